@@ -199,15 +199,14 @@ struct Menu {
 };
 
 /* ---------------------------------------------------------------------------------------------
- * GL and EGL services: add-ref, release, one unused slot, then one operation per entry point in
- * the order of gl_entry_points.def. The operations take no object: each receives exactly the
- * arguments of its entry point.
+ * GL and EGL services: add-ref and release (as every object), one unused slot, then one
+ * operation per entry point in the order of gl_entry_points.def. The entry-point operations take
+ * no object: each receives exactly the arguments of its entry point.
  * ------------------------------------------------------------------------------------------- */
 
 typedef struct GLService GLService;
 typedef struct GLServiceOps {
-    uint32_t (*AddRef)(GLService* self);
-    uint32_t (*Release)(GLService* self);
+    ObjectOps object;
     void* reserved;
 #define VELKAR_GL_ENTRY(ret, name, params, args) ret(GL_APIENTRY* name) params;
 #define VELKAR_EGL_ENTRY(ret, name, params, args)
@@ -221,8 +220,7 @@ struct GLService {
 
 typedef struct EGLService EGLService;
 typedef struct EGLServiceOps {
-    uint32_t (*AddRef)(EGLService* self);
-    uint32_t (*Release)(EGLService* self);
+    ObjectOps object;
     void* reserved;
 #define VELKAR_GL_ENTRY(ret, name, params, args)
 #define VELKAR_EGL_ENTRY(ret, name, params, args) ret(EGLAPIENTRY* name) params;

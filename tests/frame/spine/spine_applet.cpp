@@ -1,0 +1,37 @@
+// spine_applet.cpp - module side: the applet frame around an empty scene (a test module).
+//
+// Proves the frame before any real scene exists: it answers its own class, acquires its
+// services, opens its surface, clears the screen to one colour every tick, swaps, repeats a
+// held key and tears down. Tests of the frame and of the host drive it.
+#include "frame/applet.h"
+#include "frame/gl_binding.h"
+
+namespace {
+
+constexpr int32_t kInterval = 5;  // ms; distinct from every real applet's interval
+
+int32_t Interval(const FrameRecord*) { return kInterval; }
+
+// The clear colour (0.25, 0.5, 0.75) shows that a frame was really rendered and read back.
+void DrawEmptyScene(FrameRecord*) {
+    glClearColorx(0x4000, 0x8000, 0xC000, 0x10000);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+}  // namespace
+
+const AppletTraits appletTraits = [] {
+    AppletTraits t;
+    t.classId = 0x0101FFFF;
+    t.recordSize = sizeof(FrameRecord);
+    t.timerInterval = Interval;
+    t.startLine = "spine start";
+    t.drawsAtStart = true;
+    t.startedLine = "spine started";
+    t.stopAnswer = false;
+    t.suspendLine = "spine suspend";
+    t.resumeLine = "spine resume";
+    t.repeatsHeldKey = true;
+    t.sceneDraw = DrawEmptyScene;
+    return t;
+}();
