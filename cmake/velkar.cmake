@@ -8,6 +8,7 @@
 # bound to its own definitions (-Bsymbolic), so its GL calls reach its own binding even in a
 # process that has Mesa loaded; and no system GL or EGL library among its needed libraries.
 # velkar_app_dir(<name> <var>) answers the app folder, for the rules that put data files there.
+# The global property VELKAR_MODULES lists every module made so far (tests/ is added last).
 
 set(VELKAR_APPS_DIR ${PROJECT_BINARY_DIR}/apps CACHE INTERNAL "Where the app folders are laid out")
 
@@ -34,6 +35,7 @@ function(velkar_add_module name)
   endif()
   set(app_dir ${M_APPS_DIR}/${name})
   set_property(GLOBAL PROPERTY VELKAR_APP_DIR_${name} ${app_dir})
+  set_property(GLOBAL APPEND PROPERTY VELKAR_MODULES ${name})
 
   set(exports AEEMod_Load ${VELKAR_ENTRY_POINTS} ${VELKAR_EGL_ALIASES} ${M_EXPORTS})
   list(JOIN exports ";\n    " export_lines)
