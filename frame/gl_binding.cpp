@@ -16,8 +16,7 @@ struct Inert<Result (*)(Args...)> {
 };
 
 const GLServiceOps kInertGLOps = {
-    nullptr,
-    nullptr,
+    {nullptr, nullptr},
     nullptr,
 #define VELKAR_GL_ENTRY(ret, name, params, args) &Inert<decltype(GLServiceOps::name)>::call,
 #define VELKAR_EGL_ENTRY(ret, name, params, args)
@@ -27,8 +26,7 @@ const GLServiceOps kInertGLOps = {
 };
 
 const EGLServiceOps kInertEGLOps = {
-    nullptr,
-    nullptr,
+    {nullptr, nullptr},
     nullptr,
 #define VELKAR_GL_ENTRY(ret, name, params, args)
 #define VELKAR_EGL_ENTRY(ret, name, params, args) &Inert<decltype(EGLServiceOps::name)>::call,
