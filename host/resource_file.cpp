@@ -118,6 +118,12 @@ const ResourceFile::Entry* ResourceFile::find(uint16_t id, ResourceKind kind) co
     return nullptr;
 }
 
+std::vector<uint16_t> ResourceFile::ids() const {
+    std::vector<uint16_t> out;
+    for (const Entry& e : entries_) out.push_back(e.id);
+    return out;
+}
+
 std::optional<std::u32string> ResourceFile::text(uint16_t id) const {
     const Entry* e = find(id, ResourceKind::Text);
     if (!e) return std::nullopt;

@@ -52,6 +52,8 @@ class ResourceFile {
     std::optional<ResourceImage> image(uint16_t id) const;
 
     size_t count() const { return entries_.size(); }
+    // The ids of the directory, in file order.
+    std::vector<uint16_t> ids() const;
 
   private:
     struct Entry {

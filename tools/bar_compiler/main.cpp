@@ -42,11 +42,13 @@ int List(const std::string& path) {
         return 1;
     }
     std::printf("%s: %zu resources\n", path.c_str(), file->count());
-    for (unsigned id = 0; id <= 0xFFFF; ++id) {
-        if (auto text = file->text(static_cast<uint16_t>(id)))
-            std::printf("  text  %5u  %zu characters\n", id, text->size());
-        else if (auto image = file->image(static_cast<uint16_t>(id)))
-            std::printf("  image %5u  %dx%d\n", id, image->width, image->height);
+    for (uint16_t id : file->ids()) {
+        if (auto text = file->text(id))
+            std::printf("  text  %5u  %zu characters\n", unsigned(id), text->size());
+        else if (auto image = file->image(id))
+            std::printf("  image %5u  %dx%d\n", unsigned(id), image->width, image->height);
+        else
+            std::printf("  bad   %5u\n", unsigned(id));
     }
     return 0;
 }

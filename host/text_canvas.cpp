@@ -1,0 +1,86 @@
+// text_canvas.cpp - host side: the menu control's clipped drawing into the screen bitmap.
+#include "host/text_canvas.h"
+
+#include <algorithm>
+
+namespace host {
+
+namespace {
+
+uint8_t Mix(uint8_t under, uint8_t over, unsigned coverage) {
+    return static_cast<uint8_t>((under * (255 - coverage) + over * coverage + 127) / 255);
+}
+
+}  // namespace
+
+CanvasRect CanvasRect::intersect(const CanvasRect& o) const {
+    // 64-bit ends: a rectangle near the int limits cannot overflow here.
+    int64_t left = std::max<int64_t>(x, o.x);
+    int64_t top = std::max<int64_t>(y, o.y);
+    int64_t right = std::min<int64_t>(int64_t(x) + width, int64_t(o.x) + o.width);
+    int64_t bottom = std::min<int64_t>(int64_t(y) + height, int64_t(o.y) + o.height);
+    if (right <= left || bottom <= top) return CanvasRect{};
+    return CanvasRect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                      static_cast<int>(bottom - top)};
+}
+
+Canvas::Canvas(const ScreenPixels& screen, const CanvasRect& clip) : screen_(screen) {
+    bool usable = screen.data && screen.width > 0 && screen.height > 0 &&
+                  (screen.depth == 16 || screen.depth == 32);
+    clip_ = usable ? clip.intersect(CanvasRect{0, 0, screen.width, screen.height}) : CanvasRect{};
+}
+
+Canvas Canvas::within(const CanvasRect& r) const {
+    Canvas inner = *this;
+    inner.clip_ = clip_.intersect(r);
+    return inner;
+}
+
+Rgb Canvas::pixel(int x, int y) const {
+    if (!screen_.data || x < 0 || y < 0 || x >= screen_.width || y >= screen_.height) return Rgb{};
+    size_t i = static_cast<size_t>(y) * static_cast<size_t>(screen_.width) + static_cast<size_t>(x);
+    if (screen_.depth == 16) {
+        uint16_t v = static_cast<const uint16_t*>(screen_.data)[i];
+        unsigned r = (v >> 11) & 0x1F, g = (v >> 5) & 0x3F, b = v & 0x1F;
+        return Rgb{static_cast<uint8_t>((r << 3) | (r >> 2)),
+                   static_cast<uint8_t>((g << 2) | (g >> 4)),
+                   static_cast<uint8_t>((b << 3) | (b >> 2))};
+    }
+    uint32_t v = static_cast<const uint32_t*>(screen_.data)[i];
+    return Rgb{static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+               static_cast<uint8_t>(v)};
+}
+
+void Canvas::fill(const CanvasRect& r, Rgb c) {
+    CanvasRect area = clip_.intersect(r);
+    for (int y = area.y; y < area.y + area.height; ++y)
+        for (int x = area.x; x < area.x + area.width; ++x) PutPixel(screen_, x, y, c.r, c.g, c.b);
+}
+
+void Canvas::blend(int x, int y, Rgb c, uint8_t coverage) {
+    if (coverage == 0 || !clip_.contains(x, y)) return;
+    if (coverage == 255) {
+        PutPixel(screen_, x, y, c.r, c.g, c.b);
+        return;
+    }
+    Rgb under = pixel(x, y);
+    PutPixel(screen_, x, y, Mix(under.r, c.r, coverage), Mix(under.g, c.g, coverage),
+             Mix(under.b, c.b, coverage));
+}
+
+void Canvas::image(int x, int y, const ResourceImage& img) {
+    if (img.width <= 0 || img.height <= 0 ||
+        img.rgba.size() != static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4)
+        return;
+    CanvasRect area = clip_.intersect(CanvasRect{x, y, img.width, img.height});
+    for (int py = area.y; py < area.y + area.height; ++py) {
+        for (int px = area.x; px < area.x + area.width; ++px) {
+            size_t i = (static_cast<size_t>(py - y) * static_cast<size_t>(img.width) +
+                        static_cast<size_t>(px - x)) *
+                       4;
+            blend(px, py, Rgb{img.rgba[i], img.rgba[i + 1], img.rgba[i + 2]}, img.rgba[i + 3]);
+        }
+    }
+}
+
+}  // namespace host
