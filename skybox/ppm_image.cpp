@@ -21,19 +21,17 @@ bool ppm_image_read_line(File* file, char* buffer) {
         int length = 0;
         char byte = 0;
         // A byte that does not come ends the line as a failure: no line feed will follow.
-        if (File_Read(file, &byte, 1) != 1) return false;
-        while (byte != '\n') {
+        bool ok = File_Read(file, &byte, 1) == 1;
+        while (ok && byte != '\n') {
             if (length == PpmLineBufferSize - 1) {
-                buffer[length] = '\0';
-                return false;  // longer than the buffer holds
+                ok = false;  // longer than the buffer holds
+                break;
             }
             buffer[length++] = byte;
-            if (File_Read(file, &byte, 1) != 1) {
-                buffer[length] = '\0';
-                return false;
-            }
+            ok = File_Read(file, &byte, 1) == 1;
         }
         buffer[length] = '\0';
+        if (!ok) return false;
         if (buffer[0] != '#') return true;  // else a comment: the next line takes its place
     }
 }

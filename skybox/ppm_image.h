@@ -17,5 +17,6 @@ unsigned char* ppm_image_load(Shell* shell, const char* name, int32_t* width, in
 
 // Read the next line that is not a comment into buffer (PpmLineBufferSize bytes), without its
 // line feed, zero-terminated. False when the file ends before the line feed or the line runs
-// past 255 characters: the header is then unusable, and what the buffer holds is not a line.
+// past 255 characters: the header is then unusable; the buffer holds what was read, cut to 255
+// characters and zero-terminated.
 bool ppm_image_read_line(File* file, char* buffer);
