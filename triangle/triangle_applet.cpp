@@ -108,7 +108,7 @@ bool HandleCommand(TriangleApp* app, uint16_t itemId) {
     if (itemId != kTriangleItemId) return false;
     app->runState = Drawing;
     SetMenuActive(app, false);
-    FrameTick(app);  // the first triangle at once; it arms the timer
+    FrameTick(static_cast<FrameRecord*>(app));  // the first triangle at once; it arms the timer
     return true;
 }
 
