@@ -1,0 +1,345 @@
+// session.cpp - host side: one applet on the host: events, timers, clock, the end of the run.
+#include "host/session.h"
+
+#include <atomic>
+#include <thread>
+
+#include "host/files.h"
+#include "host/module_loader.h"
+#include "host/png_writer.h"
+#include "host/session_impl.h"
+#include "host/shell.h"
+
+namespace host {
+
+namespace {
+
+thread_local Session::Impl* tCurrent = nullptr;
+std::atomic<uint64_t> nextSerial{1};
+
+// More timer callbacks than this at one instant of virtual time means the applet re-arms a 0 ms
+// timer forever; the run would never move on.
+constexpr uint64_t kMaxFiringsAtOneInstant = 1000000;
+
+bool IsKeyEvent(uint16_t code) {
+    return code == EvtKey || code == EvtKeyPress || code == EvtKeyRelease;
+}
+
+}  // namespace
+
+Session::Impl* CurrentSession() { return tCurrent; }
+
+ScopedCall::ScopedCall(Session::Impl& session) : previous_(tCurrent) {
+    tCurrent = &session;
+    EnsureEglBinding(session);
+}
+
+ScopedCall::~ScopedCall() {
+    tCurrent = previous_;
+    if (previous_) EnsureEglBinding(*previous_);
+}
+
+Session::Impl::Impl(const AppFolder& app_, const SessionOptions& options_)
+    : app(app_),
+      options(options_),
+      serial(nextSerial++),
+      clock(options_.time),
+      glTrace(options_.glTrace) {
+    printBuffer.resize(512);
+}
+
+Session::Impl::~Impl() {
+    stop();
+    ShutdownEglState(*this);
+    ledger.discardObjects();
+    DestroyShell(shell);
+}
+
+void Session::Impl::note(const std::string& text) const {
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+void Session::Impl::frameSwapped() {
+    ++frames;
+    if (options.presenter) options.presenter->present(screenBitmap.view(), frames);
+}
+
+void Session::Impl::screenChanged() {
+    if (options.presenter) options.presenter->present(screenBitmap.view(), frames);
+}
+
+std::optional<std::vector<uint8_t>> Session::Impl::readAppFile(const std::string& name) {
+    return ReadAppFile(app.dir, name);
+}
+
+void Session::Impl::postEvent(uint16_t code, uint16_t word, uint32_t dword) {
+    if (!stopped) posted.push_back(PostedEvent{code, word, dword});
+}
+
+bool Session::Impl::deliver(uint16_t code, uint16_t word, uint32_t dword) {
+    if (!applet || stopped) return false;
+    if (suspended && IsKeyEvent(code)) return false;  // a suspended applet gets no keys
+    uint64_t time = clock.now();
+    int answer;
+    {
+        ScopedCall scope(*this);
+        ++callDepth;
+        answer = Applet_HandleEvent(applet, code, word, dword);
+        --callDepth;
+    }
+    if (code == EvtAppSuspend) suspended = true;
+    if (code == EvtAppResume) suspended = false;
+    if (options.eventTrace)
+        std::fprintf(options.eventTrace, "%llu 0x%04X 0x%04X 0x%08X %d\n",
+                     static_cast<unsigned long long>(time), code, word, dword, answer ? 1 : 0);
+    if (callDepth == 0) drainPosted();
+    return answer != 0;
+}
+
+void Session::Impl::drainPosted() {
+    // Events the menu posted while the module was busy, in the order posted; delivering one may
+    // post more.
+    while (!posted.empty() && !stopped) {
+        PostedEvent e = posted.front();
+        posted.erase(posted.begin());
+        deliver(e.code, e.word, e.dword);
+    }
+}
+
+void Session::Impl::fire(const Timer& timer) {
+    {
+        ScopedCall scope(*this);
+        ++callDepth;
+        timer.callback(timer.user);
+        --callDepth;
+    }
+    if (callDepth == 0) drainPosted();
+}
+
+bool Session::Impl::limitReached() const {
+    return stopRequest || stopped || (maxFrames && frames >= maxFrames) ||
+           (maxMs && clock.now() >= maxMs);
+}
+
+void Session::Impl::stop() {
+    if (stopped) return;
+    if (applet) deliver(EvtAppStop, 0, 0);
+    stopped = true;
+    posted.clear();
+    ClassId cls = applet ? applet->cls : app.classId;
+    uint32_t left = ReleaseApplet(*this);
+    // No timer callback may reach a freed record, nor code that is about to be unloaded.
+    timers.clear();
+    UnloadModule(*this);
+    leftBehind.clear();
+    if (left) {
+        HeldItem item;
+        item.classId = cls;
+        item.what = "applet";
+        item.refs = left;
+        leftBehind.push_back(item);
+    }
+    for (HeldItem& item : ledger.held()) leftBehind.push_back(std::move(item));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Session::Session(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Session::~Session() = default;
+
+std::unique_ptr<Session> Session::Open(const AppFolder& app, const SessionOptions& options,
+                                       std::string* error) {
+    auto impl = std::make_unique<Impl>(app, options);
+    std::string why;
+    if (!impl->screenBitmap.configure(options.width, options.height, options.depth, &why)) {
+        if (error) *error = "velkar: " + why;
+        impl->stopped = true;
+        return nullptr;
+    }
+    impl->shell = CreateShell(*impl);
+    if (!LoadApplet(*impl, error)) {
+        impl->stopped = true;
+        return nullptr;
+    }
+    return std::unique_ptr<Session>(new Session(std::move(impl)));
+}
+
+const AppFolder& Session::app() const { return impl_->app; }
+const SessionOptions& Session::options() const { return impl_->options; }
+
+bool Session::start() { return impl_->deliver(EvtAppStart, 0, 0); }
+
+bool Session::deliver(uint16_t code, uint16_t word, uint32_t dword) {
+    return impl_->deliver(code, word, dword);
+}
+
+void Session::press(uint16_t key) {
+    impl_->deliver(EvtKeyPress, key, 0);
+    impl_->deliver(EvtKey, key, 0);
+}
+
+void Session::release(uint16_t key) { impl_->deliver(EvtKeyRelease, key, 0); }
+bool Session::key(uint16_t key) { return impl_->deliver(EvtKey, key, 0); }
+
+void Session::tap(uint16_t key) {
+    press(key);
+    release(key);
+}
+
+bool Session::command(uint16_t itemId) { return impl_->deliver(EvtCommand, itemId, 0); }
+
+bool Session::suspend() {
+    if (impl_->suspended) return false;
+    return impl_->deliver(EvtAppSuspend, 0, 0);
+}
+
+bool Session::resume() {
+    if (!impl_->suspended) return false;
+    return impl_->deliver(EvtAppResume, 0, 0);
+}
+
+bool Session::suspended() const { return impl_->suspended; }
+
+namespace {
+
+// Pass real time until deadline (ms on the session clock).
+void WaitUntil(Session::Impl& s, uint64_t deadline) {
+    if (s.waiter) {
+        s.waiter(deadline);
+        return;
+    }
+    uint64_t now = s.clock.now();
+    if (deadline > now) std::this_thread::sleep_for(std::chrono::milliseconds(deadline - now));
+}
+
+}  // namespace
+
+void Session::advance(uint64_t ms) {
+    Impl& s = *impl_;
+    uint64_t target = s.clock.now() + ms;
+    if (s.maxMs && target > s.maxMs) target = s.maxMs;
+    Timer timer;
+    if (s.clock.mode() == TimeMode::Virtual) {
+        uint64_t instant = UINT64_MAX, firings = 0;
+        while (!s.limitReached()) {
+            const Timer* next = s.timers.next();
+            if (!next || next->due > target) break;
+            s.clock.moveTo(next->due);
+            if (s.clock.now() == instant) {
+                if (++firings > kMaxFiringsAtOneInstant) {
+                    s.note(
+                        "velkar: the applet re-arms its timer without letting time pass; stopping");
+                    s.stopRequest = true;
+                    break;
+                }
+            } else {
+                instant = s.clock.now();
+                firings = 0;
+            }
+            s.timers.takeDue(s.clock.now(), timer);
+            s.fire(timer);
+        }
+        if (!s.stopRequest && !s.stopped && !(s.maxFrames && s.frames >= s.maxFrames))
+            s.clock.moveTo(target);
+        return;
+    }
+    while (!s.limitReached()) {
+        int burst = 0;
+        while (!s.limitReached() && burst++ < 1000 && s.timers.takeDue(s.clock.now(), timer))
+            s.fire(timer);
+        if (s.limitReached() || s.clock.now() >= target) break;
+        uint64_t wake = target;
+        if (const Timer* next = s.timers.next()) wake = std::min(wake, next->due);
+        WaitUntil(s, wake);
+    }
+}
+
+uint64_t Session::runFrames(uint64_t n) {
+    Impl& s = *impl_;
+    uint64_t start = s.frames, goal = s.frames + n;
+    Timer timer;
+    uint64_t instant = UINT64_MAX, firings = 0;
+    while (s.frames < goal && !s.limitReached()) {
+        const Timer* next = s.timers.next();
+        if (!next) break;
+        if (s.clock.mode() == TimeMode::Virtual) {
+            if (s.maxMs && next->due > s.maxMs) {
+                s.clock.moveTo(s.maxMs);
+                break;
+            }
+            s.clock.moveTo(next->due);
+            if (s.clock.now() == instant) {
+                if (++firings > kMaxFiringsAtOneInstant) {
+                    s.note(
+                        "velkar: the applet re-arms its timer without letting time pass; stopping");
+                    s.stopRequest = true;
+                    break;
+                }
+            } else {
+                instant = s.clock.now();
+                firings = 0;
+            }
+        } else if (next->due > s.clock.now()) {
+            WaitUntil(s, s.maxMs ? std::min(next->due, s.maxMs) : next->due);
+            continue;
+        }
+        if (s.timers.takeDue(s.clock.now(), timer)) s.fire(timer);
+    }
+    return s.frames - start;
+}
+
+uint64_t Session::now() const { return impl_->clock.now(); }
+uint64_t Session::framesSwapped() const { return impl_->frames; }
+size_t Session::timersArmed() const { return impl_->timers.size(); }
+
+void Session::setLimits(uint64_t maxFrames, uint64_t maxMs) {
+    impl_->maxFrames = maxFrames;
+    impl_->maxMs = maxMs;
+}
+
+void Session::requestStop() { impl_->stopRequest = true; }
+bool Session::stopRequested() const { return impl_->limitReached(); }
+
+void Session::setWaiter(std::function<void(uint64_t deadline)> waiter) {
+    impl_->waiter = std::move(waiter);
+}
+
+ScreenView Session::screen() const { return impl_->screenBitmap.view(); }
+std::vector<uint8_t> Session::screenRGB888() const { return ToRGB888(impl_->screenBitmap.view()); }
+
+bool Session::writePng(const std::string& path, std::string* error, int scale) const {
+    return WritePng(path, impl_->screenBitmap.view(), scale, error);
+}
+
+void Session::stop() { impl_->stop(); }
+bool Session::stopped() const { return impl_->stopped; }
+
+std::vector<HeldItem> Session::held() const {
+    if (impl_->stopped) return impl_->leftBehind;
+    return impl_->ledger.held();
+}
+
+uint64_t Session::badFrees() const { return impl_->badFrees; }
+const std::vector<std::string>& Session::logLines() const { return impl_->logLines; }
+Shell* Session::shell() { return impl_->shell; }
+AppletBase* Session::applet() { return impl_->applet; }
+
+void Session::failCreateInstance(ClassId cls, bool fail) {
+    if (fail)
+        impl_->failing.insert(cls);
+    else
+        impl_->failing.erase(cls);
+}
+
+void Session::setAllocationFilter(
+    std::function<bool(uint32_t size, const char* file, int line)> filter) {
+    impl_->allocationFilter = std::move(filter);
+}
+
+void Session::callAsModule(const std::function<void()>& f) {
+    ScopedCall scope(*impl_);
+    f();
+}
+
+}  // namespace host
