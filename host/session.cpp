@@ -217,7 +217,8 @@ void WaitUntil(Session::Impl& s, uint64_t deadline) {
 
 void Session::advance(uint64_t ms) {
     Impl& s = *impl_;
-    uint64_t target = s.clock.now() + ms;
+    uint64_t now = s.clock.now();
+    uint64_t target = ms > UINT64_MAX - now ? UINT64_MAX : now + ms;
     if (s.maxMs && target > s.maxMs) target = s.maxMs;
     Timer timer;
     if (s.clock.mode() == TimeMode::Virtual) {
@@ -257,7 +258,8 @@ void Session::advance(uint64_t ms) {
 
 uint64_t Session::runFrames(uint64_t n) {
     Impl& s = *impl_;
-    uint64_t start = s.frames, goal = s.frames + n;
+    uint64_t start = s.frames;
+    uint64_t goal = n > UINT64_MAX - s.frames ? UINT64_MAX : s.frames + n;
     Timer timer;
     uint64_t instant = UINT64_MAX, firings = 0;
     while (s.frames < goal && !s.limitReached()) {

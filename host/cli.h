@@ -1,0 +1,18 @@
+// cli.h - host side: the velkar command line, callable in-process (main.cpp and the tests).
+//
+//   velkar list                 the apps found beside the build
+//   velkar run APP [options]    run one (see --help)
+// Exit status: 0 done, 1 a failure (loading, writing), 2 a bad command line or script line,
+// 3 with --strict: the applet left platform objects or helper blocks behind.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// argv as main gets it (argv[0] the program). Messages go to out and err.
+int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err);
+
+}  // namespace host
