@@ -5,6 +5,7 @@
 // held key and tears down. Tests of the frame and of the host drive it.
 #include "frame/applet.h"
 #include "frame/gl_binding.h"
+#include "frame/helpers.h"
 
 namespace {
 
@@ -17,6 +18,16 @@ void DrawEmptyScene(FrameRecord*) {
     glClearColorx(0x4000, 0x8000, 0xC000, 0x10000);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
+
+// Accepts every key, as the frame's default does, but says so: the log shows each time a key
+// reaches the module (twice per accepted press, once per held-key repeat).
+bool LogKey(FrameRecord*, uint16_t key) {
+    Helper_DebugPrint("spine key 0x%04X", key);
+    return true;
+}
+
+// The empty scene owns nothing; the line shows each run of the free hook's teardown.
+void LogRelease(FrameRecord*) { Helper_DebugPrint("spine release"); }
 
 }  // namespace
 
@@ -33,5 +44,7 @@ const AppletTraits appletTraits = [] {
     t.resumeLine = "spine resume";
     t.repeatsHeldKey = true;
     t.sceneDraw = DrawEmptyScene;
+    t.sceneRelease = LogRelease;
+    t.handleKey = LogKey;
     return t;
 }();
