@@ -479,6 +479,27 @@ TEST_F(SkyboxApplet, StopIsAnsweredFalseAndKeepsEverything) {
     EXPECT_NE(app()->faceImages[FaceFront], nullptr);
 }
 
+// Four of the fixed-point routines are the module's own exports; the dot product and the
+// in-place normalisation stay inside.
+TEST_F(SkyboxApplet, ExportsFourFixedPointRoutines) {
+    for (const char* name : {"xxgluSqrtFx", "xxgluCrossFx", "xxgluUnitFx", "xxgluLookAtMatrixFx"})
+        EXPECT_NE(module_->symbol(name), nullptr) << name;
+    for (const char* name : {"xxgluDotFx", "xxgluNormalizeFx"})
+        EXPECT_EQ(module_->symbol(name), nullptr) << name;
+    auto sqrtFx = reinterpret_cast<decltype(&xxgluSqrtFx)>(module_->symbol("xxgluSqrtFx"));
+    ASSERT_NE(sqrtFx, nullptr);
+    EXPECT_EQ(sqrtFx(0x20000), 0x16A00);
+    auto unitFx = reinterpret_cast<decltype(&xxgluUnitFx)>(module_->symbol("xxgluUnitFx"));
+    ASSERT_NE(unitFx, nullptr);
+    const VectorFx source = {0x30000, 0x40000, 0};
+    VectorFx destination = {};
+    const size_t mark = journal().size();
+    EXPECT_EQ(unitFx(&source, &destination), 0x50000);
+    EXPECT_EQ(destination.x, 0x9999);
+    EXPECT_EQ(destination.y, 0xCCCC);
+    EXPECT_EQ(journal().count("Helper_MemCopy", mark), 1u);  // the platform's copy
+}
+
 TEST_F(SkyboxApplet, OtherClassesAreRefused) {
     int status = 0;
     EXPECT_EQ(module_->create(0x0101E37B, &status), nullptr);
