@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "host/session.h"
 
 namespace {
@@ -72,7 +74,9 @@ class SkyboxOnMesa : public ::testing::Test {
         ASSERT_TRUE(app) << error;
         ASSERT_EQ(app->classId, kSkyboxClass);
         if (orientationFaces) {
-            const fs::path dir = fs::path(::testing::TempDir()) / "skybox_orientation_faces";
+            // One folder per test process: ctest runs the tests side by side.
+            const fs::path dir = fs::path(::testing::TempDir()) /
+                                 ("skybox_orientation_faces_" + std::to_string(getpid()));
             fs::create_directories(dir);
             for (int face = 0; face < 6; ++face) {
                 std::ofstream out(dir / ("skybox_" + std::string(kFaceNames[face]) + ".ppm"),
@@ -81,6 +85,7 @@ class SkyboxOnMesa : public ::testing::Test {
                 ASSERT_TRUE(out.good());
             }
             app->dir = dir.string();  // the module stays the built one
+            faceDir_ = dir;
         }
         host::SessionOptions options;
         options.width = kSize;
@@ -93,6 +98,7 @@ class SkyboxOnMesa : public ::testing::Test {
         ASSERT_TRUE(session_->start());
     }
     void TearDown() override {
+        if (!faceDir_.empty()) fs::remove_all(faceDir_);
         if (!session_) return;
         session_->stop();
         for (const host::HeldItem& item : session_->held()) ADD_FAILURE() << host::Describe(item);
@@ -115,6 +121,7 @@ class SkyboxOnMesa : public ::testing::Test {
 
     std::unique_ptr<host::Session> session_;
     std::vector<uint8_t> rgb_;
+    fs::path faceDir_;
 };
 
 // Each side turned to the front in turn: 0 degrees shows the front, 90 the right, 180 the back
