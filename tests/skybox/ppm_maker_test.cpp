@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "canvas.h"
 #include "face_script.h"
 #include "text_renderer.h"
@@ -68,13 +70,15 @@ TEST(PpmMaker, PolygonAndDiscCoverPixelCentres) {
 }
 
 TEST(PpmMaker, IncludeReadsBesideTheSource) {
-    const auto dir = std::filesystem::path(::testing::TempDir()) / "ppm_maker_include";
+    const auto dir = std::filesystem::path(::testing::TempDir()) /
+                     ("ppm_maker_include_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "shared.inc") << "size 2 2\ncolour grass #30A040\n";
     std::ofstream(dir / "face.face") << "include shared.inc\nfill grass\n";
     FaceScript s(nullptr);
     ASSERT_TRUE(s.runFile((dir / "face.face").string())) << s.error();
     EXPECT_EQ(Px(s, 1, 1), (Rgb{0x30, 0xA0, 0x40}));
+    std::filesystem::remove_all(dir);
 }
 
 TEST(PpmMaker, MistakesNameTheirLine) {
