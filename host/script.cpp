@@ -127,6 +127,7 @@ bool ParseScript(const std::string& text, char separator, const std::string& sou
         if (words.empty()) continue;
         ScriptCommand cmd;
         cmd.line = line;
+        cmd.source = source;
         std::string what = ParseCommand(words, &cmd);
         if (!what.empty()) {
             if (error) *error = "velkar: " + source + " line " + std::to_string(line) + ": " + what;

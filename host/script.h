@@ -25,6 +25,7 @@ struct ScriptCommand {
     uint32_t dword = 0;  // event
     std::string file;    // shot
     int line = 0;        // where it was written (line, or item of --keys)
+    std::string source;  // the script file's name, or --keys
 };
 
 struct Script {

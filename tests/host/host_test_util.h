@@ -1,0 +1,106 @@
+// host_test_util.h - test side: what the host tests share: temporary folders, the test apps,
+// quiet session options and file helpers.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "host/app_folder.h"
+#include "host/session.h"
+
+namespace hosttest {
+
+// A fresh folder under /tmp, removed with everything in it at the end.
+class TempDir {
+  public:
+    TempDir() {
+        char pattern[] = "/tmp/velkar-host-test-XXXXXX";
+        char* made = mkdtemp(pattern);
+        EXPECT_NE(made, nullptr);
+        path_ = made ? made : "/tmp";
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+inline void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline host::AppFolder LoadApp(const std::string& dir) {
+    std::string error;
+    auto app = host::LoadAppFolder(dir, &error);
+    EXPECT_TRUE(app) << error;
+    return app ? *app : host::AppFolder{};
+}
+
+inline host::AppFolder Spine() { return LoadApp(VELKAR_SPINE_APP_DIR); }
+inline host::AppFolder Probe() { return LoadApp(VELKAR_PROBE_APP_DIR); }
+
+// The log kept in memory, not printed.
+inline host::SessionOptions Quiet() {
+    host::SessionOptions options;
+    options.log = nullptr;
+    options.captureLog = true;
+    return options;
+}
+
+inline std::unique_ptr<host::Session> Open(const host::AppFolder& app,
+                                           const host::SessionOptions& options = Quiet()) {
+    std::string error;
+    auto session = host::Session::Open(app, options, &error);
+    EXPECT_TRUE(session) << error;
+    return session;
+}
+
+inline int CountOf(const std::vector<std::string>& lines, const std::string& line) {
+    int n = 0;
+    for (const auto& l : lines) n += l == line;
+    return n;
+}
+
+// A FILE* into memory, read back as a string.
+class MemoryFile {
+  public:
+    MemoryFile() : file_(tmpfile()) {}
+    ~MemoryFile() {
+        if (file_) fclose(file_);
+    }
+    FILE* get() const { return file_; }
+    std::string text() const {
+        fflush(file_);
+        long end = ftell(file_);
+        std::string s(static_cast<size_t>(end), '\0');
+        rewind(file_);
+        size_t n = fread(s.data(), 1, s.size(), file_);
+        s.resize(n);
+        fseek(file_, 0, SEEK_END);
+        return s;
+    }
+
+  private:
+    FILE* file_;
+};
+
+}  // namespace hosttest

@@ -1,0 +1,160 @@
+// timers_test.cpp - test side: the shell's one-shot timers on the virtual clock.
+//
+// A pair of callback and user pointer names one timer (set again: replaced); cancelling with no
+// callback drops every timer of the user pointer; timers fire at exactly their due time, in
+// order; and none survives the applet, not even one whose user pointer is not the applet.
+#include "host_test_util.h"
+
+namespace {
+
+using hosttest::Open;
+using hosttest::Spine;
+
+struct Fired {
+    std::vector<std::pair<std::string, uint64_t>> calls;
+    host::Session* session = nullptr;
+};
+Fired* fired = nullptr;
+
+struct Tag {
+    const char* name;
+};
+
+void CallbackA(void* user) {
+    fired->calls.emplace_back(std::string("A:") + static_cast<Tag*>(user)->name,
+                              fired->session->now());
+}
+void CallbackB(void* user) {
+    fired->calls.emplace_back(std::string("B:") + static_cast<Tag*>(user)->name,
+                              fired->session->now());
+}
+
+class Timers : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        s_ = Open(Spine());  // not started: only the test's timers are armed
+        ASSERT_TRUE(s_);
+        log_.session = s_.get();
+        fired = &log_;
+    }
+    void TearDown() override { fired = nullptr; }
+    int set(int32_t ms, TimerCallback cb, Tag* user) {
+        return Shell_SetTimer(s_->shell(), ms, cb, user);
+    }
+    int cancel(TimerCallback cb, Tag* user) { return Shell_CancelTimer(s_->shell(), cb, user); }
+    std::vector<std::pair<std::string, uint64_t>> calls() const { return log_.calls; }
+
+    std::unique_ptr<host::Session> s_;
+    Fired log_;
+    Tag one{"1"}, two{"2"};
+};
+
+using Calls = std::vector<std::pair<std::string, uint64_t>>;
+
+TEST_F(Timers, SettingTheSamePairAgainReplacesIt) {
+    EXPECT_EQ(set(10, CallbackA, &one), StatusSuccess);
+    EXPECT_EQ(set(30, CallbackA, &one), StatusSuccess);
+    EXPECT_EQ(s_->timersArmed(), 1u);
+    s_->advance(100);
+    EXPECT_EQ(calls(), (Calls{{"A:1", 30}}));
+    EXPECT_EQ(s_->now(), 100u);
+}
+
+TEST_F(Timers, FireInDueOrderAndInSettingOrderWhenDueTogether) {
+    set(20, CallbackB, &one);
+    set(5, CallbackA, &two);
+    set(20, CallbackA, &one);
+    set(0, CallbackB, &two);
+    s_->advance(19);
+    EXPECT_EQ(calls(), (Calls{{"B:2", 0}, {"A:2", 5}}));
+    s_->advance(1);
+    EXPECT_EQ(calls(), (Calls{{"B:2", 0}, {"A:2", 5}, {"B:1", 20}, {"A:1", 20}}));
+    EXPECT_EQ(s_->timersArmed(), 0u);
+}
+
+TEST_F(Timers, CancelWithoutCallbackDropsEveryTimerOfTheUserPointer) {
+    set(10, CallbackA, &one);
+    set(10, CallbackB, &one);
+    set(10, CallbackA, &two);
+    EXPECT_EQ(cancel(nullptr, &one), StatusSuccess);
+    EXPECT_EQ(s_->timersArmed(), 1u);
+    s_->advance(50);
+    EXPECT_EQ(calls(), (Calls{{"A:2", 10}}));
+}
+
+TEST_F(Timers, CancelWithCallbackDropsThatPairOnly) {
+    set(10, CallbackA, &one);
+    set(10, CallbackB, &one);
+    cancel(CallbackA, &one);
+    s_->advance(50);
+    EXPECT_EQ(calls(), (Calls{{"B:1", 10}}));
+}
+
+TEST_F(Timers, NegativeDelayIsNowAndNoCallbackIsRefused) {
+    EXPECT_EQ(set(-5, CallbackA, &one), StatusSuccess);
+    EXPECT_NE(set(5, nullptr, &one), StatusSuccess);
+    s_->advance(0);
+    EXPECT_EQ(calls(), (Calls{{"A:1", 0}}));
+}
+
+TEST(TimersVirtualTime, TheSpineTicksExactlyEveryFiveMilliseconds) {
+    auto s = Open(Spine());
+    ASSERT_TRUE(s);
+    s->start();  // draws at once and arms 5 ms on
+    EXPECT_EQ(s->framesSwapped(), 1u);
+    EXPECT_EQ(s->now(), 0u);
+    s->advance(4);
+    EXPECT_EQ(s->framesSwapped(), 1u);
+    s->advance(1);
+    EXPECT_EQ(s->framesSwapped(), 2u);
+    EXPECT_EQ(s->runFrames(10), 10u);
+    EXPECT_EQ(s->now(), 55u);  // a frame costs no virtual time
+    s->advance(1000);
+    EXPECT_EQ(s->framesSwapped(), 212u);
+    EXPECT_EQ(s->now(), 1055u);
+}
+
+TEST(TimersVirtualTime, LimitsStopAdvanceAndRunFrames) {
+    auto s = Open(Spine());
+    ASSERT_TRUE(s);
+    s->setLimits(7, 0);
+    s->start();
+    EXPECT_EQ(s->runFrames(100), 6u);
+    EXPECT_TRUE(s->stopRequested());
+    auto t = Open(Spine());
+    t->setLimits(0, 23);
+    t->start();
+    t->advance(1000);
+    EXPECT_EQ(t->now(), 23u);
+    EXPECT_EQ(t->framesSwapped(), 5u);  // 0, 5, 10, 15, 20
+}
+
+TEST(TimersAtRelease, NoTimerOutlivesTheApplet) {
+    // The probe arms a timer whose user pointer is not the applet: the frame's release does
+    // not cancel it, the host must drop it, or its callback would run in an unloaded module.
+    auto s = Open(hosttest::Probe());
+    ASSERT_TRUE(s);
+    s->start();
+    s->advance(20);
+    EXPECT_EQ(hosttest::CountOf(s->logLines(), "probe stray tick"), 2);
+    EXPECT_EQ(s->timersArmed(), 2u);  // the frame tick and the stray one
+    s->stop();
+    EXPECT_EQ(s->timersArmed(), 0u);
+    s->advance(100);
+    EXPECT_EQ(s->runFrames(5), 0u);
+    EXPECT_EQ(hosttest::CountOf(s->logLines(), "probe stray tick"), 2);
+    EXPECT_NE(Shell_SetTimer(s->shell(), 5, CallbackA, nullptr), StatusSuccess);
+}
+
+TEST(TimersRealTime, RealClockFiresTheSameTicks) {
+    auto options = hosttest::Quiet();
+    options.time = host::TimeMode::Real;
+    auto s = Open(Spine(), options);
+    ASSERT_TRUE(s);
+    s->start();
+    EXPECT_EQ(s->runFrames(3), 3u);
+    EXPECT_EQ(s->framesSwapped(), 4u);
+    EXPECT_GE(s->now(), 15u);  // three intervals of 5 ms have passed at least
+}
+
+}  // namespace

@@ -1,0 +1,363 @@
+// window_probe.cpp - test side: an X client that runs a program and looks at its window from
+// outside, as a user would see it (used by the window tests under Xvfb).
+//
+//   window_probe [--timeout S] [--log FILE] STEP... -- PROGRAM ARGS...
+//
+// Starts PROGRAM, then runs the steps in order, printing one line per step on standard output:
+//   title=PREFIX     wait for a shown top-level window whose title starts with PREFIX; it becomes
+//                    the window the next steps look at ("title TEXT")
+//   size             "size W H" of that window
+//   color=R,G,B,TOL  wait until every pixel of the window is within TOL of R,G,B ("color ok")
+//   shot=FILE        write what the window shows as a PNG ("shot FILE")
+//   key=KEYSYM       press and release a key (X keysym name, e.g. Return) through XTEST
+//   close            ask the window to close, as a window manager's close button does
+//   exit             wait for PROGRAM to end ("exit STATUS")
+// A wait that runs past the timeout (default 30 s) prints "timeout STEP", ends PROGRAM and
+// makes the probe exit 1; that limit only keeps a broken run from hanging the test suite.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+int gXErrors = 0;
+int CountXError(Display*, XErrorEvent*) {
+    ++gXErrors;  // a window that went away between two requests: try again later
+    return 0;
+}
+
+using Clock = std::chrono::steady_clock;
+
+struct Probe {
+    Display* dpy = nullptr;
+    Window current = 0;
+    pid_t child = -1;
+    int childStatus = -1;
+    double timeoutS = 30;
+
+    bool expired(Clock::time_point start) const {
+        return std::chrono::duration<double>(Clock::now() - start).count() > timeoutS;
+    }
+    static void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+    std::string title(Window w) {
+        std::string result;
+        Atom netName = XInternAtom(dpy, "_NET_WM_NAME", False);
+        Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(dpy, w, netName, 0, 1024, False, utf8, &type, &format, &count,
+                               &after, &data) == Success &&
+            data && type == utf8) {
+            result.assign(reinterpret_cast<char*>(data), count);
+        } else {
+            char* name = nullptr;
+            if (XFetchName(dpy, w, &name) && name) result = name;
+            if (name) XFree(name);
+        }
+        if (data) XFree(data);
+        return result;
+    }
+
+    bool viewable(Window w) {
+        XWindowAttributes a;
+        int before = gXErrors;
+        if (!XGetWindowAttributes(dpy, w, &a) || gXErrors != before) return false;
+        return a.map_state == IsViewable;
+    }
+
+    Window find(const std::string& prefix, std::string* found) {
+        Window root = DefaultRootWindow(dpy), parent, *children = nullptr;
+        unsigned n = 0;
+        Window hit = 0;
+        if (!XQueryTree(dpy, root, &root, &parent, &children, &n)) return 0;
+        for (unsigned i = 0; i < n && !hit; ++i) {
+            if (!viewable(children[i])) continue;
+            std::string t = title(children[i]);
+            if (t.compare(0, prefix.size(), prefix) == 0) {
+                hit = children[i];
+                *found = t;
+            }
+        }
+        if (children) XFree(children);
+        return hit;
+    }
+
+    XImage* grab(int* w, int* h) {
+        XWindowAttributes a;
+        int before = gXErrors;
+        if (!current || !XGetWindowAttributes(dpy, current, &a) || gXErrors != before) return nullptr;
+        XImage* image = XGetImage(dpy, current, 0, 0, static_cast<unsigned>(a.width),
+                                  static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+        XSync(dpy, False);
+        if (!image || gXErrors != before) {
+            if (image) XDestroyImage(image);
+            return nullptr;
+        }
+        *w = a.width;
+        *h = a.height;
+        return image;
+    }
+
+    static void rgb(XImage* image, int x, int y, int out[3]) {
+        unsigned long p = XGetPixel(image, x, y);
+        auto channel = [&](unsigned long mask) {
+            if (!mask) return 0;
+            int shift = 0;
+            while (!(mask & 1)) {
+                mask >>= 1;
+                ++shift;
+            }
+            return static_cast<int>(((p >> shift) & mask) * 255 / mask);
+        };
+        out[0] = channel(image->red_mask);
+        out[1] = channel(image->green_mask);
+        out[2] = channel(image->blue_mask);
+    }
+
+    bool stepTitle(const std::string& prefix) {
+        auto start = Clock::now();
+        std::string found;
+        while (!expired(start)) {
+            if (Window w = find(prefix, &found)) {
+                current = w;
+                std::printf("title %s\n", found.c_str());
+                return true;
+            }
+            if (childEnded()) break;
+            pause(20);
+        }
+        std::printf("timeout title=%s\n", prefix.c_str());
+        return false;
+    }
+
+    bool stepColor(const std::string& spec) {
+        int want[4] = {0, 0, 0, 0};
+        if (std::sscanf(spec.c_str(), "%d,%d,%d,%d", &want[0], &want[1], &want[2], &want[3]) != 4) {
+            std::printf("bad color=%s\n", spec.c_str());
+            return false;
+        }
+        auto start = Clock::now();
+        int seen[3] = {-1, -1, -1}, mismatches = -1;
+        while (!expired(start)) {
+            int w = 0, h = 0;
+            if (XImage* image = grab(&w, &h)) {
+                mismatches = 0;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        int c[3];
+                        rgb(image, x, y, c);
+                        bool off = false;
+                        for (int i = 0; i < 3; ++i) off = off || std::abs(c[i] - want[i]) > want[3];
+                        if (off) {
+                            if (!mismatches) std::memcpy(seen, c, sizeof seen);
+                            ++mismatches;
+                        }
+                    }
+                XDestroyImage(image);
+                if (mismatches == 0) {
+                    std::printf("color ok\n");
+                    return true;
+                }
+            }
+            if (childEnded()) break;
+            pause(20);
+        }
+        std::printf("timeout color=%s (%d pixels off, e.g. %d,%d,%d)\n", spec.c_str(), mismatches,
+                    seen[0], seen[1], seen[2]);
+        return false;
+    }
+
+    bool stepSize() {
+        XWindowAttributes a;
+        if (!current || !XGetWindowAttributes(dpy, current, &a)) return false;
+        std::printf("size %d %d\n", a.width, a.height);
+        return true;
+    }
+
+    bool stepShot(const std::string& file) {
+        int w = 0, h = 0;
+        XImage* image = grab(&w, &h);
+        if (!image) {
+            std::printf("no shot %s\n", file.c_str());
+            return false;
+        }
+        std::vector<unsigned char> rows(static_cast<size_t>(w) * h * 3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                int c[3];
+                rgb(image, x, y, c);
+                for (int i = 0; i < 3; ++i)
+                    rows[(static_cast<size_t>(y) * w + x) * 3 + i] = static_cast<unsigned char>(c[i]);
+            }
+        XDestroyImage(image);
+        png_image out;
+        std::memset(&out, 0, sizeof out);
+        out.version = PNG_IMAGE_VERSION;
+        out.width = static_cast<png_uint_32>(w);
+        out.height = static_cast<png_uint_32>(h);
+        out.format = PNG_FORMAT_RGB;
+        if (!png_image_write_to_file(&out, file.c_str(), 0, rows.data(), w * 3, nullptr)) {
+            std::printf("no shot %s\n", file.c_str());
+            return false;
+        }
+        std::printf("shot %s\n", file.c_str());
+        return true;
+    }
+
+    bool stepKey(const std::string& name) {
+        KeySym sym = XStringToKeysym(name.c_str());
+        KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(dpy, sym);
+        if (!code || !current) {
+            std::printf("bad key=%s\n", name.c_str());
+            return false;
+        }
+        // No window manager under Xvfb: give the window the focus and the pointer by hand.
+        XSetInputFocus(dpy, current, RevertToParent, CurrentTime);
+        XWarpPointer(dpy, None, current, 0, 0, 0, 0, 10, 10);
+        XSync(dpy, False);
+        pause(30);
+        XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+        XSync(dpy, False);
+        pause(30);
+        XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+        XSync(dpy, False);
+        std::printf("key %s\n", name.c_str());
+        return true;
+    }
+
+    bool stepClose() {
+        if (!current) return false;
+        XEvent e;
+        std::memset(&e, 0, sizeof e);
+        e.xclient.type = ClientMessage;
+        e.xclient.window = current;
+        e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(dpy, current, False, NoEventMask, &e);
+        XSync(dpy, False);
+        std::printf("close\n");
+        return true;
+    }
+
+    bool childEnded() {
+        if (child < 0) return true;
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child) {
+            childStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            child = -1;
+            return true;
+        }
+        return false;
+    }
+
+    bool stepExit() {
+        auto start = Clock::now();
+        while (!expired(start)) {
+            if (childEnded()) {
+                std::printf("exit %d\n", childStatus);
+                return true;
+            }
+            pause(20);
+        }
+        std::printf("timeout exit\n");
+        return false;
+    }
+
+    void endChild() {
+        if (child < 0) return;
+        kill(child, SIGTERM);
+        for (int i = 0; i < 100 && !childEnded(); ++i) pause(20);
+        if (child >= 0) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            child = -1;
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Probe probe;
+    std::vector<std::string> steps;
+    const char* log = nullptr;
+    int i = 1;
+    for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (std::strcmp(argv[i], "--timeout") == 0 && i + 1 < argc)
+            probe.timeoutS = std::atof(argv[++i]);
+        else if (std::strcmp(argv[i], "--log") == 0 && i + 1 < argc)
+            log = argv[++i];
+        else
+            steps.push_back(argv[i]);
+    }
+    if (i + 1 >= argc) {
+        std::fprintf(stderr, "usage: window_probe [--timeout S] [--log FILE] STEP... -- PROGRAM ARGS...\n");
+        return 2;
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    probe.dpy = XOpenDisplay(nullptr);
+    if (!probe.dpy) {
+        std::printf("no display\n");
+        return 1;
+    }
+    XSetErrorHandler(CountXError);
+    int event, error, major, minor;
+    if (!XTestQueryExtension(probe.dpy, &event, &error, &major, &minor)) {
+        std::printf("no XTEST\n");
+        return 1;
+    }
+
+    probe.child = fork();
+    if (probe.child == 0) {
+        if (log) {
+            int fd = open(log, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) {
+                dup2(fd, 1);
+                dup2(fd, 2);
+                close(fd);
+            }
+        }
+        execvp(argv[i + 1], argv + i + 1);
+        std::perror("window_probe: exec");
+        _exit(127);
+    }
+    bool ok = probe.child > 0;
+    for (const std::string& step : steps) {
+        if (!ok) break;
+        size_t eq = step.find('=');
+        std::string name = step.substr(0, eq), arg = eq == std::string::npos ? "" : step.substr(eq + 1);
+        if (name == "title") ok = probe.stepTitle(arg);
+        else if (name == "size") ok = probe.stepSize();
+        else if (name == "color") ok = probe.stepColor(arg);
+        else if (name == "shot") ok = probe.stepShot(arg);
+        else if (name == "key") ok = probe.stepKey(arg);
+        else if (name == "close") ok = probe.stepClose();
+        else if (name == "exit") ok = probe.stepExit();
+        else {
+            std::printf("bad step %s\n", step.c_str());
+            ok = false;
+        }
+    }
+    probe.endChild();
+    XCloseDisplay(probe.dpy);
+    return ok ? 0 : 1;
+}
