@@ -1,0 +1,371 @@
+// frame_bench.cpp - host side: velkar_bench, frame throughput of the applets on the host against
+// the same scenes drawn straight on Mesa.
+//
+// For every app and screen size it runs blocks of frames alternately through the host (a full
+// session: module, frame, binding, host services, Mesa, readback into the screen bitmap) and
+// through the direct reference (the same GL calls on Mesa, the same readback into a
+// screen-sized buffer, no host, no module), all in one process on virtual time with the ticks
+// back to back, and prints frames per second, the ratio velkar/reference, CPU time per frame,
+// where a frame's time goes (applet+frame, host, GL+swap), start-up and peak memory.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/measure.h"
+#include "bench/reference_run.h"
+#include "bench/shell_interposer.h"
+#include "host/app_folder.h"
+#include "host/egl_service.h"
+#include "host/session.h"
+
+namespace {
+
+using namespace velkar::bench;
+
+struct Size {
+    int width;
+    int height;
+};
+
+struct Options {
+    uint64_t frames = 300;  // measured frames per block
+    uint64_t warmup = 30;   // frames drawn before a block's measurement starts
+    int rounds = 5;         // velkar and reference blocks per app and size
+    int depth = 16;
+    std::vector<Size> sizes;
+    std::vector<std::string> apps;
+    bool markdown = false;
+};
+
+// One block of frames on one side.
+struct Block {
+    double fps = 0;
+    double cpuMsPerFrame = 0;  // process CPU, Mesa's worker threads included
+    double startupMs = 0;      // start event (or reference start) to the first frame read back
+    uint64_t peakKiB = 0;
+};
+
+// Where a velkar frame's time goes, from a block with every call timed (microseconds).
+struct Split {
+    double frameUs = 0;
+    double appletUs = 0;  // the tick minus its GL and EGL calls: the applet's code and the frame
+    double hostUs = 0;    // outside the tick: the host's run loop, timer queue and event entry
+    double glSwapUs = 0;  // inside GL and EGL calls: Mesa, and the host's readback at the swap
+    uint64_t glCallsPerFrame = 0;
+};
+
+struct Row {
+    std::string app;
+    Size size{};
+    std::vector<Block> velkar, reference;
+    Split split;
+    bool hasReference = false;
+};
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: velkar_bench [--frames N] [--warmup N] [--rounds R] [--size WxH]... "
+                 "[--depth 16|32] [--markdown] [APP...]\n"
+                 "  APP: an app name (velkar_01, velkar_02, velkar_03; all three by default) or "
+                 "an app folder\n"
+                 "  --size may be repeated; default 176x220, 240x320 and 480x800\n");
+}
+
+bool ParseSize(const char* text, Size* size) {
+    int w = 0, h = 0;
+    char x = 0;
+    if (std::sscanf(text, "%d%c%d", &w, &x, &h) != 3 || (x != 'x' && x != 'X') || w <= 0 ||
+        h <= 0 || w > 4096 || h > 4096)
+        return false;
+    *size = Size{w, h};
+    return true;
+}
+
+bool ParseCount(const char* text, uint64_t* value) {
+    char* end = nullptr;
+    unsigned long long v = std::strtoull(text, &end, 10);
+    if (!end || *end || v == 0) return false;
+    *value = v;
+    return true;
+}
+
+bool ParseOptions(int argc, char** argv, Options* o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        uint64_t n = 0;
+        if (a == "--frames" || a == "--warmup" || a == "--rounds") {
+            const char* v = next();
+            if (!v || !ParseCount(v, &n)) return false;
+            if (a == "--frames") o->frames = n;
+            if (a == "--warmup") o->warmup = n;
+            if (a == "--rounds") o->rounds = static_cast<int>(n);
+        } else if (a == "--size") {
+            const char* v = next();
+            Size s{};
+            if (!v || !ParseSize(v, &s)) return false;
+            o->sizes.push_back(s);
+        } else if (a == "--depth") {
+            const char* v = next();
+            if (!v || (std::strcmp(v, "16") != 0 && std::strcmp(v, "32") != 0)) return false;
+            o->depth = std::atoi(v);
+        } else if (a == "--markdown") {
+            o->markdown = true;
+        } else if (a == "-h" || a == "--help" || (!a.empty() && a[0] == '-')) {
+            return false;
+        } else {
+            o->apps.push_back(a);
+        }
+    }
+    if (o->sizes.empty()) o->sizes = {{176, 220}, {240, 320}, {480, 800}};
+    if (o->apps.empty()) o->apps = {"velkar_01", "velkar_02", "velkar_03"};
+    return true;
+}
+
+host::SessionOptions SessionOptionsFor(Size size, int depth) {
+    host::SessionOptions so;
+    so.width = size.width;
+    so.height = size.height;
+    so.depth = depth;
+    so.log = nullptr;  // the debug lines are formatted as ever, and go nowhere
+    return so;
+}
+
+// Start the applet and bring it to its first frame: the triangle shows its menu first, and its
+// item is chosen the way a user does, with the select key.
+bool StartApplet(host::Session& s, std::string* error) {
+    s.start();
+    if (s.framesSwapped() == 0) s.tap(KeySelect);
+    if (s.framesSwapped() == 0) {
+        *error = "velkar_bench: " + s.app().name + " drew no frame after its start";
+        return false;
+    }
+    return true;
+}
+
+bool RunVelkarBlock(const host::AppFolder& app, Size size, const Options& o, Block* out,
+                    std::string* error) {
+    ResetPeakRss();
+    auto s = host::Session::Open(app, SessionOptionsFor(size, o.depth), error);
+    if (!s) return false;
+    uint64_t t0 = WallNs();
+    if (!StartApplet(*s, error)) return false;
+    uint64_t t1 = WallNs();
+    s->runFrames(o.warmup);
+    uint64_t cpu0 = ProcessCpuNs(), w0 = WallNs();
+    uint64_t got = s->runFrames(o.frames);
+    uint64_t w1 = WallNs(), cpu1 = ProcessCpuNs();
+    s->stop();
+    if (got != o.frames) {
+        *error = "velkar_bench: " + app.name + " stopped drawing after " + std::to_string(got) +
+                 " frames";
+        return false;
+    }
+    out->startupMs = static_cast<double>(t1 - t0) / 1e6;
+    out->fps = static_cast<double>(got) * 1e9 / static_cast<double>(w1 - w0);
+    out->cpuMsPerFrame = static_cast<double>(cpu1 - cpu0) / 1e6 / static_cast<double>(got);
+    out->peakKiB = PeakRssKiB();
+    return true;
+}
+
+bool RunReferenceBlock(const host::AppFolder& app, Size size, const Options& o, Block* out,
+                       std::string* error) {
+    ResetPeakRss();
+    ReferenceRun run;
+    uint64_t t0 = WallNs();
+    if (!run.start(SceneOf(app.name), app.dir, size.width, size.height, o.depth, error))
+        return false;
+    uint64_t t1 = WallNs();
+    run.frames(o.warmup);
+    uint64_t cpu0 = ProcessCpuNs(), w0 = WallNs();
+    run.frames(o.frames);
+    uint64_t w1 = WallNs(), cpu1 = ProcessCpuNs();
+    run.stop();
+    out->startupMs = static_cast<double>(t1 - t0) / 1e6;
+    out->fps = static_cast<double>(o.frames) * 1e9 / static_cast<double>(w1 - w0);
+    out->cpuMsPerFrame = static_cast<double>(cpu1 - cpu0) / 1e6 / static_cast<double>(o.frames);
+    out->peakKiB = PeakRssKiB();
+    return true;
+}
+
+bool RunSplitBlock(const host::AppFolder& app, Size size, const Options& o, double overheadNs,
+                   Split* out, std::string* error) {
+    auto s = host::Session::Open(app, SessionOptionsFor(size, o.depth), error);
+    if (!s) return false;
+    ShellInterposer timed(s->shell(), Graphics::Timed);
+    if (!StartApplet(*s, error)) return false;
+    s->runFrames(o.warmup);
+    timed.resetStats();
+    uint64_t w0 = WallNs();
+    uint64_t got = s->runFrames(o.frames);
+    uint64_t w1 = WallNs();
+    GraphicsStats st = timed.stats();
+    s->stop();
+    if (got == 0 || st.ticks == 0) {
+        *error = "velkar_bench: " + app.name + " drew no timed frame";
+        return false;
+    }
+    double frames = static_cast<double>(got);
+    double inCalls = static_cast<double>(st.glNs + st.swapNs + st.eglNs);
+    double calls = static_cast<double>(st.glCalls) + static_cast<double>(st.swaps);
+    // The timing of every call costs overheadNs that would otherwise not be there; it is taken
+    // off the applet's share, where the calls are made.
+    double applet = static_cast<double>(st.tickNs) - inCalls - calls * overheadNs;
+    out->frameUs = static_cast<double>(w1 - w0) / 1e3 / frames;
+    out->appletUs = (applet > 0 ? applet : 0) / 1e3 / frames;
+    out->hostUs = static_cast<double>(w1 - w0 - st.tickNs) / 1e3 / frames;
+    out->glSwapUs = inCalls / 1e3 / frames;
+    out->glCallsPerFrame = st.glCalls / got;
+    return true;
+}
+
+double MedianOf(const std::vector<Block>& blocks, double Block::*field) {
+    std::vector<double> v;
+    for (const Block& b : blocks) v.push_back(b.*field);
+    return Median(v);
+}
+
+uint64_t PeakOf(const std::vector<Block>& blocks) {
+    uint64_t peak = 0;
+    for (const Block& b : blocks) peak = std::max(peak, b.peakKiB);
+    return peak;
+}
+
+void PrintRow(const Row& r, bool markdown) {
+    double vf = MedianOf(r.velkar, &Block::fps), rf = MedianOf(r.reference, &Block::fps);
+    double ratio = r.hasReference && rf > 0 ? vf / rf : 0;
+    // The spread of the ratio over the rounds, each velkar block against its round's reference.
+    double lo = 0, hi = 0;
+    for (size_t i = 0; r.hasReference && i < r.velkar.size() && i < r.reference.size(); ++i) {
+        double x = r.velkar[i].fps / r.reference[i].fps;
+        lo = i == 0 ? x : std::min(lo, x);
+        hi = i == 0 ? x : std::max(hi, x);
+    }
+    char size[32];
+    std::snprintf(size, sizeof size, "%dx%d", r.size.width, r.size.height);
+    if (markdown) {
+        std::printf(
+            "| %s | %s | %.0f | %.0f | %.3f (%.3f-%.3f) | %.3f / %.3f | %.1f / %.1f / %.1f | "
+            "%.1f / %.1f | %.1f / %.1f |\n",
+            r.app.c_str(), size, vf, rf, ratio, lo, hi, MedianOf(r.velkar, &Block::cpuMsPerFrame),
+            MedianOf(r.reference, &Block::cpuMsPerFrame), r.split.appletUs, r.split.hostUs,
+            r.split.glSwapUs, MedianOf(r.velkar, &Block::startupMs),
+            MedianOf(r.reference, &Block::startupMs), PeakOf(r.velkar) / 1024.0,
+            PeakOf(r.reference) / 1024.0);
+        return;
+    }
+    std::printf("%s %s\n", r.app.c_str(), size);
+    std::printf(
+        "  frames/s          velkar %9.0f   reference %9.0f   ratio %.3f (rounds %.3f-%.3f)\n", vf,
+        rf, ratio, lo, hi);
+    std::printf("  CPU ms/frame      velkar %9.3f   reference %9.3f   (all threads)\n",
+                MedianOf(r.velkar, &Block::cpuMsPerFrame),
+                MedianOf(r.reference, &Block::cpuMsPerFrame));
+    std::printf(
+        "  frame time us     %.1f = applet+frame %.1f + host %.1f + GL+swap %.1f  (%llu GL "
+        "calls a frame, timed block)\n",
+        r.split.frameUs, r.split.appletUs, r.split.hostUs, r.split.glSwapUs,
+        static_cast<unsigned long long>(r.split.glCallsPerFrame));
+    std::printf("  start-up ms       velkar %9.1f   reference %9.1f\n",
+                MedianOf(r.velkar, &Block::startupMs), MedianOf(r.reference, &Block::startupMs));
+    std::printf("  peak RSS MiB      velkar %9.1f   reference %9.1f\n", PeakOf(r.velkar) / 1024.0,
+                PeakOf(r.reference) / 1024.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!ParseOptions(argc, argv, &o)) {
+        Usage();
+        return 2;
+    }
+    std::vector<host::AppFolder> apps;
+    for (const std::string& name : o.apps) {
+        std::string error;
+        auto app = host::FindApp(name, host::AppSearchDirs(), &error);
+        if (!app) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        apps.push_back(*app);
+    }
+    std::string error;
+
+    // A cold start first: the applet's own eglInitialize brings Mesa up.
+    Block cold;
+    Options once = o;
+    once.frames = 1;
+    once.warmup = 0;
+    if (!RunVelkarBlock(apps.front(), o.sizes.front(), once, &cold, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    // From here on Mesa stays up between blocks, for both sides alike.
+    EGLDisplay held = EGL_NO_DISPLAY;
+    if (!host::AcquireMesaDisplay(&held, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    double overheadNs = TimedCallOverheadNs();
+
+    std::string renderer = "?";
+    {
+        ReferenceSurface probe;
+        if (probe.open(16, 16, o.depth, nullptr)) renderer = probe.renderer();
+    }
+    std::printf("velkar_bench: %s\n", MachineDescription().c_str());
+    std::printf("GL: %s; screen depth %d; %llu frames a block after %llu, %d rounds\n",
+                renderer.c_str(), o.depth, static_cast<unsigned long long>(o.frames),
+                static_cast<unsigned long long>(o.warmup), o.rounds);
+    std::printf("cold start-up of %s at %dx%d (Mesa brought up by the applet): %.1f ms\n",
+                apps.front().name.c_str(), o.sizes.front().width, o.sizes.front().height,
+                cold.startupMs);
+    std::printf("timing a call costs %.1f ns (taken off the applet+frame share)\n\n", overheadNs);
+    if (o.markdown) {
+        std::printf(
+            "| app | screen | velkar fps | reference fps | ratio (rounds) | CPU ms/frame velkar / "
+            "ref | applet+frame / host / GL+swap us | start-up ms velkar / ref | peak RSS MiB "
+            "velkar / ref |\n");
+        std::printf("|---|---|---|---|---|---|---|---|---|\n");
+    }
+
+    int status = 0;
+    for (const host::AppFolder& app : apps) {
+        for (Size size : o.sizes) {
+            Row row;
+            row.app = app.name;
+            row.size = size;
+            row.hasReference = SceneOf(app.name) != SceneKind::None;
+            bool ok = true;
+            for (int round = 0; ok && round < o.rounds; ++round) {
+                // ABBA order: neither side always runs on the warmer machine.
+                for (int k = 0; ok && k < 2; ++k) {
+                    bool velkarNow = (round % 2 == 0) == (k == 0);
+                    Block b;
+                    if (velkarNow) {
+                        ok = RunVelkarBlock(app, size, o, &b, &error);
+                        if (ok) row.velkar.push_back(b);
+                    } else if (row.hasReference) {
+                        ok = RunReferenceBlock(app, size, o, &b, &error);
+                        if (ok) row.reference.push_back(b);
+                    }
+                }
+            }
+            if (ok) ok = RunSplitBlock(app, size, o, overheadNs, &row.split, &error);
+            if (!ok) {
+                std::fprintf(stderr, "%s\n", error.c_str());
+                status = 1;
+                continue;
+            }
+            PrintRow(row, o.markdown);
+            std::fflush(stdout);
+        }
+    }
+    host::ReleaseMesaDisplay();
+    return status;
+}

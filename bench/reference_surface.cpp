@@ -1,0 +1,62 @@
+// reference_surface.cpp - host side (benchmarks): the direct references' Mesa context.
+#include "bench/reference_surface.h"
+
+#include "host/egl_service.h"
+
+namespace velkar::bench {
+
+bool ReferenceSurface::open(int width, int height, int depth, std::string* error) {
+    close();
+    auto fail = [&](const char* what) {
+        if (error) *error = std::string("velkar_bench: ") + what;
+        close();
+        return false;
+    };
+    if (!host::AcquireMesaDisplay(&display_, error)) {
+        display_ = EGL_NO_DISPLAY;
+        return false;
+    }
+    open_ = true;
+    EGLConfig config = host::PreferredMesaConfig(depth);
+    if (!config) return fail("Mesa offers no config for the screen depth");
+    const EGLint size[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+    surface_ = eglCreatePbufferSurface(display_, config, size);
+    if (surface_ == EGL_NO_SURFACE) return fail("cannot make a pbuffer of the screen's size");
+    eglBindAPI(EGL_OPENGL_ES_API);
+    const EGLint version[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
+    context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, version);
+    if (context_ == EGL_NO_CONTEXT) return fail("cannot make an OpenGL ES 1.x context");
+    if (!eglMakeCurrent(display_, surface_, surface_, context_))
+        return fail("cannot make the reference context current");
+    width_ = width;
+    height_ = height;
+    pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+    return true;
+}
+
+void ReferenceSurface::close() {
+    if (!open_) return;
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
+    if (surface_ != EGL_NO_SURFACE) eglDestroySurface(display_, surface_);
+    context_ = EGL_NO_CONTEXT;
+    surface_ = EGL_NO_SURFACE;
+    host::ReleaseMesaDisplay();
+    display_ = EGL_NO_DISPLAY;
+    open_ = false;
+}
+
+void ReferenceSurface::readBack() {
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
+}
+
+std::string ReferenceSurface::renderer() const {
+    if (!open_) return "";
+    auto text = [](GLenum name) {
+        const GLubyte* s = glGetString(name);
+        return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
+    };
+    return text(GL_RENDERER) + ", " + text(GL_VERSION);
+}
+
+}  // namespace velkar::bench

@@ -1,0 +1,45 @@
+// reference_surface.h - host side (benchmarks): a Mesa context on a screen-sized surface, with
+// no host session and no module: what the direct references draw on.
+//
+// The surface is the one the host gives an applet: Mesa's surfaceless display, the config the
+// host prefers for the screen depth, a pbuffer of the screen's size. readBack() reads the frame
+// into a screen-sized buffer, as the host does at every swap. Mesa's connection is shared with
+// the host (one per process), so no session may be running while a reference surface is
+// current: the benchmarks run them one after the other.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frame/platform.h"
+
+namespace velkar::bench {
+
+class ReferenceSurface {
+  public:
+    ReferenceSurface() = default;
+    ~ReferenceSurface() { close(); }
+    ReferenceSurface(const ReferenceSurface&) = delete;
+    ReferenceSurface& operator=(const ReferenceSurface&) = delete;
+
+    // Make the context current on a width x height surface; false and a one-line error if not.
+    bool open(int width, int height, int depth, std::string* error);
+    void close();
+    // glReadPixels of the whole surface as RGBA into the screen-sized buffer.
+    void readBack();
+    const std::vector<uint8_t>& pixels() const { return pixels_; }
+    // GL_RENDERER and GL_VERSION of the context, for the report.
+    std::string renderer() const;
+
+  private:
+    bool open_ = false;
+    int width_ = 0;
+    int height_ = 0;
+    EGLDisplay display_ = EGL_NO_DISPLAY;
+    EGLSurface surface_ = EGL_NO_SURFACE;
+    EGLContext context_ = EGL_NO_CONTEXT;
+    std::vector<uint8_t> pixels_;
+};
+
+}  // namespace velkar::bench
