@@ -22,7 +22,7 @@ namespace {
 
 // ---------------------------------------------------------------------------------------------
 // The Mesa connection: one surfaceless display for the process, shared by the sessions that
-// have initialised their display, terminated when the last one lets go.
+// have initialised their display, kept until the process ends.
 
 struct MesaConnection {
     int users = 0;
@@ -188,6 +188,25 @@ EGLBoolean ReleaseCurrent(Session::Impl& s) {
     e.displayCurrent = false;
     Collect(s);
     return Succeed(e, EGL_TRUE);
+}
+
+// Whether the current context reads its colour buffer back as RGB565 words (a 5-6-5 surface):
+// then the frame goes to a 16-bit screen with no conversion.
+bool ReadsRGB565() {
+    GLint format = 0, type = 0;
+    glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT_OES, &format);
+    glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE_OES, &type);
+    return format == GL_RGB && type == GL_UNSIGNED_SHORT_5_6_5;
+}
+
+// Copies RGB565 rows read from GL (bottom-up) into the 16-bit screen bitmap (top-down).
+void CopyRowsToScreen(const uint8_t* rows, size_t stride, Screen& screen) {
+    int w = screen.width(), h = screen.height();
+    size_t bytes = static_cast<size_t>(w) * 2;
+    auto* out = static_cast<uint8_t*>(screen.data());
+    for (int y = 0; y < h; ++y)
+        std::memcpy(out + static_cast<size_t>(y) * bytes,
+                    rows + static_cast<size_t>(h - 1 - y) * stride, bytes);
 }
 
 // Converts the RGBA rows read from GL (bottom-up) into the screen bitmap (top-down).
@@ -592,10 +611,18 @@ EGLBoolean EGLAPIENTRY SwapBuffers(EGLDisplay dpy, EGLSurface surface) {
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
     if (alignment < 1 || alignment > 8) alignment = 4;
     size_t a = static_cast<size_t>(alignment);
-    size_t stride = (static_cast<size_t>(screen.width()) * 4 + a - 1) / a * a;
-    glReadPixels(0, 0, screen.width(), screen.height(), GL_RGBA, GL_UNSIGNED_BYTE,
-                 r->readback.data());
-    CopyToScreen(r->readback.data(), stride, screen);
+    if (screen.depth() == 16 && ReadsRGB565()) {
+        // The surface's own format: Mesa copies, and the rows only need turning top-down.
+        size_t stride = (static_cast<size_t>(screen.width()) * 2 + a - 1) / a * a;
+        glReadPixels(0, 0, screen.width(), screen.height(), GL_RGB, GL_UNSIGNED_SHORT_5_6_5,
+                     r->readback.data());
+        CopyRowsToScreen(r->readback.data(), stride, screen);
+    } else {
+        size_t stride = (static_cast<size_t>(screen.width()) * 4 + a - 1) / a * a;
+        glReadPixels(0, 0, screen.width(), screen.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                     r->readback.data());
+        CopyToScreen(r->readback.data(), stride, screen);
+    }
     s->frameSwapped();
     return Succeed(e, EGL_TRUE);
 }
@@ -703,7 +730,7 @@ void ShutdownEglState(Session::Impl& s) {
 
 bool AcquireMesaDisplay(EGLDisplay* display, std::string* error) {
     MesaConnection& m = Mesa();
-    if (m.users == 0) {
+    if (m.display == EGL_NO_DISPLAY) {
         EGLDisplay d =
             eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
         if (d == EGL_NO_DISPLAY || !eglInitialize(d, nullptr, nullptr)) {
@@ -738,15 +765,14 @@ bool AcquireMesaDisplay(EGLDisplay* display, std::string* error) {
     return true;
 }
 
+// The display stays initialised for the rest of the process once made: Mesa gives some of its
+// memory back only at exit (each terminate and initialise would lose a little, and cost a new
+// llvmpipe start-up), and what the sessions made on it is destroyed as each one ends.
 void ReleaseMesaDisplay() {
     MesaConnection& m = Mesa();
     if (m.users == 0 || --m.users > 0) return;
     eglMakeCurrent(m.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     tRealOwner = nullptr;
-    eglTerminate(m.display);
-    eglReleaseThread();
-    m.display = EGL_NO_DISPLAY;
-    m.configs.clear();
 }
 
 EGLConfig PreferredMesaConfig(int depth) {
