@@ -127,6 +127,9 @@ int HandleAppEvent(AppletBase* applet, uint16_t code, uint16_t word, uint32_t dw
 
 bool InitApplet(FrameRecord* app) {
     Log(traits.startLine);
+    // A start-up over one that still holds its services (a resume or a second start with no
+    // suspend before it) first gives those back, so that nothing is held twice or lost.
+    if (app->target.glService) FreeApplet(&app->base);
     if (!AcquireServices(app)) return false;
     if (traits.afterServices) traits.afterServices(app);
     InitEGL(app);  // start-up goes on without a surface or context

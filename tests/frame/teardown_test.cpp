@@ -134,3 +134,34 @@ TEST_F(Teardown, StopGivesNothingBackAndAnswersFalse) {
 
 }  // namespace
 }  // namespace velkar::test
+
+namespace velkar::test {
+namespace {
+
+// A resume or a second start while the applet still runs: the first start-up's services go
+// back before new ones are made, so the final release leaves nothing behind.
+class StartUpOverARunningApplet : public SpineTest,
+                                  public ::testing::WithParamInterface<uint16_t> {};
+
+TEST_P(StartUpOverARunningApplet, GivesTheFirstServicesBackFirst) {
+    ASSERT_TRUE(start());
+    platform_.advance(2 * kSpineInterval);
+    size_t mark = here();
+    EXPECT_TRUE(event(GetParam()));
+    size_t released = Journal::npos;
+    for (size_t i = mark; i < journal().size() && released == Journal::npos; ++i)
+        if (journal()[i].name == "Helper_DebugPrint" &&
+            journal()[i].strings.at(0) == "spine release")
+            released = i;
+    ASSERT_NE(released, Journal::npos);
+    EXPECT_LT(released, journal().find("Shell_CreateInstance", mark));
+    EXPECT_EQ(platform_.liveObjects("GLService"), 1u);
+    EXPECT_EQ(platform_.liveObjects("EGLService"), 1u);
+    EXPECT_EQ(platform_.pendingTimers(applet_), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(ResumeOrStart, StartUpOverARunningApplet,
+                         ::testing::Values(uint16_t{EvtAppResume}, uint16_t{EvtAppStart}));
+
+}  // namespace
+}  // namespace velkar::test
