@@ -8,6 +8,8 @@
 
 #include <EGL/eglext.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -731,6 +733,10 @@ void ShutdownEglState(Session::Impl& s) {
 bool AcquireMesaDisplay(EGLDisplay* display, std::string* error) {
     MesaConnection& m = Mesa();
     if (m.display == EGL_NO_DISPLAY) {
+        // llvmpipe on the calling thread: for handset-sized screens its rasteriser threads cost
+        // more in hand-overs than they save, and one thread keeps CI's two cores free. A value
+        // the user set is kept.
+        setenv("LP_NUM_THREADS", "0", 0);
         EGLDisplay d =
             eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
         if (d == EGL_NO_DISPLAY || !eglInitialize(d, nullptr, nullptr)) {
