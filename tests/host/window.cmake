@@ -16,6 +16,7 @@ target_link_libraries(window_tests PRIVATE velkar_host SDL2::SDL2 GTest::gtest_m
 gtest_discover_tests(window_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "host;window")
 
 find_package(X11 REQUIRED)
+find_package(PNG REQUIRED)
 add_executable(window_probe ${CMAKE_CURRENT_LIST_DIR}/window_probe.cpp)
 target_link_libraries(window_probe PRIVATE X11::X11 X11::Xtst PNG::PNG)
 

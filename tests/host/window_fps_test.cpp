@@ -50,7 +50,9 @@ TEST(FpsMeter, WindowSlidesAcrossTheSlotRing) {
     FpsMeter meter;
     for (uint64_t t = 0; t < 10000; t += 50) {
         meter.frame(t);
-        if (t >= 1000) EXPECT_EQ(meter.perSecond(t), 20u) << "at " << t << " ms";
+        if (t >= 1000) {
+            EXPECT_EQ(meter.perSecond(t), 20u) << "at " << t << " ms";
+        }
     }
 }
 

@@ -4,7 +4,9 @@
 // input, and every picture presented is kept for the checks.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
+#include <tuple>
 #include <string>
 #include <vector>
 

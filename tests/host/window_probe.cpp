@@ -6,8 +6,10 @@
 // Starts PROGRAM, then runs the steps in order, printing one line per step on standard output:
 //   title=PREFIX     wait for a shown top-level window whose title starts with PREFIX; it becomes
 //                    the window the next steps look at ("title TEXT")
+//   name=TEXT        the same for a title that is exactly TEXT
 //   size             "size W H" of that window
 //   color=R,G,B,TOL  wait until every pixel of the window is within TOL of R,G,B ("color ok")
+//   pixel=X,Y        "pixel X Y R G B" of the window's pixel at X,Y
 //   shot=FILE        write what the window shows as a PNG ("shot FILE")
 //   key=KEYSYM       press and release a key (X keysym name, e.g. Return) through XTEST
 //   close            ask the window to close, as a window manager's close button does
@@ -82,7 +84,7 @@ struct Probe {
         return a.map_state == IsViewable;
     }
 
-    Window find(const std::string& prefix, std::string* found) {
+    Window find(const std::string& prefix, bool exact, std::string* found) {
         Window root = DefaultRootWindow(dpy), parent, *children = nullptr;
         unsigned n = 0;
         Window hit = 0;
@@ -90,7 +92,7 @@ struct Probe {
         for (unsigned i = 0; i < n && !hit; ++i) {
             if (!viewable(children[i])) continue;
             std::string t = title(children[i]);
-            if (t.compare(0, prefix.size(), prefix) == 0) {
+            if (exact ? t == prefix : t.compare(0, prefix.size(), prefix) == 0) {
                 hit = children[i];
                 *found = t;
             }
@@ -102,7 +104,8 @@ struct Probe {
     XImage* grab(int* w, int* h) {
         XWindowAttributes a;
         int before = gXErrors;
-        if (!current || !XGetWindowAttributes(dpy, current, &a) || gXErrors != before) return nullptr;
+        if (!current || !XGetWindowAttributes(dpy, current, &a) || gXErrors != before)
+            return nullptr;
         XImage* image = XGetImage(dpy, current, 0, 0, static_cast<unsigned>(a.width),
                                   static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
         XSync(dpy, False);
@@ -131,11 +134,11 @@ struct Probe {
         out[2] = channel(image->blue_mask);
     }
 
-    bool stepTitle(const std::string& prefix) {
+    bool stepTitle(const std::string& prefix, bool exact) {
         auto start = Clock::now();
         std::string found;
         while (!expired(start)) {
-            if (Window w = find(prefix, &found)) {
+            if (Window w = find(prefix, exact, &found)) {
                 current = w;
                 std::printf("title %s\n", found.c_str());
                 return true;
@@ -143,7 +146,7 @@ struct Probe {
             if (childEnded()) break;
             pause(20);
         }
-        std::printf("timeout title=%s\n", prefix.c_str());
+        std::printf("timeout %s=%s\n", exact ? "name" : "title", prefix.c_str());
         return false;
     }
 
@@ -184,6 +187,22 @@ struct Probe {
         return false;
     }
 
+    bool stepPixel(const std::string& spec) {
+        int x = 0, y = 0, w = 0, h = 0;
+        if (std::sscanf(spec.c_str(), "%d,%d", &x, &y) != 2) return false;
+        XImage* image = grab(&w, &h);
+        if (!image || x < 0 || y < 0 || x >= w || y >= h) {
+            if (image) XDestroyImage(image);
+            std::printf("no pixel %d %d\n", x, y);
+            return false;
+        }
+        int c[3];
+        rgb(image, x, y, c);
+        XDestroyImage(image);
+        std::printf("pixel %d %d %d %d %d\n", x, y, c[0], c[1], c[2]);
+        return true;
+    }
+
     bool stepSize() {
         XWindowAttributes a;
         if (!current || !XGetWindowAttributes(dpy, current, &a)) return false;
@@ -204,7 +223,8 @@ struct Probe {
                 int c[3];
                 rgb(image, x, y, c);
                 for (int i = 0; i < 3; ++i)
-                    rows[(static_cast<size_t>(y) * w + x) * 3 + i] = static_cast<unsigned char>(c[i]);
+                    rows[(static_cast<size_t>(y) * w + x) * 3 + i] =
+                        static_cast<unsigned char>(c[i]);
             }
         XDestroyImage(image);
         png_image out;
@@ -310,7 +330,8 @@ int main(int argc, char** argv) {
             steps.push_back(argv[i]);
     }
     if (i + 1 >= argc) {
-        std::fprintf(stderr, "usage: window_probe [--timeout S] [--log FILE] STEP... -- PROGRAM ARGS...\n");
+        std::fprintf(stderr,
+                     "usage: window_probe [--timeout S] [--log FILE] STEP... -- PROGRAM ARGS...\n");
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -344,14 +365,26 @@ int main(int argc, char** argv) {
     for (const std::string& step : steps) {
         if (!ok) break;
         size_t eq = step.find('=');
-        std::string name = step.substr(0, eq), arg = eq == std::string::npos ? "" : step.substr(eq + 1);
-        if (name == "title") ok = probe.stepTitle(arg);
-        else if (name == "size") ok = probe.stepSize();
-        else if (name == "color") ok = probe.stepColor(arg);
-        else if (name == "shot") ok = probe.stepShot(arg);
-        else if (name == "key") ok = probe.stepKey(arg);
-        else if (name == "close") ok = probe.stepClose();
-        else if (name == "exit") ok = probe.stepExit();
+        std::string name = step.substr(0, eq),
+                    arg = eq == std::string::npos ? "" : step.substr(eq + 1);
+        if (name == "title")
+            ok = probe.stepTitle(arg, false);
+        else if (name == "name")
+            ok = probe.stepTitle(arg, true);
+        else if (name == "pixel")
+            ok = probe.stepPixel(arg);
+        else if (name == "size")
+            ok = probe.stepSize();
+        else if (name == "color")
+            ok = probe.stepColor(arg);
+        else if (name == "shot")
+            ok = probe.stepShot(arg);
+        else if (name == "key")
+            ok = probe.stepKey(arg);
+        else if (name == "close")
+            ok = probe.stepClose();
+        else if (name == "exit")
+            ok = probe.stepExit();
         else {
             std::printf("bad step %s\n", step.c_str());
             ok = false;

@@ -1,0 +1,31 @@
+// window_keys.h - host side: what a key of the desktop keyboard means in the velkar window.
+//
+// Digits, arrows, Enter and Backspace stand for the handset's keypad; a few more keys drive the
+// host itself (suspend, resume, screenshot, back). Kept apart from the window so it can be tested.
+#pragma once
+
+#include <SDL2/SDL_keyboard.h>
+
+#include <cstdint>
+
+namespace host {
+
+struct WindowKey {
+    enum class Action { None, Keypad, Suspend, Resume, Screenshot, Back };
+    Action action = Action::None;
+    uint16_t key = 0;  // Keypad: the handset key code (0xE021 ...)
+};
+
+// The meaning of a desktop key (its SDL key code and the modifiers held with it):
+//   0-9 (top row or keypad)            handset 0-9 (0xE021-0xE02A)
+//   keypad *, or a key that types *    star (0xE02B)
+//   keypad -, or a key that types #    pound (0xE02C); Shift+8 and Shift+3 also give star and
+//                                      pound, as on a US keyboard
+//   arrows                             up, down, left, right (0xE031-0xE034)
+//   Enter (either)                     select (0xE035)
+//   Backspace                          clr (0xE030)
+//   F5 / F6 / F12                      suspend / resume / screenshot
+//   Esc                                back (stop the applet; on the home screen, quit)
+WindowKey MapWindowKey(SDL_Keycode sym, uint16_t modifiers);
+
+}  // namespace host

@@ -1,0 +1,167 @@
+// window_xvfb_test.cpp - host side tests: the velkar program's window on a real X server
+// (Xvfb), looked at from outside by window_probe: what the window shows, its title, its keys,
+// and the home screen's way in and out of an applet. Skipped where xvfb-run is not installed.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+struct ProbeRun {
+    int status = -1;
+    std::vector<std::string> lines;  // what the probe printed, one step a line
+    std::string log;                 // what velkar printed (stdout and stderr)
+
+    bool has(const std::string& line) const {
+        for (const std::string& l : lines)
+            if (l == line) return true;
+        return false;
+    }
+    // The first line that starts with prefix, or "".
+    std::string starting(const std::string& prefix) const {
+        for (const std::string& l : lines)
+            if (l.rfind(prefix, 0) == 0) return l;
+        return "";
+    }
+    std::string all() const {
+        std::string s;
+        for (const std::string& l : lines) s += l + "\n";
+        return s + "--- velkar:\n" + log;
+    }
+};
+
+class WindowOnXvfb : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "xvfb-run is not installed (Debian: xvfb, xauth)";
+        char pattern[] = "/tmp/velkar-window-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        if (!dir_.empty()) std::system(("rm -rf " + Quote(dir_)).c_str());
+    }
+
+    // Runs velkar with args under a fresh Xvfb (1280x1024, 24 bits) while the probe takes steps.
+    ProbeRun Run(const std::vector<std::string>& steps, const std::vector<std::string>& args) {
+        std::string log = dir_ + "/velkar.log";
+        std::string cmd = "cd " + Quote(dir_) +
+                          " && xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' " +
+                          Quote(VELKAR_WINDOW_PROBE) + " --log " + Quote(log);
+        for (const std::string& s : steps) cmd += " " + Quote(s);
+        cmd += " -- " + Quote(VELKAR_PROGRAM);
+        for (const std::string& a : args) cmd += " " + Quote(a);
+        cmd += " 2>&1";
+        ProbeRun run;
+        FILE* out = popen(cmd.c_str(), "r");
+        if (!out) return run;
+        char line[1024];
+        while (std::fgets(line, sizeof line, out)) {
+            std::string l(line);
+            while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+            run.lines.push_back(l);
+        }
+        int status = pclose(out);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ifstream in(log);
+        std::stringstream text;
+        text << in.rdbuf();
+        run.log = text.str();
+        return run;
+    }
+
+    std::string dir_;
+};
+
+struct DepthCase {
+    const char* depth;
+    int tolerance;  // RGB565 loses the low bits of (64, 128, 191)
+};
+
+class SpineWindow : public WindowOnXvfb, public ::testing::WithParamInterface<DepthCase> {};
+
+TEST_P(SpineWindow, ShowsTheClearedFramesScaledWithTheRateInTheTitle) {
+    const DepthCase& c = GetParam();
+    std::string shot = dir_ + "/spine.png";
+    ProbeRun run =
+        Run({"title=velkar - velkar_spine - ", "size",
+             "color=64,128,191," + std::to_string(c.tolerance), "shot=" + shot, "close", "exit"},
+            {"run", VELKAR_SPINE_APP_DIR, "--window", "--scale", "2", "--depth", c.depth,
+             "--seconds", "60"});
+    ASSERT_EQ(run.status, 0) << run.all();
+    // The title names the app and, once frames arrive, their rate.
+    std::string title = run.starting("title ");
+    ASSERT_FALSE(title.empty()) << run.all();
+    EXPECT_EQ(title.substr(title.size() - 4), " fps") << title;
+    // The 176x220 screen at scale 2, every pixel of it the spine's clear colour.
+    EXPECT_TRUE(run.has("size 352 440")) << run.all();
+    EXPECT_TRUE(run.has("color ok")) << run.all();
+    EXPECT_TRUE(run.has("shot " + shot)) << run.all();
+    // Closing the window ends the run cleanly: nothing left behind, status 0.
+    EXPECT_TRUE(run.has("exit 0")) << run.all();
+    EXPECT_EQ(run.log.find("behind"), std::string::npos) << run.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, SpineWindow,
+                         ::testing::Values(DepthCase{"16", 6}, DepthCase{"32", 2}),
+                         [](const auto& info) { return std::string("depth") + info.param.depth; });
+
+TEST_F(WindowOnXvfb, AFrameLimitEndsTheWindowRunByItself) {
+    ProbeRun run = Run({"exit"}, {"run", VELKAR_SPINE_APP_DIR, "--window", "--frames", "5"});
+    ASSERT_EQ(run.status, 0) << run.all();
+    EXPECT_TRUE(run.has("exit 0")) << run.all();
+}
+
+TEST_F(WindowOnXvfb, EscStopsTheApplet) {
+    ProbeRun run = Run({"title=velkar - velkar_spine - ", "key=Escape", "exit"},
+                       {"run", VELKAR_SPINE_APP_DIR, "--window", "--scale", "1"});
+    ASSERT_EQ(run.status, 0) << run.all();
+    EXPECT_TRUE(run.has("exit 0")) << run.all();
+}
+
+TEST_F(WindowOnXvfb, HomeScreenRunsTheChosenAppAndEscBringsTheListBack) {
+    ProbeRun run = Run({"name=velkar", "pixel=4,4", "key=Return", "title=velkar - velkar_",
+                        "key=Escape", "name=velkar", "key=Escape", "exit"},
+                       {"run", "--window", "--scale", "2"});
+    ASSERT_EQ(run.status, 0) << run.all();
+    // The list's title bar: dark blue.
+    int x, y, r, g, b;
+    ASSERT_EQ(
+        std::sscanf(run.starting("pixel ").c_str(), "pixel %d %d %d %d %d", &x, &y, &r, &g, &b), 5)
+        << run.all();
+    EXPECT_LT(r, 0x40);
+    EXPECT_GT(b, 0x60);
+    EXPECT_GT(b, r + 0x30);
+    // An applet ran in the window (its name in the title), and Esc on the list quit the program.
+    EXPECT_EQ(run.starting("title velkar - velkar_").empty(), false) << run.all();
+    EXPECT_TRUE(run.has("exit 0")) << run.all();
+}
+
+TEST_F(WindowOnXvfb, ClosingTheWindowDuringAnAppletQuitsTheProgram) {
+    ProbeRun run = Run({"name=velkar", "key=Return", "title=velkar - velkar_", "close", "exit"},
+                       {"run", "--window", "--scale", "1"});
+    ASSERT_EQ(run.status, 0) << run.all();
+    EXPECT_TRUE(run.has("exit 0")) << run.all();
+}
+
+TEST_F(WindowOnXvfb, ClosingTheWindowOnTheListQuitsTheProgram) {
+    ProbeRun run = Run({"name=velkar", "close", "exit"}, {"run", "--window", "--scale", "1"});
+    ASSERT_EQ(run.status, 0) << run.all();
+    EXPECT_TRUE(run.has("exit 0")) << run.all();
+}
+
+}  // namespace
