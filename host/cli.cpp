@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "host/app_folder.h"
+#include "host/home_screen.h"
 #include "host/presenter_png.h"
 #include "host/run_loop.h"
 #include "host/session.h"
@@ -23,6 +24,8 @@ namespace {
 const char kUsage[] =
     "usage: velkar list\n"
     "       velkar run APP [options]     APP: an app name (see list) or an app folder\n"
+    "       velkar [run] [options]       no APP, in a window: the home screen, a list of the\n"
+    "                                    apps to run (Esc in an app comes back to it)\n"
     "\n"
     "options:\n"
     "  --window              show the frames in a window (the default where a display exists)\n"
@@ -48,8 +51,8 @@ const char kUsage[] =
     "script commands: wait MS, frames N, press KEY, release KEY, key KEY, tap KEY, suspend,\n"
     "  resume, command ID, event CODE WORD LONG, shot FILE; # starts a comment\n"
     "keys: 0-9, star, pound, clr, up, down, left, right, select, or a code such as 0xE030\n"
-    "window keys: digits, arrows, Enter = select, Backspace = clr, F5 suspend, F6 resume,\n"
-    "  F12 screenshot, Esc quits\n"
+    "window keys: digits, arrows, Enter = select, Backspace = clr, keypad * or Shift+8 = star,\n"
+    "  keypad - or Shift+3 = pound, F5 suspend, F6 resume, F12 screenshot, Esc quits\n"
     "FILE may be - for standard output (logs and traces).\n";
 
 constexpr uint64_t kDefaultHeadlessFrames = 120;
@@ -164,7 +167,6 @@ std::string ParseRunArgs(const std::vector<std::string>& argv, size_t first, Arg
             return "unknown option '" + opt + "'";
         }
     }
-    if (a->app.empty()) return "run needs an app name or folder";
     if (a->window && a->headless) return "--window and --headless exclude each other";
     if (a->realTime && a->virtualTime) return "--real-time and --virtual-time exclude each other";
     return "";
@@ -209,14 +211,14 @@ int List(FILE* out) {
     return 0;
 }
 
-int Run(const Args& a, FILE* out, FILE* err) {
+// One run of app; in shownIn (a window already open, e.g. the home screen's) when given.
+int RunApp(const Args& a, const AppFolder& appFolder, Presenter* shownIn, FILE* out, FILE* err) {
     auto fail = [&](const std::string& text, int status) {
         std::fprintf(err, "%s\n", text.c_str());
         return status;
     };
     std::string error;
-    auto app = FindApp(a.app, AppSearchDirs(), &error);
-    if (!app) return fail(error, 1);
+    const AppFolder* app = &appFolder;
 
     RunOptions run;
     if (!a.scriptFile.empty()) {
@@ -234,11 +236,13 @@ int Run(const Args& a, FILE* out, FILE* err) {
     }
 
     // The presenter: a window where one can be shown, else PNG files.
-    bool window = a.window || (!a.headless && WindowPresenterAvailable());
+    bool window = shownIn || a.window || (!a.headless && WindowPresenterAvailable());
     std::unique_ptr<Presenter> windowPresenter;
     PngPresenter png;
     Presenter* presenter = &png;
-    if (window) {
+    if (shownIn) {
+        presenter = shownIn;
+    } else if (window) {
         windowPresenter = CreateWindowPresenter(&error);
         if (!windowPresenter) return fail(error, a.window ? 2 : 1);
         presenter = windowPresenter.get();
@@ -312,9 +316,50 @@ int Run(const Args& a, FILE* out, FILE* err) {
     return status;
 }
 
+int Run(const Args& a, FILE* out, FILE* err) {
+    std::string error;
+    auto app = FindApp(a.app, AppSearchDirs(), &error);
+    if (!app) {
+        std::fprintf(err, "%s\n", error.c_str());
+        return 1;
+    }
+    return RunApp(a, *app, nullptr, out, err);
+}
+
+// No app named: the home screen in a window, every chosen app run with the same options.
+int Home(const Args& a, FILE* out, FILE* err) {
+    std::string error;
+    std::unique_ptr<Presenter> window = CreateWindowPresenter(&error);
+    if (!window) {
+        std::fprintf(err, "%s\n", error.c_str());
+        return 1;
+    }
+    PresenterConfig config;
+    config.width = a.width;
+    config.height = a.height;
+    config.depth = a.depth;
+    config.scale = a.scale;
+    config.outDir = a.outDir;
+    int status = RunHomeScreen(
+        *window, config, ListApps(AppSearchDirs()),
+        [&](const AppFolder& app, Presenter& shown) { return RunApp(a, app, &shown, out, err); },
+        &error);
+    if (!error.empty()) std::fprintf(err, "%s\n", error.c_str());
+    return status;
+}
+
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
+    // Options alone, or nothing at all: the home screen, where a window can be shown.
+    if (argv.size() < 2 || (argv[1].rfind("--", 0) == 0 && argv[1] != "--help")) {
+        std::vector<std::string> runArgs(argv);
+        runArgs.insert(runArgs.begin() + 1, "run");
+        Args args;
+        if (ParseRunArgs(runArgs, 2, &args).empty() && args.app.empty() && !args.headless &&
+            (args.window || WindowPresenterAvailable()))
+            return Home(args, out, err);
+    }
     if (argv.size() < 2 || argv[1] == "--help" || argv[1] == "-h" || argv[1] == "help") {
         std::fputs(kUsage, argv.size() < 2 ? err : out);
         return argv.size() < 2 ? 2 : 0;
@@ -334,6 +379,11 @@ int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
             }
         Args args;
         std::string what = ParseRunArgs(argv, 2, &args);
+        if (what.empty() && args.app.empty()) {
+            if (!args.headless && (args.window || WindowPresenterAvailable()))
+                return Home(args, out, err);
+            what = "run needs an app name or folder (without one, a window shows the home screen)";
+        }
         if (!what.empty()) {
             std::fprintf(err, "velkar: %s (velkar --help shows the options)\n", what.c_str());
             return 2;
