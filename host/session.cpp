@@ -87,6 +87,7 @@ bool Session::Impl::deliver(uint16_t code, uint16_t word, uint32_t dword) {
         answer = Applet_HandleEvent(applet, code, word, dword);
         --callDepth;
     }
+    if (code == EvtAppStart) started = true;
     if (code == EvtAppSuspend) suspended = true;
     if (code == EvtAppResume) suspended = false;
     if (options.eventTrace)
@@ -123,7 +124,8 @@ bool Session::Impl::limitReached() const {
 
 void Session::Impl::stop() {
     if (stopped) return;
-    if (applet) deliver(EvtAppStop, 0, 0);
+    // An applet that was never started gets no stop: EvtAppStart is always its first event.
+    if (applet && started) deliver(EvtAppStop, 0, 0);
     stopped = true;
     posted.clear();
     ClassId cls = applet ? applet->cls : app.classId;

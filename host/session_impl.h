@@ -56,6 +56,7 @@ struct Session::Impl : MenuHost {
     AppletBase* applet = nullptr;
 
     // Running.
+    bool started = false;  // EvtAppStart delivered: EvtAppStop is due at the end
     bool suspended = false;
     bool stopped = false;
     uint64_t frames = 0;

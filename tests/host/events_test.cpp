@@ -107,4 +107,15 @@ TEST(Events, NothingIsDeliveredAfterStop) {
     EXPECT_EQ(CountOf(s->logLines(), "spine release"), 1);
 }
 
+TEST(Events, AnAppletNeverStartedGetsNoStop) {
+    MemoryFile trace;
+    auto options = Quiet();
+    options.eventTrace = trace.get();
+    auto s = Open(Spine(), options);
+    ASSERT_TRUE(s);
+    s->stop();
+    EXPECT_EQ(trace.text(), "");
+    EXPECT_TRUE(s->held().empty());  // the release alone gives everything back
+}
+
 }  // namespace
