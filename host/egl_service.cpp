@@ -104,8 +104,14 @@ EGLint MesaError() {
     return e == EGL_SUCCESS ? EGL_BAD_ALLOC : e;
 }
 
+// The session's one display handle, made on first use.
+uintptr_t DisplayHandle(Session::Impl& s) {
+    if (!s.egl.displayHandle) s.egl.displayHandle = MakeHandle(s, KindDisplay, 1);
+    return s.egl.displayHandle;
+}
+
 bool CheckDisplay(Session::Impl& s, EGLDisplay dpy, bool needInitialized = true) {
-    if (reinterpret_cast<uintptr_t>(dpy) != s.egl.displayHandle) {
+    if (dpy == EGL_NO_DISPLAY || reinterpret_cast<uintptr_t>(dpy) != DisplayHandle(s)) {
         s.egl.error = EGL_BAD_DISPLAY;
         return false;
     }
@@ -251,7 +257,7 @@ EGLDisplay EGLAPIENTRY GetDisplay(EGLNativeDisplayType native) {
     // The handset has one screen: the default display and every display object name it. Any
     // other pointer is not looked at, only compared. No error is raised for an unknown one.
     if (native != EGL_DEFAULT_DISPLAY && !IsLiveDisplay(*s, native)) return EGL_NO_DISPLAY;
-    return Succeed(s->egl, reinterpret_cast<EGLDisplay>(s->egl.displayHandle));
+    return Succeed(s->egl, reinterpret_cast<EGLDisplay>(DisplayHandle(*s)));
 }
 
 EGLBoolean EGLAPIENTRY Initialize(EGLDisplay dpy, EGLint* major, EGLint* minor) {
@@ -686,7 +692,7 @@ int CreateEGLService(Session::Impl& s, void** out) {
     const EGLServiceOps* ops = s.glTrace.on() ? &TracingEGLOps() : &AdapterEGLOps();
     auto* e = new HostEGLService{{ops}, {}, &s};
     EnterObject(s.ledger, e, ClsEGLService, "EGL service");
-    if (!s.egl.displayHandle) s.egl.displayHandle = MakeHandle(s, KindDisplay, 1);
+    DisplayHandle(s);
     *out = e;
     return StatusSuccess;
 }

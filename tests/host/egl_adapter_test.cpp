@@ -82,30 +82,34 @@ TEST_F(EglAdapter, DisplayObjectAndDefaultDisplayNameTheSameDisplayOthersNone) {
 }
 
 TEST_F(EglAdapter, UnknownDisplayHandleIsBadDisplayForEveryCall) {
-    call([&] {
-        EGLint count = 0;
-        EGLConfig c = nullptr;
-        struct Step {
-            const char* what;
-            std::function<bool()> call;
-        };
-        const Step steps[] = {
-            {"eglInitialize", [&] { return egl().eglInitialize(kBogus, nullptr, nullptr) != 0; }},
-            {"eglGetConfigs", [&] { return egl().eglGetConfigs(kBogus, &c, 1, &count) != 0; }},
-            {"eglCreateContext",
-             [&] { return egl().eglCreateContext(kBogus, c, EGL_NO_CONTEXT, nullptr) != nullptr; }},
-            {"eglMakeCurrent",
-             [&] { return egl().eglMakeCurrent(kBogus, kBogus, kBogus, kBogus) != 0; }},
-            {"eglSwapBuffers", [&] { return egl().eglSwapBuffers(kBogus, kBogus) != 0; }},
-            {"eglDestroySurface", [&] { return egl().eglDestroySurface(kBogus, kBogus) != 0; }},
-            {"eglTerminate", [&] { return egl().eglTerminate(kBogus) != 0; }},
-            {"eglQueryString", [&] { return egl().eglQueryString(kBogus, EGL_VENDOR) != nullptr; }},
-        };
-        for (const Step& step : steps) {
-            EXPECT_FALSE(step.call()) << step.what;
-            EXPECT_EQ(error(), EGL_BAD_DISPLAY) << step.what;
-        }
-    });
+    for (EGLDisplay bad : {static_cast<EGLDisplay>(kBogus), EGL_NO_DISPLAY})
+        call([&] {
+            EGLint count = 0;
+            EGLConfig c = nullptr;
+            struct Step {
+                const char* what;
+                std::function<bool()> call;
+            };
+            const Step steps[] = {
+                {"eglInitialize", [&] { return egl().eglInitialize(bad, nullptr, nullptr) != 0; }},
+                {"eglGetConfigs", [&] { return egl().eglGetConfigs(bad, &c, 1, &count) != 0; }},
+                {"eglCreateContext",
+                 [&] {
+                     return egl().eglCreateContext(bad, c, EGL_NO_CONTEXT, nullptr) != nullptr;
+                 }},
+                {"eglMakeCurrent",
+                 [&] { return egl().eglMakeCurrent(bad, kBogus, kBogus, kBogus) != 0; }},
+                {"eglSwapBuffers", [&] { return egl().eglSwapBuffers(bad, kBogus) != 0; }},
+                {"eglDestroySurface", [&] { return egl().eglDestroySurface(bad, kBogus) != 0; }},
+                {"eglTerminate", [&] { return egl().eglTerminate(bad) != 0; }},
+                {"eglQueryString",
+                 [&] { return egl().eglQueryString(bad, EGL_VENDOR) != nullptr; }},
+            };
+            for (const Step& step : steps) {
+                EXPECT_FALSE(step.call()) << step.what << " " << bad;
+                EXPECT_EQ(error(), EGL_BAD_DISPLAY) << step.what << " " << bad;
+            }
+        });
 }
 
 TEST_F(EglAdapter, DisplayNotYetInitialisedAnswersNotInitialized) {
