@@ -56,8 +56,9 @@ class Runner {
         case Op::Frames: {
             uint64_t done = runFrames(cmd.count);
             if (done < cmd.count && !s_.stopRequested())
-                result_.notes.push_back("velkar: " + cmd.source + " line " + std::to_string(cmd.line) +
-                                        ": frames " + std::to_string(cmd.count) + " ended after " +
+                result_.notes.push_back("velkar: " + cmd.source + " line " +
+                                        std::to_string(cmd.line) + ": frames " +
+                                        std::to_string(cmd.count) + " ended after " +
                                         std::to_string(done) + ": no timer is armed");
             break;
         }
@@ -91,8 +92,8 @@ class Runner {
                 result_.shots.push_back(path);
             } else {
                 result_.ok = false;
-                result_.error = "velkar: " + cmd.source + " line " + std::to_string(cmd.line) + ": " +
-                                why.substr(why.rfind("velkar: ", 0) == 0 ? 8 : 0);
+                result_.error = "velkar: " + cmd.source + " line " + std::to_string(cmd.line) +
+                                ": " + why.substr(why.rfind("velkar: ", 0) == 0 ? 8 : 0);
             }
             break;
         }
