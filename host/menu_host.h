@@ -34,7 +34,7 @@ inline void PutPixel(const ScreenPixels& screen, int x, int y, uint8_t r, uint8_
 }
 
 class MenuHost {
-public:
+  public:
     virtual ~MenuHost() = default;
     // The bytes of a file in the applet's own folder (a bare name), or nothing.
     virtual std::optional<std::vector<uint8_t>> readAppFile(const std::string& name) = 0;
