@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/measure.h"
+#include "bench/null_session.h"
 #include "bench/reference_run.h"
 #include "bench/shell_interposer.h"
 #include "host/app_folder.h"
@@ -44,17 +45,19 @@ struct Options {
 // One block of frames on one side.
 struct Block {
     double fps = 0;
+    double fpsBareRead = 0;    // reference only: without turning the rows top-down
     double cpuMsPerFrame = 0;  // process CPU, Mesa's worker threads included
     double startupMs = 0;      // start event (or reference start) to the first frame read back
     uint64_t peakKiB = 0;
 };
 
-// Where a velkar frame's time goes, from a block with every call timed (microseconds).
+// Where a velkar frame's time goes (microseconds a frame).
 struct Split {
     double frameUs = 0;
-    double appletUs = 0;  // the tick minus its GL and EGL calls: the applet's code and the frame
-    double hostUs = 0;    // outside the tick: the host's run loop, timer queue and event entry
-    double glSwapUs = 0;  // inside GL and EGL calls: Mesa, and the host's readback at the swap
+    double appletUs = 0;  // a tick on null graphics: the applet's code, the frame and the binding
+    double hostUs = 0;    // around the tick on null graphics: run loop, timer queue, module entry
+    double glUs = 0;      // inside GL calls and EGL calls other than the swap: Mesa
+    double swapUs = 0;    // inside eglSwapBuffers: Mesa's readback and the host's row copy
     uint64_t glCallsPerFrame = 0;
 };
 
@@ -181,10 +184,13 @@ bool RunReferenceBlock(const host::AppFolder& app, Size size, const Options& o, 
         return false;
     uint64_t t1 = WallNs();
     run.frames(o.warmup);
+    uint64_t topDown0 = run.topDownNs();
     uint64_t cpu0 = ProcessCpuNs(), w0 = WallNs();
     run.frames(o.frames);
     uint64_t w1 = WallNs(), cpu1 = ProcessCpuNs();
+    uint64_t topDown = run.topDownNs() - topDown0;
     run.stop();
+    out->fpsBareRead = static_cast<double>(o.frames) * 1e9 / static_cast<double>(w1 - w0 - topDown);
     out->startupMs = static_cast<double>(t1 - t0) / 1e6;
     out->fps = static_cast<double>(o.frames) * 1e9 / static_cast<double>(w1 - w0);
     out->cpuMsPerFrame = static_cast<double>(cpu1 - cpu0) / 1e6 / static_cast<double>(o.frames);
@@ -192,34 +198,50 @@ bool RunReferenceBlock(const host::AppFolder& app, Size size, const Options& o, 
     return true;
 }
 
-bool RunSplitBlock(const host::AppFolder& app, Size size, const Options& o, double overheadNs,
-                   Split* out, std::string* error) {
-    auto s = host::Session::Open(app, SessionOptionsFor(size, o.depth), error);
-    if (!s) return false;
-    ShellInterposer timed(s->shell(), Graphics::Timed);
-    if (!StartApplet(*s, error)) return false;
-    s->runFrames(o.warmup);
-    timed.resetStats();
+// Where a frame's time goes. GL and swap come from a block on Mesa with every GL and EGL call
+// timed; the applet's and the host's shares from a block on null graphics with every tick timed,
+// where nothing but their own code runs (timing each GL call would cost more than the code
+// around the calls).
+bool RunSplitBlock(const host::AppFolder& app, Size size, const Options& o, Split* out,
+                   std::string* error) {
+    {
+        auto s = host::Session::Open(app, SessionOptionsFor(size, o.depth), error);
+        if (!s) return false;
+        ShellInterposer timed(s->shell(), Graphics::Timed);
+        if (!StartApplet(*s, error)) return false;
+        s->runFrames(o.warmup);
+        timed.resetStats();
+        uint64_t w0 = WallNs();
+        uint64_t got = s->runFrames(o.frames);
+        uint64_t w1 = WallNs();
+        GraphicsStats st = timed.stats();
+        if (got == 0) {
+            *error = "velkar_bench: " + app.name + " drew no timed frame";
+            return false;
+        }
+        double frames = static_cast<double>(got);
+        out->frameUs = static_cast<double>(w1 - w0) / 1e3 / frames;
+        out->glUs = static_cast<double>(st.glNs + st.eglNs) / 1e3 / frames;
+        out->swapUs = static_cast<double>(st.swapNs) / 1e3 / frames;
+        out->glCallsPerFrame = st.glCalls / got;
+    }
+    auto n = NullSession::Open(app, true, error);
+    if (!n) return false;
+    // Enough ticks to measure a few hundred nanoseconds each.
+    uint64_t ticks = std::max<uint64_t>(o.frames * 20, 2000);
+    n->ticks(o.warmup);
+    n->interposer().resetStats();
     uint64_t w0 = WallNs();
-    uint64_t got = s->runFrames(o.frames);
+    uint64_t got = n->ticks(ticks);
     uint64_t w1 = WallNs();
-    GraphicsStats st = timed.stats();
-    s->stop();
-    if (got == 0 || st.ticks == 0) {
-        *error = "velkar_bench: " + app.name + " drew no timed frame";
+    GraphicsStats st = n->interposer().stats();
+    if (got != ticks || st.ticks != ticks) {
+        *error = "velkar_bench: " + app.name + " ticked " + std::to_string(st.ticks) +
+                 " times on null graphics instead of " + std::to_string(ticks);
         return false;
     }
-    double frames = static_cast<double>(got);
-    double inCalls = static_cast<double>(st.glNs + st.swapNs + st.eglNs);
-    double calls = static_cast<double>(st.glCalls) + static_cast<double>(st.swaps);
-    // The timing of every call costs overheadNs that would otherwise not be there; it is taken
-    // off the applet's share, where the calls are made.
-    double applet = static_cast<double>(st.tickNs) - inCalls - calls * overheadNs;
-    out->frameUs = static_cast<double>(w1 - w0) / 1e3 / frames;
-    out->appletUs = (applet > 0 ? applet : 0) / 1e3 / frames;
-    out->hostUs = static_cast<double>(w1 - w0 - st.tickNs) / 1e3 / frames;
-    out->glSwapUs = inCalls / 1e3 / frames;
-    out->glCallsPerFrame = st.glCalls / got;
+    out->appletUs = static_cast<double>(st.tickNs) / 1e3 / static_cast<double>(ticks);
+    out->hostUs = static_cast<double>(w1 - w0 - st.tickNs) / 1e3 / static_cast<double>(ticks);
     return true;
 }
 
@@ -237,7 +259,9 @@ uint64_t PeakOf(const std::vector<Block>& blocks) {
 
 void PrintRow(const Row& r, bool markdown) {
     double vf = MedianOf(r.velkar, &Block::fps), rf = MedianOf(r.reference, &Block::fps);
+    double rb = MedianOf(r.reference, &Block::fpsBareRead);
     double ratio = r.hasReference && rf > 0 ? vf / rf : 0;
+    double ratioBare = r.hasReference && rb > 0 ? vf / rb : 0;
     // The spread of the ratio over the rounds, each velkar block against its round's reference.
     double lo = 0, hi = 0;
     for (size_t i = 0; r.hasReference && i < r.velkar.size() && i < r.reference.size(); ++i) {
@@ -247,32 +271,35 @@ void PrintRow(const Row& r, bool markdown) {
     }
     char size[32];
     std::snprintf(size, sizeof size, "%dx%d", r.size.width, r.size.height);
+    const Split& t = r.split;
     if (markdown) {
         std::printf(
-            "| %s | %s | %.0f | %.0f | %.3f (%.3f-%.3f) | %.3f / %.3f | %.1f / %.1f / %.1f | "
-            "%.1f / %.1f | %.1f / %.1f |\n",
-            r.app.c_str(), size, vf, rf, ratio, lo, hi, MedianOf(r.velkar, &Block::cpuMsPerFrame),
-            MedianOf(r.reference, &Block::cpuMsPerFrame), r.split.appletUs, r.split.hostUs,
-            r.split.glSwapUs, MedianOf(r.velkar, &Block::startupMs),
+            "| %s | %s | %.0f | %.0f / %.0f | **%.3f** (%.3f-%.3f) / %.3f | %.3f / %.3f | "
+            "%.1f / %.1f / %.1f + %.1f | %.1f / %.1f | %.1f / %.1f |\n",
+            r.app.c_str(), size, vf, rf, rb, ratio, lo, hi, ratioBare,
+            MedianOf(r.velkar, &Block::cpuMsPerFrame), MedianOf(r.reference, &Block::cpuMsPerFrame),
+            t.appletUs, t.hostUs, t.glUs, t.swapUs, MedianOf(r.velkar, &Block::startupMs),
             MedianOf(r.reference, &Block::startupMs), PeakOf(r.velkar) / 1024.0,
             PeakOf(r.reference) / 1024.0);
         return;
     }
     std::printf("%s %s\n", r.app.c_str(), size);
     std::printf(
-        "  frames/s          velkar %9.0f   reference %9.0f   ratio %.3f (rounds %.3f-%.3f)\n", vf,
+        "  frames/s          velkar %8.0f   reference %8.0f   ratio %.3f (rounds %.3f-%.3f)\n", vf,
         rf, ratio, lo, hi);
-    std::printf("  CPU ms/frame      velkar %9.3f   reference %9.3f   (all threads)\n",
+    std::printf("                    reference without turning rows top-down %8.0f   ratio %.3f\n",
+                rb, ratioBare);
+    std::printf("  CPU ms/frame      velkar %8.3f   reference %8.3f   (all threads)\n",
                 MedianOf(r.velkar, &Block::cpuMsPerFrame),
                 MedianOf(r.reference, &Block::cpuMsPerFrame));
     std::printf(
-        "  frame time us     %.1f = applet+frame %.1f + host %.1f + GL+swap %.1f  (%llu GL "
-        "calls a frame, timed block)\n",
-        r.split.frameUs, r.split.appletUs, r.split.hostUs, r.split.glSwapUs,
-        static_cast<unsigned long long>(r.split.glCallsPerFrame));
-    std::printf("  start-up ms       velkar %9.1f   reference %9.1f\n",
+        "  frame us          applet+frame %.2f + host %.2f (no GL) | GL %.1f + swap %.1f of "
+        "%.1f (timed, %llu GL calls a frame)\n",
+        t.appletUs, t.hostUs, t.glUs, t.swapUs, t.frameUs,
+        static_cast<unsigned long long>(t.glCallsPerFrame));
+    std::printf("  start-up ms       velkar %8.1f   reference %8.1f\n",
                 MedianOf(r.velkar, &Block::startupMs), MedianOf(r.reference, &Block::startupMs));
-    std::printf("  peak RSS MiB      velkar %9.1f   reference %9.1f\n", PeakOf(r.velkar) / 1024.0,
+    std::printf("  peak RSS MiB      velkar %8.1f   reference %8.1f\n", PeakOf(r.velkar) / 1024.0,
                 PeakOf(r.reference) / 1024.0);
 }
 
@@ -311,7 +338,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    double overheadNs = TimedCallOverheadNs();
 
     std::string renderer = "?";
     {
@@ -325,12 +351,12 @@ int main(int argc, char** argv) {
     std::printf("cold start-up of %s at %dx%d (Mesa brought up by the applet): %.1f ms\n",
                 apps.front().name.c_str(), o.sizes.front().width, o.sizes.front().height,
                 cold.startupMs);
-    std::printf("timing a call costs %.1f ns (taken off the applet+frame share)\n\n", overheadNs);
+    std::printf("\n");
     if (o.markdown) {
         std::printf(
-            "| app | screen | velkar fps | reference fps | ratio (rounds) | CPU ms/frame velkar / "
-            "ref | applet+frame / host / GL+swap us | start-up ms velkar / ref | peak RSS MiB "
-            "velkar / ref |\n");
+            "| app | screen | velkar fps | reference fps (read+top-down / read) | ratio (rounds) / "
+            "against the bare read | CPU ms/frame velkar / ref | applet+frame / host / GL + swap "
+            "us | start-up ms velkar / ref | peak RSS MiB velkar / ref |\n");
         std::printf("|---|---|---|---|---|---|---|---|---|\n");
     }
 
@@ -356,7 +382,7 @@ int main(int argc, char** argv) {
                     }
                 }
             }
-            if (ok) ok = RunSplitBlock(app, size, o, overheadNs, &row.split, &error);
+            if (ok) ok = RunSplitBlock(app, size, o, &row.split, &error);
             if (!ok) {
                 std::fprintf(stderr, "%s\n", error.c_str());
                 status = 1;

@@ -1,6 +1,7 @@
 // reference_run.cpp - host side (benchmarks): the direct reference's start-up and frame loop.
 #include "bench/reference_run.h"
 
+#include "bench/measure.h"
 #include "bench/reference_assets.h"
 
 namespace velkar::bench {
@@ -70,6 +71,9 @@ void ReferenceRun::frame() {
         return;
     }
     surface_.readBack();
+    uint64_t t0 = WallNs();
+    surface_.rowsTopDown();
+    topDownNs_ += WallNs() - t0;
     ++drawn_;
 }
 
@@ -86,6 +90,7 @@ void ReferenceRun::stop() {
     images_.clear();
     kind_ = SceneKind::None;
     drawn_ = 0;
+    topDownNs_ = 0;
 }
 
 }  // namespace velkar::bench

@@ -23,8 +23,11 @@ class ReferenceRun {
     // and read back its first frame (the reference's start-up). False and an error if not.
     bool start(SceneKind kind, const std::string& appDir, int width, int height, int depth,
                std::string* error);
-    // n more frames, each drawn and read back.
+    // n more frames, each drawn, read back and turned top-down into a screen buffer; the time
+    // spent turning rows is kept apart (topDownNs), so that one run gives both the bare read and
+    // the read as a screen needs it.
     void frames(uint64_t n);
+    uint64_t topDownNs() const { return topDownNs_; }
     void stop();
     uint64_t framesDrawn() const { return drawn_; }
     std::string renderer() const { return surface_.renderer(); }
@@ -39,6 +42,7 @@ class ReferenceRun {
     CubeScene cube_;
     SkyboxScene skybox_;
     uint64_t drawn_ = 0;
+    uint64_t topDownNs_ = 0;
 };
 
 }  // namespace velkar::bench

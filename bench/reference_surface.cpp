@@ -1,6 +1,8 @@
 // reference_surface.cpp - host side (benchmarks): the direct references' Mesa context.
 #include "bench/reference_surface.h"
 
+#include <cstring>
+
 #include "host/egl_service.h"
 
 namespace velkar::bench {
@@ -30,7 +32,15 @@ bool ReferenceSurface::open(int width, int height, int depth, std::string* error
         return fail("cannot make the reference context current");
     width_ = width;
     height_ = height;
-    pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+    // The read the host makes at a swap: RGB565 words from a 5-6-5 surface for a 16-bit screen,
+    // RGBA bytes otherwise.
+    GLint format = 0, type = 0;
+    glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT_OES, &format);
+    glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE_OES, &type);
+    rgb565_ = depth == 16 && format == GL_RGB && type == GL_UNSIGNED_SHORT_5_6_5;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * (rgb565_ ? 2 : 4), 0);
+    screen_.assign(pixels_.size(), 0);
     return true;
 }
 
@@ -47,7 +57,17 @@ void ReferenceSurface::close() {
 }
 
 void ReferenceSurface::readBack() {
-    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
+    if (rgb565_)
+        glReadPixels(0, 0, width_, height_, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, pixels_.data());
+    else
+        glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
+}
+
+void ReferenceSurface::rowsTopDown() {
+    size_t row = pixels_.size() / static_cast<size_t>(height_);
+    for (int y = 0; y < height_; ++y)
+        std::memcpy(screen_.data() + static_cast<size_t>(y) * row,
+                    pixels_.data() + static_cast<size_t>(height_ - 1 - y) * row, row);
 }
 
 std::string ReferenceSurface::renderer() const {

@@ -15,6 +15,7 @@ Shell* gShell = nullptr;
 const ShellOps* gHostShellOps = nullptr;
 ShellOps gShellOps;
 Graphics gGraphics = Graphics::Mesa;
+bool gTimeTicks = false;
 GraphicsStats gStats;
 uint64_t gNullSwaps = 0;
 
@@ -237,14 +238,13 @@ int InterposedCreateInstance(Shell* self, ClassId cls, void** out) {
 }
 
 int InterposedSetTimer(Shell* self, int32_t ms, TimerCallback callback, void* user) {
-    if (gGraphics != Graphics::Timed || !callback || !Remember(user, callback))
+    if (!gTimeTicks || !callback || !Remember(user, callback))
         return gHostShellOps->SetTimer(self, ms, callback, user);
     return gHostShellOps->SetTimer(self, ms, TimedTick, user);
 }
 
 int InterposedCancelTimer(Shell* self, TimerCallback callback, void* user) {
-    if (gGraphics == Graphics::Timed && callback && CallbackOf(user) == callback)
-        callback = TimedTick;
+    if (gTimeTicks && callback && CallbackOf(user) == callback) callback = TimedTick;
     return gHostShellOps->CancelTimer(self, callback, user);
 }
 
@@ -256,11 +256,12 @@ void Uninstall() {
 
 }  // namespace
 
-ShellInterposer::ShellInterposer(Shell* shell, Graphics graphics) {
+ShellInterposer::ShellInterposer(Shell* shell, Graphics graphics, bool timeTicks) {
     Uninstall();  // one at a time: the newest wins
     gCurrent = this;
     gShell = shell;
     gGraphics = graphics;
+    gTimeTicks = timeTicks;
     gStats = GraphicsStats{};
     for (TickSlot& s : gTicks) s = TickSlot{};
     gHostShellOps = shell->ops;
@@ -290,34 +291,5 @@ const EGLServiceOps& NullEGLOps() {
 }
 
 uint64_t NullSwapCount() { return gNullSwaps; }
-
-namespace {
-
-// An operation that does nothing, called plainly and the way the timed wrappers call it.
-void GL_APIENTRY InertOperation(GLenum) {}
-void (*volatile gInert)(GLenum) = InertOperation;
-uint64_t gCalibrationNs = 0;
-void GL_APIENTRY TimedInertOperation(GLenum e) {
-    Stopwatch watch(gCalibrationNs);
-    gInert(e);
-}
-void (*volatile gTimedInert)(GLenum) = TimedInertOperation;
-
-}  // namespace
-
-double TimedCallOverheadNs() {
-    constexpr int kCalls = 200000;
-    double best = 0;
-    for (int round = 0; round < 5; ++round) {
-        uint64_t t0 = NowNs();
-        for (int i = 0; i < kCalls; ++i) gInert(GL_TEXTURE_2D);
-        uint64_t t1 = NowNs();
-        for (int i = 0; i < kCalls; ++i) gTimedInert(GL_TEXTURE_2D);
-        uint64_t t2 = NowNs();
-        double overhead = (static_cast<double>(t2 - t1) - static_cast<double>(t1 - t0)) / kCalls;
-        if (round == 0 || overhead < best) best = overhead;
-    }
-    return best > 0 ? best : 0;
-}
 
 }  // namespace velkar::bench

@@ -7,8 +7,8 @@
 //   Mesa    the host's own tables, untouched (the interposer only counts nothing);
 //   Null    a GL service whose every operation does nothing and an EGL service that plays a
 //           working display, surface and context without any GL work (swaps are counted);
-//   Timed   the host's own tables, each call timed on the steady clock, and every timer
-//           callback (the applet's tick) timed as well.
+//   Timed   the host's own tables, each call timed on the steady clock.
+// With timeTicks every timer callback (the applet's tick) runs inside a trampoline that times it.
 // One interposer at a time. Install it after Session::Open and before the applet starts.
 #pragma once
 
@@ -24,16 +24,16 @@ enum class Graphics { Mesa, Null, Timed };
 struct GraphicsStats {
     uint64_t glCalls = 0;  // Timed only: GL operations called
     uint64_t swaps = 0;    // Null and Timed: eglSwapBuffers calls
-    uint64_t ticks = 0;    // Timed only: timer callbacks run
+    uint64_t ticks = 0;    // timeTicks: timer callbacks run
     uint64_t glNs = 0;     // Timed: time inside GL operations
     uint64_t swapNs = 0;   // Timed: time inside eglSwapBuffers (readback and screen copy)
     uint64_t eglNs = 0;    // Timed: time inside the other EGL operations
-    uint64_t tickNs = 0;   // Timed: time inside timer callbacks (GL and swap included)
+    uint64_t tickNs = 0;   // timeTicks: time inside timer callbacks (GL and swap included)
 };
 
 class ShellInterposer {
   public:
-    ShellInterposer(Shell* shell, Graphics graphics);
+    ShellInterposer(Shell* shell, Graphics graphics, bool timeTicks = false);
     // Puts the host's shell table back. Service objects made meanwhile keep the tables they got
     // (those live as long as the program), so the session may stop after this.
     ~ShellInterposer();
@@ -53,8 +53,5 @@ const GLServiceOps& NullGLOps();
 const EGLServiceOps& NullEGLOps();
 // Swaps seen by the null EGL table since the program started.
 uint64_t NullSwapCount();
-// What timing one call costs on top of the call (measured here, in nanoseconds): the Timed
-// figures of the code around the GL calls are corrected by it.
-double TimedCallOverheadNs();
 
 }  // namespace velkar::bench
