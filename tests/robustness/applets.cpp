@@ -4,7 +4,6 @@
 #include <dirent.h>
 
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace velkar::robust {
@@ -42,6 +41,10 @@ const AppletCase& Applet(const std::string& name) {
 }
 
 std::map<std::string, std::vector<uint8_t>> ReadDataFiles(const std::string& appDir) {
+    // Read once per folder: every fault-injection case starts from the same files.
+    static std::map<std::string, std::map<std::string, std::vector<uint8_t>>> cache;
+    auto cached = cache.find(appDir);
+    if (cached != cache.end()) return cached->second;
     std::map<std::string, std::vector<uint8_t>> files;
     DIR* dir = opendir(appDir.c_str());
     if (!dir) return files;
@@ -49,12 +52,15 @@ std::map<std::string, std::vector<uint8_t>> ReadDataFiles(const std::string& app
         std::string name = entry->d_name;
         if (name == "." || name == ".." || name == "manifest.txt") continue;
         if (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0) continue;
-        std::ifstream in(appDir + "/" + name, std::ios::binary);
+        std::ifstream in(appDir + "/" + name, std::ios::binary | std::ios::ate);
         if (!in) continue;
-        files[name] = std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+        std::vector<uint8_t> bytes(static_cast<size_t>(in.tellg()));
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (in) files[name] = std::move(bytes);
     }
     closedir(dir);
-    return files;
+    return cache[appDir] = files;
 }
 
 }  // namespace velkar::robust
