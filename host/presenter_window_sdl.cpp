@@ -63,6 +63,15 @@ int FitScale(int width, int height, int usableWidth, int usableHeight) {
 }
 
 std::unique_ptr<SdlWindowPresenter> SdlWindowPresenter::Create(std::string* error) {
+    // Left to itself SDL would try every driver it has, and some "succeed" on a machine without
+    // a display (a text console, a bare input device) with a window nobody can see.
+    if (!Set("SDL_VIDEODRIVER") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
+        if (error)
+            *error =
+                "velkar: no display for a window (DISPLAY and WAYLAND_DISPLAY are unset); use "
+                "--headless, or name an SDL video driver in SDL_VIDEODRIVER";
+        return nullptr;
+    }
     SetHints();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error) *error = std::string("velkar: no window: ") + SDL_GetError();
@@ -213,6 +222,8 @@ void SdlWindowPresenter::updateTitle(uint64_t now, bool force) {
     std::snprintf(titleBuffer_, sizeof titleBuffer_, "%s - %u fps", baseTitle_.c_str(), fps);
     SDL_SetWindowTitle(window_, titleBuffer_);
 }
+
+uint32_t SdlWindowPresenter::windowId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
 
 std::string SdlWindowPresenter::title() const {
     const char* t = window_ ? SDL_GetWindowTitle(window_) : "";

@@ -23,8 +23,9 @@ namespace host {
 
 class SdlWindowPresenter : public Presenter {
   public:
-    // Starts SDL's video on the driver SDL picks (SDL_VIDEODRIVER chooses one); null and a
-    // one-line error when there is no video. The window itself opens with open().
+    // Starts SDL's video for the display DISPLAY or WAYLAND_DISPLAY names (SDL_VIDEODRIVER, when
+    // set, chooses the driver instead); null and a one-line error when there is none. The window
+    // itself opens with open().
     static std::unique_ptr<SdlWindowPresenter> Create(std::string* error);
     ~SdlWindowPresenter() override;
     SdlWindowPresenter(const SdlWindowPresenter&) = delete;
@@ -45,6 +46,8 @@ class SdlWindowPresenter : public Presenter {
     int scale() const { return scale_; }
     // Whether the user has closed the window.
     bool closed() const { return closed_; }
+    // SDL's id of the window (0 before the first open()); the same across reopens.
+    uint32_t windowId() const;
     // The window's title as shown now.
     std::string title() const;
     // What the window's back buffer holds: RGB888 rows top-down, width x height of the window's

@@ -13,7 +13,7 @@ add_executable(window_tests
   ${CMAKE_CURRENT_LIST_DIR}/window_keys_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_presenter_test.cpp)
 target_link_libraries(window_tests PRIVATE velkar_host SDL2::SDL2 GTest::gtest_main)
-gtest_discover_tests(window_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "host;window")
+gtest_discover_tests(window_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS window)
 
 find_package(X11 REQUIRED)
 find_package(PNG REQUIRED)
@@ -28,5 +28,7 @@ target_compile_definitions(window_xvfb_tests PRIVATE
   VELKAR_WINDOW_PROBE="$<TARGET_FILE:window_probe>"
   VELKAR_SPINE_APP_DIR="${window_spine_dir}")
 add_dependencies(window_xvfb_tests velkar window_probe velkar_spine)
+# One X server at a time: xvfb-run -a picks a free display number, but two started at the same
+# moment can pick the same one.
 gtest_discover_tests(window_xvfb_tests DISCOVERY_TIMEOUT 60
-  PROPERTIES LABELS "host;window;xvfb" TIMEOUT 120)
+  PROPERTIES LABELS window TIMEOUT 120 RESOURCE_LOCK xvfb)

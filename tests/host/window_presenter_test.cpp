@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "frame/platform.h"
@@ -177,7 +178,8 @@ TEST_F(WindowPresenterTest, ReopeningShowsTheNewScreenInTheSameWindow) {
     std::vector<uint16_t> home(100, 0xFFFF);
     window->present(ScreenView{home.data(), 10, 10, 16}, 0);
     EXPECT_EQ(window->title(), "velkar");
-    Uint32 id = SDL_GetWindowID(SDL_GetWindowFromID(1) ? SDL_GetWindowFromID(1) : nullptr);
+    uint32_t id = window->windowId();
+    ASSERT_NE(id, 0u);
 
     Open(Config(20, 5, 32, 2, "velkar_03"));
     std::vector<uint32_t> app(100, 0x00FF00);
@@ -190,9 +192,8 @@ TEST_F(WindowPresenterTest, ReopeningShowsTheNewScreenInTheSameWindow) {
     EXPECT_EQ(rgb[0], 0);
     EXPECT_EQ(rgb[1], 255);
     EXPECT_EQ(window->title().rfind("velkar - velkar_03", 0), 0u) << window->title();
-    // Still the one window SDL made at first.
-    EXPECT_NE(id, 0u);
-    EXPECT_NE(SDL_GetWindowFromID(id), nullptr);
+    // Still the one window SDL made at first, and no other.
+    EXPECT_EQ(window->windowId(), id);
     EXPECT_EQ(SDL_GetWindowFromID(id + 1), nullptr);
 }
 
@@ -206,8 +207,11 @@ TEST_F(WindowPresenterTest, TheTitleShowsFramesPerSecondOnceFramesArrive) {
     std::string title = window->title();
     EXPECT_EQ(title.rfind("velkar - velkar_spine - ", 0), 0u) << title;
     EXPECT_EQ(title.substr(title.size() - 4), " fps") << title;
-    // 30 frames shown just now: all of them within the last second.
-    EXPECT_EQ(title, "velkar - velkar_spine - 30 fps");
+    // 30 frames shown just now: the count is of those (exact counting is FpsMeter's test).
+    unsigned fps = 0;
+    ASSERT_EQ(std::sscanf(title.c_str(), "velkar - velkar_spine - %u fps", &fps), 1) << title;
+    EXPECT_GE(fps, 1u);
+    EXPECT_LE(fps, 30u);
 }
 
 TEST_F(WindowPresenterTest, RefusesScreensItCannotShow) {
@@ -331,6 +335,10 @@ TEST(WindowAvailability, NoDisplayMeansNoWindow) {
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
     EXPECT_FALSE(host::WindowPresenterAvailable());
+    // Asked for all the same (--window), it says what to do instead of guessing a driver.
+    std::string error;
+    EXPECT_EQ(host::CreateWindowPresenter(&error), nullptr);
+    EXPECT_NE(error.find("--headless"), std::string::npos) << error;
     // SDL's drivers that show nothing do not count as a display either.
     for (const char* driver : {"offscreen", "dummy"}) {
         setenv("SDL_VIDEODRIVER", driver, 1);

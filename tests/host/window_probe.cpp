@@ -14,6 +14,7 @@
 //   key=KEYSYM       press and release a key (X keysym name, e.g. Return) through XTEST
 //   close            ask the window to close, as a window manager's close button does
 //   exit             wait for PROGRAM to end ("exit STATUS")
+//   sleep=MS         let MS milliseconds pass (for looking by hand; the tests wait for states)
 // A wait that runs past the timeout (default 30 s) prints "timeout STEP", ends PROGRAM and
 // makes the probe exit 1; that limit only keeps a broken run from hanging the test suite.
 #include <X11/Xatom.h>
@@ -385,6 +386,8 @@ int main(int argc, char** argv) {
             ok = probe.stepClose();
         else if (name == "exit")
             ok = probe.stepExit();
+        else if (name == "sleep")
+            Probe::pause(std::atoi(arg.c_str()));
         else {
             std::printf("bad step %s\n", step.c_str());
             ok = false;
