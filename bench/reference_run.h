@@ -28,6 +28,8 @@ class ReferenceRun {
     // the read as a screen needs it.
     void frames(uint64_t n);
     uint64_t topDownNs() const { return topDownNs_; }
+    // The last frame as a screen holds it: rows top-down, RGB565 words for a 16-bit screen.
+    const std::vector<uint8_t>& screen() const { return surface_.screen(); }
     void stop();
     uint64_t framesDrawn() const { return drawn_; }
     std::string renderer() const { return surface_.renderer(); }
