@@ -43,10 +43,10 @@ void PrintTo(const HostileCase& c, std::ostream* os) {
 // The byte-level replacements the host run repeats from the fault-injection set (which covers
 // all of them on the fake platform): one of each sort.
 const std::set<std::string> kHostLabels = {
-    "empty",          "header-cut",         "half",
-    "garbage-header", "wrong-format-ppm",   "wrong-format-tga",
+    "empty",           "header-cut",          "half",
+    "garbage-header",  "wrong-format-ppm",    "wrong-format-tga",
     "tga-65535x65535", "tga-rle-65535x65535", "tga-zero-size",
-    "ppm-65535x65535", "ppm-negative-width", "ppm-negative-height",
+    "ppm-65535x65535", "ppm-negative-width",  "ppm-negative-height",
     "ppm-zero-size"};
 
 std::vector<HostileCase> Cases() {

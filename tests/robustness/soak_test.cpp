@@ -53,5 +53,32 @@ INSTANTIATE_TEST_SUITE_P(Seeds, Soak, ::testing::ValuesIn(Cases()),
                                     "_seed" + std::to_string(info.param.seed);
                          });
 
+#ifdef VELKAR_PROBE_PATH
+// The control: the host tests' probe module leaks a block and arms a timer of its own that
+// outlives it. The soak must catch it on both platforms, at the first check.
+TEST(SoakControl, CatchesAModuleThatLeaksAndLeavesATimer) {
+    AppletCase probe;
+    probe.name = "velkar_probe";
+    probe.classId = 0x0101FFFE;
+    probe.modulePath = VELKAR_PROBE_PATH;
+    probe.appDir = VELKAR_PROBE_APP_DIR;
+    probe.drawsAtStart = true;
+    std::vector<TargetMaker> makers = {MakeFakeTarget};
+#ifdef VELKAR_SOAK_HOST
+    makers.push_back(MakeHostTarget);
+#endif
+    for (const TargetMaker& make : makers) {
+        SoakOptions options;
+        options.events = 200;
+        options.lifetimeEvents = 100;
+        SoakReport r = RunSoak(probe, make, options);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.events, 1u) << "caught only at " << r.failure;
+        EXPECT_NE(r.failure.find("timer"), std::string::npos) << r.failure;
+        EXPECT_NE(r.failure.find("seed 1, event 1"), std::string::npos) << r.failure;
+    }
+}
+#endif
+
 }  // namespace
 }  // namespace velkar::robust
