@@ -16,6 +16,7 @@ namespace host {
 namespace {
 
 constexpr uint64_t kTitleCheckMs = 250;
+constexpr long kMaxWindowSide = 16384;
 
 bool NoRealDisplay(const char* driver) {
     return driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
@@ -119,6 +120,17 @@ bool SdlWindowPresenter::open(const PresenterConfig& config, std::string* error)
         int display = window_ ? std::max(0, SDL_GetWindowDisplayIndex(window_)) : 0;
         if (SDL_GetDisplayUsableBounds(display, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
         scale = usable.w > 0 ? FitScale(config.width, config.height, usable.w, usable.h) : 1;
+    }
+    // X11 refuses a window side above 32767 pixels with an error that ends the process; stay
+    // well below that.
+    if (static_cast<long>(config.width) * scale > kMaxWindowSide ||
+        static_cast<long>(config.height) * scale > kMaxWindowSide) {
+        if (error)
+            *error = "velkar: a " + std::to_string(config.width) + "x" +
+                     std::to_string(config.height) + " screen at scale " + std::to_string(scale) +
+                     " needs a window over " + std::to_string(kMaxWindowSide) +
+                     " pixels a side; use a smaller --scale";
+        return false;
     }
     baseTitle_ = config.appName.empty() ? std::string("velkar") : "velkar - " + config.appName;
     int windowWidth = config.width * scale, windowHeight = config.height * scale;

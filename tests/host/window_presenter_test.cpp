@@ -221,6 +221,12 @@ TEST_F(WindowPresenterTest, RefusesScreensItCannotShow) {
     error.clear();
     EXPECT_FALSE(window->open(Config(10, 10, 24, 1), &error));
     EXPECT_FALSE(error.empty());
+    // A window too large for any display server: refused before SDL or X sees it.
+    error.clear();
+    EXPECT_FALSE(window->open(Config(4096, 100, 16, 16), &error));
+    EXPECT_NE(error.find("--scale"), std::string::npos) << error;
+    // And the window still opens for a screen it can show.
+    Open(Config(10, 10, 16, 1));
 }
 
 TEST_F(WindowPresenterTest, KeysBecomeHandsetKeysOncePerPress) {

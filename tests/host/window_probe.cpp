@@ -10,6 +10,7 @@
 //   size             "size W H" of that window
 //   color=R,G,B,TOL  wait until every pixel of the window is within TOL of R,G,B ("color ok")
 //   pixel=X,Y        "pixel X Y R G B" of the window's pixel at X,Y
+//   at=X,Y,R,G,B,TOL wait until the pixel at X,Y is within TOL of R,G,B ("at ok")
 //   shot=FILE        write what the window shows as a PNG ("shot FILE")
 //   key=KEYSYM       press and release a key (X keysym name, e.g. Return) through XTEST
 //   close            ask the window to close, as a window manager's close button does
@@ -204,6 +205,34 @@ struct Probe {
         return true;
     }
 
+    bool stepAt(const std::string& spec) {
+        int x = 0, y = 0, want[4] = {0, 0, 0, 0};
+        if (std::sscanf(spec.c_str(), "%d,%d,%d,%d,%d,%d", &x, &y, &want[0], &want[1], &want[2],
+                        &want[3]) != 6) {
+            std::printf("bad at=%s\n", spec.c_str());
+            return false;
+        }
+        auto start = Clock::now();
+        int c[3] = {-1, -1, -1};
+        while (!expired(start)) {
+            int w = 0, h = 0;
+            if (XImage* image = grab(&w, &h)) {
+                bool inside = x >= 0 && y >= 0 && x < w && y < h;
+                if (inside) rgb(image, x, y, c);
+                XDestroyImage(image);
+                if (inside && std::abs(c[0] - want[0]) <= want[3] &&
+                    std::abs(c[1] - want[1]) <= want[3] && std::abs(c[2] - want[2]) <= want[3]) {
+                    std::printf("at ok\n");
+                    return true;
+                }
+            }
+            if (childEnded()) break;
+            pause(20);
+        }
+        std::printf("timeout at=%s (seen %d,%d,%d)\n", spec.c_str(), c[0], c[1], c[2]);
+        return false;
+    }
+
     bool stepSize() {
         XWindowAttributes a;
         if (!current || !XGetWindowAttributes(dpy, current, &a)) return false;
@@ -374,6 +403,8 @@ int main(int argc, char** argv) {
             ok = probe.stepTitle(arg, true);
         else if (name == "pixel")
             ok = probe.stepPixel(arg);
+        else if (name == "at")
+            ok = probe.stepAt(arg);
         else if (name == "size")
             ok = probe.stepSize();
         else if (name == "color")

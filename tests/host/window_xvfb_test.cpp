@@ -134,20 +134,21 @@ TEST_F(WindowOnXvfb, EscStopsTheApplet) {
 }
 
 TEST_F(WindowOnXvfb, HomeScreenRunsTheChosenAppAndEscBringsTheListBack) {
-    ProbeRun run = Run({"name=velkar", "pixel=4,4", "key=Return", "title=velkar - velkar_",
-                        "key=Escape", "name=velkar", "key=Escape", "exit"},
+    // The list's title bar is dark blue (0x1F3F7A at its top, scaled by 2), its first row is
+    // the chosen one (0x4A8AE0 at its top), its hint line at the bottom is grey-blue (0xE4E8EF,
+    // through RGB565). All three are looked for when the list first shows and again when Esc has
+    // brought it back from the app.
+    const std::string bar = "at=4,2,31,63,122,24", row = "at=2,64,74,138,224,40",
+                      hint = "at=2,436,228,232,239,6";
+    ProbeRun run = Run({"name=velkar", bar, row, hint, "key=Return", "title=velkar - velkar_",
+                        "key=Escape", "name=velkar", bar, row, hint, "key=Escape", "exit"},
                        {"run", "--window", "--scale", "2"});
     ASSERT_EQ(run.status, 0) << run.all();
-    // The list's title bar: dark blue.
-    int x, y, r, g, b;
-    ASSERT_EQ(
-        std::sscanf(run.starting("pixel ").c_str(), "pixel %d %d %d %d %d", &x, &y, &r, &g, &b), 5)
-        << run.all();
-    EXPECT_LT(r, 0x40);
-    EXPECT_GT(b, 0x60);
-    EXPECT_GT(b, r + 0x30);
+    int seen = 0;
+    for (const std::string& l : run.lines) seen += l == "at ok";
+    EXPECT_EQ(seen, 6) << run.all();
     // An applet ran in the window (its name in the title), and Esc on the list quit the program.
-    EXPECT_EQ(run.starting("title velkar - velkar_").empty(), false) << run.all();
+    EXPECT_FALSE(run.starting("title velkar - velkar_").empty()) << run.all();
     EXPECT_TRUE(run.has("exit 0")) << run.all();
 }
 
