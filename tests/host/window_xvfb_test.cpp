@@ -120,6 +120,17 @@ INSTANTIATE_TEST_SUITE_P(Depths, SpineWindow,
                          ::testing::Values(DepthCase{"16", 6}, DepthCase{"32", 2}),
                          [](const auto& info) { return std::string("depth") + info.param.depth; });
 
+TEST_F(WindowOnXvfb, WithADisplayTheDefaultIsTheWindow) {
+    // No --window: the display is found, so the applet shows in a window and no PNG is written.
+    ProbeRun run = Run({"title=velkar - velkar_spine - ", "close", "exit"},
+                       {"run", VELKAR_SPINE_APP_DIR, "--out", dir_ + "/out"});
+    ASSERT_EQ(run.status, 0) << run.all();
+    EXPECT_TRUE(run.has("exit 0")) << run.all();
+    EXPECT_EQ(run.log.find("wrote"), std::string::npos) << run.log;
+    EXPECT_NE(std::system(("test -e " + Quote(dir_ + "/out")).c_str()), 0)
+        << "a PNG folder was made";
+}
+
 TEST_F(WindowOnXvfb, AFrameLimitEndsTheWindowRunByItself) {
     ProbeRun run = Run({"exit"}, {"run", VELKAR_SPINE_APP_DIR, "--window", "--frames", "5"});
     ASSERT_EQ(run.status, 0) << run.all();
