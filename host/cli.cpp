@@ -351,14 +351,13 @@ int Home(const Args& a, FILE* out, FILE* err) {
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
-    // Options alone, or nothing at all: the home screen, where a window can be shown.
-    if (argv.size() < 2 || (argv[1].rfind("--", 0) == 0 && argv[1] != "--help")) {
+    // Nothing at all: the home screen where a window can be shown. Options without a command
+    // are those of run (velkar --scale 2 is velkar run --scale 2).
+    if (argv.size() < 2 && WindowPresenterAvailable()) return Home(Args(), out, err);
+    if (argv.size() >= 2 && argv[1].rfind("--", 0) == 0 && argv[1] != "--help") {
         std::vector<std::string> runArgs(argv);
         runArgs.insert(runArgs.begin() + 1, "run");
-        Args args;
-        if (ParseRunArgs(runArgs, 2, &args).empty() && args.app.empty() && !args.headless &&
-            (args.window || WindowPresenterAvailable()))
-            return Home(args, out, err);
+        return RunCommandLine(runArgs, out, err);
     }
     if (argv.size() < 2 || argv[1] == "--help" || argv[1] == "-h" || argv[1] == "help") {
         std::fputs(kUsage, argv.size() < 2 ? err : out);

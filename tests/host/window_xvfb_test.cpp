@@ -164,14 +164,16 @@ TEST_F(WindowOnXvfb, HomeScreenRunsTheChosenAppAndEscBringsTheListBack) {
 }
 
 TEST_F(WindowOnXvfb, ClosingTheWindowDuringAnAppletQuitsTheProgram) {
+    // Options without a command are run's: velkar --scale 1 is the home screen at scale 1.
     ProbeRun run = Run({"name=velkar", "key=Return", "title=velkar - velkar_", "close", "exit"},
-                       {"run", "--window", "--scale", "1"});
+                       {"--scale", "1"});
     ASSERT_EQ(run.status, 0) << run.all();
     EXPECT_TRUE(run.has("exit 0")) << run.all();
 }
 
 TEST_F(WindowOnXvfb, ClosingTheWindowOnTheListQuitsTheProgram) {
-    ProbeRun run = Run({"name=velkar", "close", "exit"}, {"run", "--window", "--scale", "1"});
+    // velkar with no arguments at all, where a display exists: the home screen.
+    ProbeRun run = Run({"name=velkar", "close", "exit"}, {});
     ASSERT_EQ(run.status, 0) << run.all();
     EXPECT_TRUE(run.has("exit 0")) << run.all();
 }
