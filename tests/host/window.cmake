@@ -15,8 +15,13 @@ add_executable(window_tests
 target_link_libraries(window_tests PRIVATE velkar_host SDL2::SDL2 GTest::gtest_main)
 gtest_discover_tests(window_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS window)
 
-find_package(X11 REQUIRED)
+# The Xvfb tests need Xlib and XTEST for the probe (Debian: libx11-dev, libxtst-dev).
+find_package(X11)
 find_package(PNG REQUIRED)
+if(NOT X11_FOUND OR NOT TARGET X11::Xtst)
+  message(STATUS "velkar: no Xlib/XTEST development files (libxtst-dev); the window's Xvfb tests are not built")
+  return()
+endif()
 add_executable(window_probe ${CMAKE_CURRENT_LIST_DIR}/window_probe.cpp)
 target_link_libraries(window_probe PRIVATE X11::X11 X11::Xtst PNG::PNG)
 
