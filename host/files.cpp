@@ -69,6 +69,12 @@ struct HostFile {
 
 int32_t FileRead(File* self, void* buffer, uint32_t count) {
     HostFile* f = ObjectOf<HostFile>(self);
+    // The readers take headers and run-length packets one byte per call: straight from the
+    // buffer, with nothing else to decide.
+    if (count == 1 && buffer && f->start < f->end) {
+        *static_cast<uint8_t*>(buffer) = f->buffer[f->start++];
+        return 1;
+    }
     if (!buffer || count == 0) return 0;
     if (count > static_cast<uint32_t>(INT32_MAX)) count = INT32_MAX;
     auto* out = static_cast<uint8_t*>(buffer);

@@ -1,0 +1,218 @@
+// asset_bench.cpp - host side: velkar_asset_bench, the applets' image readers against
+// stb_image on the same files (Google Benchmark).
+//
+// tga_image::load (cube) and ppm_image_load (skybox) read through the host's file manager, as
+// in the applets, with their pixel buffers from the host's helper allocator; stb_image reads
+// the same files with its own stdio reads. Files: TGA uncompressed and run-length, 24 and 32
+// bits, 256 and 1024 pixels square; PPM 256 and 1024 square; made up at start in a temporary
+// folder. At the end the ratio of each pair is printed: stb's time over velkar's (above 1:
+// velkar reads faster).
+#include <benchmark/benchmark.h>
+#include <stb_image.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/null_session.h"
+#include "bench/test_images.h"
+#include "cube/tga_image.h"
+#include "host/session.h"
+#include "host/session_impl.h"
+#include "skybox/ppm_image.h"
+
+// The readers are module code: their Helper_Malloc and Helper_Free go through this table, which
+// reaches the session the benchmark calls them for (Session::callAsModule).
+const HelperFuncs* moduleHelpers = &host::HostHelpers();
+
+namespace {
+
+using namespace velkar::bench;
+
+struct AssetFile {
+    std::string name;   // in the folder
+    std::string label;  // "tga raw 24-bit 256"
+    size_t pixelBytes;  // decoded size
+};
+
+std::string gDir;
+std::unique_ptr<host::Session> gSession;
+std::vector<AssetFile> gFiles;
+
+bool MakeFiles(std::string* error) {
+    char pattern[] = "/tmp/velkar_asset_bench_XXXXXX";
+    if (!mkdtemp(pattern)) {
+        *error = "velkar_asset_bench: cannot make a temporary folder";
+        return false;
+    }
+    gDir = pattern;
+    for (int size : {256, 1024}) {
+        for (int channels : {3, 4}) {
+            std::vector<uint8_t> picture = MakePicture(size, size, channels);
+            for (bool rle : {false, true}) {
+                std::string name = std::string("t_") + (rle ? "rle" : "raw") +
+                                   std::to_string(channels * 8) + "_" + std::to_string(size) +
+                                   ".tga";
+                if (!WriteFile(gDir + "/" + name, EncodeTga(picture, size, size, channels, rle))) {
+                    *error = "velkar_asset_bench: cannot write " + gDir + "/" + name;
+                    return false;
+                }
+                gFiles.push_back({name,
+                                  std::string("tga ") + (rle ? "run-length " : "raw ") +
+                                      std::to_string(channels * 8) + "-bit " + std::to_string(size),
+                                  picture.size()});
+            }
+        }
+        std::vector<uint8_t> rgb = MakePicture(size, size, 3);
+        std::string name = "p_" + std::to_string(size) + ".ppm";
+        if (!WriteFile(gDir + "/" + name, EncodePpm(rgb, size, size))) {
+            *error = "velkar_asset_bench: cannot write " + gDir + "/" + name;
+            return false;
+        }
+        gFiles.push_back({name, "ppm " + std::to_string(size), rgb.size()});
+    }
+    return true;
+}
+
+void RemoveFiles() {
+    for (const AssetFile& f : gFiles) unlink((gDir + "/" + f.name).c_str());
+    if (!gDir.empty()) rmdir(gDir.c_str());
+}
+
+bool IsPpm(const AssetFile& f) {
+    return f.name.size() > 4 && f.name.rfind(".ppm") == f.name.size() - 4;
+}
+
+// One load by the applet's reader, the buffer given back; the pixels' first bytes into sink.
+bool VelkarLoad(const AssetFile& f, std::vector<uint8_t>* copy) {
+    bool ok = false;
+    Shell* shell = gSession->shell();
+    gSession->callAsModule([&] {
+        if (IsPpm(f)) {
+            int32_t w = 0, h = 0;
+            unsigned char* pixels = ppm_image_load(shell, f.name.c_str(), &w, &h);
+            ok = pixels != nullptr;
+            if (pixels) {
+                benchmark::DoNotOptimize(pixels[0]);
+                if (copy) copy->assign(pixels, pixels + f.pixelBytes);
+                moduleHelpers->Free(pixels);
+            }
+        } else {
+            tga_image image(shell);
+            ok = image.load(f.name.c_str());
+            if (ok) {
+                benchmark::DoNotOptimize(image.get_pixels()[0]);
+                if (copy) copy->assign(image.get_pixels(), image.get_pixels() + f.pixelBytes);
+            }
+        }
+    });
+    return ok;
+}
+
+bool StbLoad(const AssetFile& f, std::vector<uint8_t>* copy) {
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = stbi_load((gDir + "/" + f.name).c_str(), &w, &h, &channels, 0);
+    if (!pixels) return false;
+    benchmark::DoNotOptimize(pixels[0]);
+    if (copy) copy->assign(pixels, pixels + f.pixelBytes);
+    stbi_image_free(pixels);
+    return true;
+}
+
+void BM_Load(benchmark::State& state, const AssetFile* f, bool velkar) {
+    for (auto _ : state) {
+        if (!(velkar ? VelkarLoad(*f, nullptr) : StbLoad(*f, nullptr))) {
+            state.SkipWithError(("cannot read " + f->name).c_str());
+            return;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f->pixelBytes));
+    state.SetLabel(f->label);
+}
+
+// After the usual table: for each file, stb's time over velkar's.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        // With repetitions, the median stands for the benchmark.
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            std::string name = r.run_name.str();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                medians_[name] = r.GetAdjustedRealTime();
+            else if (r.run_type == Run::RT_Iteration)
+                times_[name] = r.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        for (const auto& [name, t] : medians_) times_[name] = t;
+        std::printf("\n%-26s %12s %12s %8s\n", "file", "velkar us", "stb us", "stb/velkar");
+        for (const AssetFile& f : gFiles) {
+            auto v = times_.find("load/" + f.name + "/velkar");
+            auto s = times_.find("load/" + f.name + "/stb_image");
+            if (v == times_.end() || s == times_.end()) continue;
+            // Adjusted times are in the benchmarks' unit, microseconds.
+            std::printf("%-26s %12.1f %12.1f %8.3f\n", f.label.c_str(), v->second, s->second,
+                        s->second / v->second);
+        }
+    }
+
+  private:
+    std::map<std::string, double> times_, medians_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto cube = FindAppFolder("velkar_02", &error);
+    if (!cube || !MakeFiles(&error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        RemoveFiles();
+        return 1;
+    }
+    // A session on the folder of made-up files; its applet is never started, the readers only
+    // need its shell, file manager and helper allocator.
+    host::AppFolder folder = *cube;
+    folder.dir = gDir;
+    folder.name = "velkar_asset_bench";
+    host::SessionOptions options;
+    options.log = nullptr;
+    gSession = host::Session::Open(folder, options, &error);
+    if (!gSession) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        RemoveFiles();
+        return 1;
+    }
+    // Both readers must give the same pixels, or the race is not a fair one.
+    for (const AssetFile& f : gFiles) {
+        std::vector<uint8_t> a, b;
+        if (!VelkarLoad(f, &a) || !StbLoad(f, &b) || a != b) {
+            std::fprintf(stderr, "velkar_asset_bench: the readers disagree on %s\n",
+                         f.label.c_str());
+            RemoveFiles();
+            return 1;
+        }
+    }
+    for (const AssetFile& f : gFiles) {
+        benchmark::RegisterBenchmark(("load/" + f.name + "/velkar").c_str(), BM_Load, &f, true)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("load/" + f.name + "/stb_image").c_str(), BM_Load, &f, false)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    gSession.reset();
+    RemoveFiles();
+    return 0;
+}
