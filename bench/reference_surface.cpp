@@ -1,6 +1,8 @@
 // reference_surface.cpp - host side (benchmarks): the direct references' Mesa context.
 #include "bench/reference_surface.h"
 
+#include <GLES/glext.h>
+
 #include <cstring>
 
 #include "host/egl_service.h"
@@ -38,6 +40,8 @@ bool ReferenceSurface::open(int width, int height, int depth, std::string* error
     glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT_OES, &format);
     glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE_OES, &type);
     rgb565_ = depth == 16 && format == GL_RGB && type == GL_UNSIGNED_SHORT_5_6_5;
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    bgra_ = depth == 32 && extensions && std::strstr(extensions, "GL_EXT_read_format_bgra");
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * (rgb565_ ? 2 : 4), 0);
     screen_.assign(pixels_.size(), 0);
@@ -59,6 +63,8 @@ void ReferenceSurface::close() {
 void ReferenceSurface::readBack() {
     if (rgb565_)
         glReadPixels(0, 0, width_, height_, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, pixels_.data());
+    else if (bgra_)
+        glReadPixels(0, 0, width_, height_, GL_BGRA_EXT, GL_UNSIGNED_BYTE, pixels_.data());
     else
         glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
 }

@@ -4,10 +4,10 @@
 // The surface is the one the host gives an applet: Mesa's surfaceless display, the config the
 // host prefers for the screen depth, a pbuffer of the screen's size. readBack() reads the frame
 // into a screen-sized buffer with the read the host makes at every swap (RGB565 where the surface
-// and the screen are 5-6-5, RGBA otherwise); rowsTopDown() then turns the rows the right way up,
-// as the host must for its screen bitmap. Mesa's connection is shared with
-// the host (one per process), so no session may be running while a reference surface is
-// current: the benchmarks run them one after the other.
+// and the screen are 5-6-5, BGRA for a 32-bit screen where GL offers it, RGBA otherwise);
+// rowsTopDown() then turns the rows the right way up, as the host must for its screen bitmap.
+// Mesa's connection is shared with the host (one per process), so no session may be running while a
+// reference surface is current: the benchmarks run them one after the other.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +47,7 @@ class ReferenceSurface {
     EGLSurface surface_ = EGL_NO_SURFACE;
     EGLContext context_ = EGL_NO_CONTEXT;
     bool rgb565_ = false;
+    bool bgra_ = false;
     std::vector<uint8_t> pixels_;
     std::vector<uint8_t> screen_;
 };

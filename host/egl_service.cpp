@@ -7,6 +7,7 @@
 #include "host/egl_service.h"
 
 #include <EGL/eglext.h>
+#include <GLES/glext.h>
 
 #include <stdlib.h>
 
@@ -215,6 +216,32 @@ void CopyRowsToScreen(const uint8_t* rows, size_t stride, Screen& screen) {
     for (int y = 0; y < h; ++y)
         std::memcpy(out + static_cast<size_t>(y) * bytes,
                     rows + static_cast<size_t>(h - 1 - y) * stride, bytes);
+}
+
+// Whether GL can read the colour buffer as B, G, R, A bytes (GL_EXT_read_format_bgra). Mesa
+// offers the same extensions to every context of the process, so the answer is kept.
+bool ReadsBGRA() {
+    if (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__) return false;  // the bytes would be ARGB
+    static int known = -1;
+    if (known < 0) {
+        const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        if (!extensions) return false;
+        known = std::strstr(extensions, "GL_EXT_read_format_bgra") != nullptr;
+    }
+    return known == 1;
+}
+
+// Copies BGRA rows read from GL (bottom-up) into the 32-bit screen bitmap (top-down) as
+// 0x00RRGGBB words.
+void CopyWordsToScreen(const uint8_t* rows, size_t stride, Screen& screen) {
+    int w = screen.width(), h = screen.height();
+    auto* out = static_cast<uint32_t*>(screen.data());
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = out + static_cast<size_t>(y) * static_cast<size_t>(w);
+        std::memcpy(row, rows + static_cast<size_t>(h - 1 - y) * stride,
+                    static_cast<size_t>(w) * 4);
+        for (int x = 0; x < w; ++x) row[x] &= 0x00FFFFFFu;
+    }
 }
 
 // Converts the RGBA rows read from GL (bottom-up) into the screen bitmap (top-down).
@@ -625,6 +652,12 @@ EGLBoolean EGLAPIENTRY SwapBuffers(EGLDisplay dpy, EGLSurface surface) {
         glReadPixels(0, 0, screen.width(), screen.height(), GL_RGB, GL_UNSIGNED_SHORT_5_6_5,
                      r->readback.data());
         CopyRowsToScreen(r->readback.data(), stride, screen);
+    } else if (screen.depth() == 32 && ReadsBGRA()) {
+        // B, G, R, A bytes are the screen's 0x00RRGGBB words once the alpha byte is cleared.
+        size_t stride = (static_cast<size_t>(screen.width()) * 4 + a - 1) / a * a;
+        glReadPixels(0, 0, screen.width(), screen.height(), GL_BGRA_EXT, GL_UNSIGNED_BYTE,
+                     r->readback.data());
+        CopyWordsToScreen(r->readback.data(), stride, screen);
     } else {
         size_t stride = (static_cast<size_t>(screen.width()) * 4 + a - 1) / a * a;
         glReadPixels(0, 0, screen.width(), screen.height(), GL_RGBA, GL_UNSIGNED_BYTE,

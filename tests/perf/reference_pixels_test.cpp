@@ -8,6 +8,7 @@
 // host's swap (read in the surface's own format, rows turned the right way up) loses nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,13 +27,25 @@ struct PixelCase {
     const char* dir;
     int width;
     int height;
+    int depth;  // 16: RGB565 words; 32: 0x00RRGGBB words
     // The skybox's camera is worked out in 16.16 by the applet and exactly by the reference: the
-    // applet's box is 0.9999 the size, which moves a few pixels along texture edges.
+    // applet's box is 0.9999 the size, which moves a few pixels along texture edges (more of them
+    // show at 8 bits a channel).
     double differingPercent;
 };
 
 std::ostream& operator<<(std::ostream& out, const PixelCase& c) {
-    return out << c.app << " " << c.width << "x" << c.height;
+    return out << c.app << " " << c.width << "x" << c.height << "x" << c.depth;
+}
+
+// One pixel of the screen bitmap against the reference's buffer, which holds RGB565 words for a
+// 16-bit screen, and B, G, R, A bytes for a 32-bit one (the screen's word has no alpha).
+bool SamePixel(const uint8_t* screen, const uint8_t* reference, int depth) {
+    if (depth == 16) return std::memcmp(screen, reference, 2) == 0;
+    uint32_t word, bgra;
+    std::memcpy(&word, screen, 4);
+    std::memcpy(&bgra, reference, 4);
+    return word == (bgra & 0x00FFFFFFu);
 }
 
 class ReferencePixels : public ::testing::TestWithParam<PixelCase> {};
@@ -40,6 +53,8 @@ class ReferencePixels : public ::testing::TestWithParam<PixelCase> {};
 TEST_P(ReferencePixels, ScreenMatchesTheReferenceAfterSomeFrames) {
     const PixelCase& c = GetParam();
     constexpr uint64_t kFrames = 7;
+    const size_t bytesPerPixel = c.depth / 8;
+    const size_t pixels = static_cast<size_t>(c.width) * static_cast<size_t>(c.height);
     std::string error;
     auto app = host::LoadAppFolder(c.dir, &error);
     ASSERT_TRUE(app) << error;
@@ -49,7 +64,7 @@ TEST_P(ReferencePixels, ScreenMatchesTheReferenceAfterSomeFrames) {
         host::SessionOptions options;
         options.width = c.width;
         options.height = c.height;
-        options.depth = 16;
+        options.depth = c.depth;
         options.log = nullptr;
         auto s = host::Session::Open(*app, options, &error);
         ASSERT_TRUE(s) << error;
@@ -58,48 +73,50 @@ TEST_P(ReferencePixels, ScreenMatchesTheReferenceAfterSomeFrames) {
         ASSERT_EQ(s->framesSwapped(), 1u);
         ASSERT_EQ(s->runFrames(kFrames - 1), kFrames - 1);
         host::ScreenView view = s->screen();
-        ASSERT_EQ(view.depth, 16);
+        ASSERT_EQ(view.depth, c.depth);
         const auto* bytes = static_cast<const uint8_t*>(view.pixels);
-        screen.assign(bytes, bytes + static_cast<size_t>(c.width) * c.height * 2);
+        screen.assign(bytes, bytes + pixels * bytesPerPixel);
         s->stop();
     }
 
     ReferenceRun reference;
-    ASSERT_TRUE(reference.start(SceneOf(app->name), app->dir, c.width, c.height, 16, &error))
+    ASSERT_TRUE(reference.start(SceneOf(app->name), app->dir, c.width, c.height, c.depth, &error))
         << error;
     reference.frames(kFrames - 1);
     std::vector<uint8_t> expected = reference.screen();
     reference.stop();
 
-    ASSERT_EQ(screen.size(), expected.size());
-    size_t differing = 0, first = screen.size();
-    for (size_t i = 0; i + 1 < screen.size(); i += 2) {
-        if (std::memcmp(&screen[i], &expected[i], 2) == 0) continue;
-        if (!differing) first = i / 2;
+    ASSERT_EQ(expected.size(), screen.size());
+    size_t differing = 0, first = pixels, lit = 0;
+    for (size_t p = 0; p < pixels; ++p) {
+        const uint8_t* mine = &screen[p * bytesPerPixel];
+        lit += std::any_of(mine, mine + bytesPerPixel, [](uint8_t b) { return b != 0; });
+        if (SamePixel(mine, &expected[p * bytesPerPixel], c.depth)) continue;
+        if (!differing) first = p;
         ++differing;
     }
-    size_t pixels = screen.size() / 2;
-    EXPECT_LE(differing, static_cast<size_t>(pixels * c.differingPercent / 100))
+    EXPECT_LE(differing,
+              static_cast<size_t>(static_cast<double>(pixels) * c.differingPercent / 100))
         << differing << " of " << pixels << " pixels differ, the first at x " << first % c.width
         << ", y " << first / c.width;
     // Not an empty picture on both sides: the scene is there.
-    size_t lit = 0;
-    for (size_t i = 0; i + 1 < screen.size(); i += 2) lit += screen[i] || screen[i + 1];
-    EXPECT_GT(lit, screen.size() / 2 / 50) << "less than 2% of the screen is not black";
+    EXPECT_GT(lit, pixels / 50) << "less than 2% of the screen is lit";
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryApplet, ReferencePixels,
-
-                         ::testing::Values(PixelCase{"velkar_01", VELKAR_01_APP_DIR, 176, 220, 0},
-                                           PixelCase{"velkar_02", VELKAR_02_APP_DIR, 176, 220, 0},
-                                           PixelCase{"velkar_03", VELKAR_03_APP_DIR, 176, 220, 2},
-                                           PixelCase{"velkar_02", VELKAR_02_APP_DIR, 240, 320, 0},
-                                           PixelCase{"velkar_01", VELKAR_01_APP_DIR, 239, 101, 0},
-                                           PixelCase{"velkar_03", VELKAR_03_APP_DIR, 239, 101, 2}),
-                         [](const ::testing::TestParamInfo<PixelCase>& info) {
-                             return std::string(info.param.app) + "_" +
-                                    std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EveryApplet, ReferencePixels,
+    ::testing::Values(PixelCase{"velkar_01", VELKAR_01_APP_DIR, 176, 220, 16, 0},
+                      PixelCase{"velkar_02", VELKAR_02_APP_DIR, 176, 220, 16, 0},
+                      PixelCase{"velkar_03", VELKAR_03_APP_DIR, 176, 220, 16, 2},
+                      PixelCase{"velkar_02", VELKAR_02_APP_DIR, 240, 320, 16, 0},
+                      PixelCase{"velkar_01", VELKAR_01_APP_DIR, 239, 101, 16, 0},
+                      PixelCase{"velkar_03", VELKAR_03_APP_DIR, 239, 101, 16, 2},
+                      PixelCase{"velkar_01", VELKAR_01_APP_DIR, 176, 220, 32, 0},
+                      PixelCase{"velkar_02", VELKAR_02_APP_DIR, 239, 101, 32, 0},
+                      PixelCase{"velkar_03", VELKAR_03_APP_DIR, 176, 220, 32, 4}),
+    [](const ::testing::TestParamInfo<PixelCase>& info) {
+        return std::string(info.param.app) + "_" + std::to_string(info.param.width) + "x" +
+               std::to_string(info.param.height) + "x" + std::to_string(info.param.depth);
+    });
 
 }  // namespace
