@@ -138,6 +138,8 @@ void BM_Load(benchmark::State& state, const AssetFile* f, bool velkar) {
 // After the usual table: for each file, stb's time over velkar's.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
+    // Colours only on a terminal.
+    RatioReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         // With repetitions, the median stands for the benchmark.
         for (const Run& r : runs) {

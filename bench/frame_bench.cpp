@@ -33,9 +33,9 @@ struct Size {
 };
 
 struct Options {
-    uint64_t frames = 300;  // measured frames per block
-    uint64_t warmup = 30;   // frames drawn before a block's measurement starts
-    int rounds = 5;         // velkar and reference blocks per app and size
+    uint64_t frames = 200;  // measured frames per block
+    uint64_t warmup = 20;   // frames drawn before a block's measurement starts
+    int rounds = 7;         // velkar and reference blocks per app and size
     int depth = 16;
     std::vector<Size> sizes;
     std::vector<std::string> apps;
@@ -344,7 +344,8 @@ int main(int argc, char** argv) {
         ReferenceSurface probe;
         if (probe.open(16, 16, o.depth, nullptr)) renderer = probe.renderer();
     }
-    std::printf("velkar_bench: %s\n", MachineDescription().c_str());
+    std::printf("velkar_bench: %s; load average %s\n", MachineDescription().c_str(),
+                LoadAverage().c_str());
     std::printf("GL: %s; screen depth %d; %llu frames a block after %llu, %d rounds\n",
                 renderer.c_str(), o.depth, static_cast<unsigned long long>(o.frames),
                 static_cast<unsigned long long>(o.warmup), o.rounds);
@@ -392,6 +393,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
     }
+    std::printf("\nload average at the end: %s\n", LoadAverage().c_str());
     host::ReleaseMesaDisplay();
     return status;
 }

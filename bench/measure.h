@@ -19,6 +19,9 @@ uint64_t PeakRssKiB();
 // "AMD EPYC ... (15 logical CPUs), Linux 6.1 ...": the processor, its count and the kernel.
 std::string MachineDescription();
 
+// "0.52 0.40 0.31": the 1, 5 and 15 minute load averages, to tell a quiet machine from a busy one.
+std::string LoadAverage();
+
 double Median(std::vector<double> values);
 
 }  // namespace velkar::bench

@@ -8,6 +8,7 @@
 // once to an operation that does nothing and once to Mesa.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -131,14 +132,23 @@ BENCHMARK(BM_DispatchMesa)
 // Prints, after the usual table, what the binding adds to a call: binding minus direct.
 class DispatchReporter : public benchmark::ConsoleReporter {
   public:
+    // Colours only on a terminal.
+    DispatchReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+        // With repetitions, the median stands for the benchmark.
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            std::string name = r.run_name.str();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                medians_[name] = r.GetAdjustedRealTime();
+            else if (r.run_type == Run::RT_Iteration)
+                times_[name] = r.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
+        for (const auto& [name, t] : medians_) times_[name] = t;
         Difference("BM_DispatchNull/binding:0", "BM_DispatchNull/binding:1", "null operation");
         Difference("BM_DispatchMesa/binding:0/op:0", "BM_DispatchMesa/binding:1/op:0",
                    "Mesa glGetError");
@@ -155,7 +165,7 @@ class DispatchReporter : public benchmark::ConsoleReporter {
             "(ratio direct/binding %.3f)\n",
             what, d->second, b->second, b->second - d->second, d->second / b->second);
     }
-    std::map<std::string, double> times_;
+    std::map<std::string, double> times_, medians_;
 };
 
 }  // namespace
