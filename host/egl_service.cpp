@@ -232,15 +232,63 @@ bool ReadsBGRA() {
 }
 
 // Copies BGRA rows read from GL (bottom-up) into the 32-bit screen bitmap (top-down) as
-// 0x00RRGGBB words.
+// 0x00RRGGBB words, two pixels at a time in one pass.
 void CopyWordsToScreen(const uint8_t* rows, size_t stride, Screen& screen) {
     int w = screen.width(), h = screen.height();
-    auto* out = static_cast<uint32_t*>(screen.data());
+    auto* out = static_cast<uint8_t*>(screen.data());
+    size_t bytes = static_cast<size_t>(w) * 4;
     for (int y = 0; y < h; ++y) {
-        uint32_t* row = out + static_cast<size_t>(y) * static_cast<size_t>(w);
-        std::memcpy(row, rows + static_cast<size_t>(h - 1 - y) * stride,
-                    static_cast<size_t>(w) * 4);
-        for (int x = 0; x < w; ++x) row[x] &= 0x00FFFFFFu;
+        const uint8_t* in = rows + static_cast<size_t>(h - 1 - y) * stride;
+        uint8_t* row = out + static_cast<size_t>(y) * bytes;
+        size_t x = 0;
+        for (; x + 8 <= bytes; x += 8) {
+            uint64_t two;
+            std::memcpy(&two, in + x, 8);
+            two &= 0x00FFFFFF00FFFFFFull;
+            std::memcpy(row + x, &two, 8);
+        }
+        if (x < bytes) {
+            uint32_t one;
+            std::memcpy(&one, in + x, 4);
+            one &= 0x00FFFFFFu;
+            std::memcpy(row + x, &one, 4);
+        }
+    }
+}
+
+// Turns the BGRA rows GL read into the 32-bit screen bitmap (bottom-up) top-down in place, as
+// 0x00RRGGBB words: one pass over each pair of rows, the middle row of an odd height alone.
+void TurnWordsInPlace(Screen& screen) {
+    int w = screen.width(), h = screen.height();
+    auto* base = static_cast<uint8_t*>(screen.data());
+    size_t bytes = static_cast<size_t>(w) * 4;
+    constexpr uint64_t kNoAlpha = 0x00FFFFFF00FFFFFFull;
+    for (int y = 0; y < h - 1 - y; ++y) {
+        uint8_t* top = base + static_cast<size_t>(y) * bytes;
+        uint8_t* bottom = base + static_cast<size_t>(h - 1 - y) * bytes;
+        size_t x = 0;
+        for (; x + 8 <= bytes; x += 8) {
+            uint64_t t, b;
+            std::memcpy(&t, top + x, 8);
+            std::memcpy(&b, bottom + x, 8);
+            t &= kNoAlpha;
+            b &= kNoAlpha;
+            std::memcpy(top + x, &b, 8);
+            std::memcpy(bottom + x, &t, 8);
+        }
+        if (x < bytes) {
+            uint32_t t, b;
+            std::memcpy(&t, top + x, 4);
+            std::memcpy(&b, bottom + x, 4);
+            t &= 0x00FFFFFFu;
+            b &= 0x00FFFFFFu;
+            std::memcpy(top + x, &b, 4);
+            std::memcpy(bottom + x, &t, 4);
+        }
+    }
+    if (h % 2) {
+        auto* middle = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(h / 2) * bytes);
+        for (int x = 0; x < w; ++x) middle[x] &= 0x00FFFFFFu;
     }
 }
 
@@ -654,10 +702,18 @@ EGLBoolean EGLAPIENTRY SwapBuffers(EGLDisplay dpy, EGLSurface surface) {
         CopyRowsToScreen(r->readback.data(), stride, screen);
     } else if (screen.depth() == 32 && ReadsBGRA()) {
         // B, G, R, A bytes are the screen's 0x00RRGGBB words once the alpha byte is cleared.
-        size_t stride = (static_cast<size_t>(screen.width()) * 4 + a - 1) / a * a;
-        glReadPixels(0, 0, screen.width(), screen.height(), GL_BGRA_EXT, GL_UNSIGNED_BYTE,
-                     r->readback.data());
-        CopyWordsToScreen(r->readback.data(), stride, screen);
+        size_t bytes = static_cast<size_t>(screen.width()) * 4;
+        size_t stride = (bytes + a - 1) / a * a;
+        if (stride == bytes) {
+            // Straight into the screen, then the rows turned round in place.
+            glReadPixels(0, 0, screen.width(), screen.height(), GL_BGRA_EXT, GL_UNSIGNED_BYTE,
+                         screen.data());
+            TurnWordsInPlace(screen);
+        } else {
+            glReadPixels(0, 0, screen.width(), screen.height(), GL_BGRA_EXT, GL_UNSIGNED_BYTE,
+                         r->readback.data());
+            CopyWordsToScreen(r->readback.data(), stride, screen);
+        }
     } else {
         size_t stride = (static_cast<size_t>(screen.width()) * 4 + a - 1) / a * a;
         glReadPixels(0, 0, screen.width(), screen.height(), GL_RGBA, GL_UNSIGNED_BYTE,
