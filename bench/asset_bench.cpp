@@ -135,6 +135,54 @@ void BM_Load(benchmark::State& state, const AssetFile* f, bool velkar) {
     state.SetLabel(f->label);
 }
 
+// What a load costs on the platform before any decoding, beside what the C library asks of stb:
+// the zero-filled block Helper_Malloc promises against a plain malloc, and the sandboxed file
+// manager's open and release against fopen and fclose. Arg: 0 the platform, 1 the C library.
+void BM_AllocateFrame(benchmark::State& state) {
+    const uint32_t size = 1024 * 1024 * 3 + 1;  // a 1024 x 1024 RGB buffer, as the readers ask
+    bool platform = state.range(0) == 0;
+    for (auto _ : state) {
+        if (platform) {
+            gSession->callAsModule([&] {
+                void* block = moduleHelpers->Malloc(size, "asset_bench", 1);
+                benchmark::DoNotOptimize(block);
+                moduleHelpers->Free(block);
+            });
+        } else {
+            void* block = std::malloc(size);
+            benchmark::DoNotOptimize(block);
+            std::free(block);
+        }
+    }
+    state.SetLabel(platform ? "Helper_Malloc + Helper_Free, zero-filled" : "malloc + free");
+}
+BENCHMARK(BM_AllocateFrame)->ArgName("libc")->Arg(0)->Arg(1);
+
+void BM_OpenFile(benchmark::State& state) {
+    bool platform = state.range(0) == 0;
+    const AssetFile& f = gFiles.front();
+    std::string path = gDir + "/" + f.name;
+    for (auto _ : state) {
+        if (platform) {
+            gSession->callAsModule([&] {
+                void* manager = nullptr;
+                if (Shell_CreateInstance(gSession->shell(), ClsFileMgr, &manager) != 0) return;
+                File* file =
+                    FileMgr_OpenFile(static_cast<FileMgr*>(manager), f.name.c_str(), FileModeRead);
+                benchmark::DoNotOptimize(file);
+                if (file) Object_Release(file);
+                Object_Release(manager);
+            });
+        } else {
+            FILE* file = std::fopen(path.c_str(), "rb");
+            benchmark::DoNotOptimize(file);
+            if (file) std::fclose(file);
+        }
+    }
+    state.SetLabel(platform ? "file manager, OpenFile, releases" : "fopen + fclose");
+}
+BENCHMARK(BM_OpenFile)->ArgName("libc")->Arg(0)->Arg(1);
+
 // After the usual table: for each file, stb's time over velkar's.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
