@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/window_keys.h"
+#include "host/window_wait.h"
 
 namespace host {
 
@@ -334,7 +335,9 @@ void SdlWindowPresenter::waitInput(int timeoutMs, std::vector<InputEvent>& event
             if (pending_) wake = std::min(wake, lastDraw_ + drawEveryMs_);
             wake = std::min(wake, lastTitleCheck_ + kTitleCheckMs);
             int wait = wake > now ? static_cast<int>(wake - now) : 0;
-            got = SDL_WaitEventTimeout(&event, std::max(1, wait)) != 0;
+            // Not SDL_WaitEventTimeout: on X11 it can leave a message to this window in
+            // flight that fails once the window is gone (window_wait.cpp).
+            got = WaitWindowEvent(window_, &event, std::max(1, wait));
         }
         if (got) {
             translate(event, events);

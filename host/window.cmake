@@ -9,5 +9,6 @@ set(VELKAR_WINDOW_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/fps_meter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/home_screen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/presenter_window_sdl.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/window_keys.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/window_keys.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_wait.cpp)
 set(VELKAR_WINDOW_LIBS SDL2::SDL2)
