@@ -9,6 +9,7 @@
 // velkar reads faster).
 #include <benchmark/benchmark.h>
 #include <stb_image.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -221,6 +222,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Large blocks from the heap, and freed memory kept: otherwise whether a load pays for fresh
+    // pages depends on which case ran before it, for either reader.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
     std::string error;
     auto cube = FindAppFolder("velkar_02", &error);
     if (!cube || !MakeFiles(&error)) {
