@@ -275,7 +275,7 @@ void PrintRow(const Row& r, bool markdown) {
     if (markdown) {
         std::printf(
             "| %s | %s | %.0f | %.0f / %.0f | **%.3f** (%.3f-%.3f) / %.3f | %.3f / %.3f | "
-            "%.1f / %.1f / %.1f + %.1f | %.1f / %.1f | %.1f / %.1f |\n",
+            "%.2f / %.2f / %.1f + %.1f | %.1f / %.1f | %.1f / %.1f |\n",
             r.app.c_str(), size, vf, rf, rb, ratio, lo, hi, ratioBare,
             MedianOf(r.velkar, &Block::cpuMsPerFrame), MedianOf(r.reference, &Block::cpuMsPerFrame),
             t.appletUs, t.hostUs, t.glUs, t.swapUs, MedianOf(r.velkar, &Block::startupMs),
