@@ -8,20 +8,23 @@
 
 #include <unistd.h>
 
-#include "canvas.h"
 #include "face_script.h"
+#include "ppm_writer.h"
 #include "text_renderer.h"
 
-namespace ppm_maker {
+namespace raster {
 
 // Found by argument-dependent lookup when a comparison of colours fails.
-std::ostream& operator<<(std::ostream& os, const Rgb& c) {
+std::ostream& operator<<(std::ostream& os, const Colour& c) {
     return os << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ")";
 }
 
+}  // namespace raster
+
+namespace ppm_maker {
 namespace {
 
-Rgb Px(const FaceScript& s, int x, int y) { return s.canvas()->at(x, y); }
+Rgb Px(const FaceScript& s, int x, int y) { return s.canvas()->pixel(x, y); }
 
 FaceScript Paint(const std::string& source, TextRenderer* text = nullptr) {
     FaceScript script(text);

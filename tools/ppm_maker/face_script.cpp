@@ -181,7 +181,7 @@ bool FaceScript::runLine(const std::string& line, const std::string& name, int n
         if (args != 4 || !Number(w[1], cx) || !Number(w[2], cy) || !Number(w[3], r) ||
             !needColour(w[4], c))
             return fail(name, n, "disc takes CX CY R and a colour");
-        canvas.disc(cx, cy, r, c);
+        canvas.paint(raster::Circle(cx, cy, r), 1, c);  // pixel centres: a hard edge
     } else if (command == "polygon") {
         Rgb c;
         if (args < 4 || !needColour(w[1], c))

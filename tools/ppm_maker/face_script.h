@@ -1,7 +1,8 @@
 // face_script.h - build-time tool (outside the plug-in boundary): the readable source of a
 // picture, and painting it.
 //
-// One command a line, a '#' word that is not a colour starts a comment, words split at blanks, "double quotes" hold a text:
+// One command a line, a '#' word that is not a colour starts a comment, words split at blanks,
+// "double quotes" hold a text:
 //   size W H                        the canvas (first drawing command); fills it black
 //   colour NAME RRGGBB              a named colour; a colour is a name or #RRGGBB
 //   include FILE                    another source, relative to this one (shared colours)
@@ -16,10 +17,15 @@
 #include <optional>
 #include <string>
 
-#include "canvas.h"
 #include "text_renderer.h"
+#include "tools/raster/canvas.h"
 
 namespace ppm_maker {
+
+// Faces are painted on the shared canvas (tools/raster) in opaque colours.
+using raster::Canvas;
+using Rgb = raster::Colour;
+using raster::Point;
 
 class FaceScript {
   public:

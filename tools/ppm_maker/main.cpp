@@ -8,6 +8,7 @@
 #include <string>
 
 #include "face_script.h"
+#include "ppm_writer.h"
 
 int main(int argc, char** argv) {
     std::string font, source, output;

@@ -1,15 +1,21 @@
-// text_renderer.h - build-time tool (outside the plug-in boundary): labels drawn with FreeType.
+// text_renderer.h - build-time tool (outside the plug-in boundary): the face labels' text.
 //
 // Renders one line of text, antialiased, into a coverage mask cut to the ink, optionally turned
 // by quarter turns clockwise, so that a label can be laid on a face the way a viewer sees it.
+// The glyphs come from the shared text drawing (tools/raster), laid out as the labels always
+// were: the face's own hinting, no kerning, whole-pixel advances.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "canvas.h"
+#include "tools/raster/font.h"
+#include "tools/raster/mask.h"
 
 namespace ppm_maker {
+
+using raster::Mask;
+using raster::TurnClockwise;
 
 class TextRenderer {
   public:
@@ -20,17 +26,13 @@ class TextRenderer {
     TextRenderer& operator=(const TextRenderer&) = delete;
 
     const std::string& error() const { return error_; }
-    // The text at a pixel size, as a mask cut to its ink; quarterTurns clockwise (0 to 3).
-    // Empty (0 x 0) for text without ink; error() tells of a failure.
+    // The text (its bytes as Latin-1) at a pixel size, as a mask cut to its ink; quarterTurns
+    // clockwise (0 to 3). Empty (0 x 0) for text without ink; error() tells of a failure.
     Mask render(const std::string& text, int pixelSize, int quarterTurns);
 
   private:
-    struct Library;
-    std::unique_ptr<Library> ft_;
+    std::unique_ptr<raster::Font> font_;
     std::string error_;
 };
-
-// The mask turned clockwise by quarter turns.
-Mask TurnClockwise(const Mask& mask, int quarterTurns);
 
 }  // namespace ppm_maker
