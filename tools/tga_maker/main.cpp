@@ -19,10 +19,10 @@ namespace {
 bool WritePng(const tga_maker::Canvas& canvas, const std::string& path) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(canvas.width);
-    image.height = static_cast<png_uint_32>(canvas.height);
+    image.width = static_cast<png_uint_32>(canvas.width());
+    image.height = static_cast<png_uint_32>(canvas.height());
     image.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&image, path.c_str(), 0, canvas.rgba.data(), 0, nullptr) != 0;
+    return png_image_write_to_file(&image, path.c_str(), 0, canvas.rgba().data(), 0, nullptr) != 0;
 }
 
 }  // namespace

@@ -60,16 +60,16 @@ std::vector<uint8_t> EncodeTga(const Canvas& canvas, const TgaOptions& options) 
     out.insert(out.end(), 5, 0);          // colour-map specification
     Put16(out, 0);                        // x origin
     Put16(out, 0);                        // y origin
-    Put16(out, canvas.width);
-    Put16(out, canvas.height);
+    Put16(out, canvas.width());
+    Put16(out, canvas.height());
     out.push_back(static_cast<uint8_t>(bytes * 8));
     out.push_back(bytes == 4 ? 0x08 : 0x00);  // bottom-left origin; 8 alpha bits at 32
-    for (int y = canvas.height - 1; y >= 0; --y) {
+    for (int y = canvas.height() - 1; y >= 0; --y) {
         const uint8_t* row = canvas.at(0, y);
         if (options.rle) {
-            EncodeRow(out, row, canvas.width, bytes);
+            EncodeRow(out, row, canvas.width(), bytes);
         } else {
-            for (int x = 0; x < canvas.width; ++x) PutPixel(out, row + x * 4, bytes);
+            for (int x = 0; x < canvas.width(); ++x) PutPixel(out, row + x * 4, bytes);
         }
     }
     return out;

@@ -4,23 +4,15 @@
 // type 10 (run-length), at 24 or 32 bits per pixel, with no image ID and no colour map.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "tools/raster/canvas.h"
+
 namespace tga_maker {
 
-// A picture of width x height RGBA pixels, rows top first.
-struct Canvas {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgba;  // width x height x 4
-
-    uint8_t* at(int x, int y) { return rgba.data() + (static_cast<size_t>(y) * width + x) * 4; }
-    const uint8_t* at(int x, int y) const {
-        return rgba.data() + (static_cast<size_t>(y) * width + x) * 4;
-    }
-};
+// Recipes are painted on the shared RGBA canvas (tools/raster), rows top first.
+using raster::Canvas;
 
 struct TgaOptions {
     int depth = 24;    // 24 or 32 bits per pixel
