@@ -3,15 +3,9 @@
 
 #include <algorithm>
 
+#include "tools/raster/colour.h"
+
 namespace host {
-
-namespace {
-
-uint8_t Mix(uint8_t under, uint8_t over, unsigned coverage) {
-    return static_cast<uint8_t>((under * (255 - coverage) + over * coverage + 127) / 255);
-}
-
-}  // namespace
 
 CanvasRect CanvasRect::intersect(const CanvasRect& o) const {
     // 64-bit ends: a rectangle near the int limits cannot overflow here.
@@ -64,8 +58,9 @@ void Canvas::blend(int x, int y, Rgb c, uint8_t coverage) {
         return;
     }
     Rgb under = pixel(x, y);
-    PutPixel(screen_, x, y, Mix(under.r, c.r, coverage), Mix(under.g, c.g, coverage),
-             Mix(under.b, c.b, coverage));
+    // Coverage in 255ths, rounded as the tools' pictures are.
+    PutPixel(screen_, x, y, raster::Mix(under.r, c.r, coverage, 255),
+             raster::Mix(under.g, c.g, coverage, 255), raster::Mix(under.b, c.b, coverage, 255));
 }
 
 void Canvas::image(int x, int y, const ResourceImage& img) {

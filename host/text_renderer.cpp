@@ -1,33 +1,14 @@
-// text_renderer.cpp - host side: FreeType glyph loading, measuring and blending for menus.
+// text_renderer.cpp - host side: measuring, fitting and blending menu text, laid out by the
+// shared text drawing.
 #include "host/text_renderer.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include "tools/raster/font.h"
 
 namespace host {
 
-struct TextRenderer::Faces {
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    ~Faces() {
-        if (face) FT_Done_Face(face);
-        if (library) FT_Done_FreeType(library);
-    }
-};
-
-namespace {
-
-// Light hinting keeps small sizes crisp without distorting the shapes.
-constexpr FT_Int32 kLoadFlags = FT_LOAD_TARGET_LIGHT;
-
-char32_t Drawable(char32_t c) { return c < 0x20 || c == 0x7F ? U' ' : c; }
-
-}  // namespace
-
-TextRenderer::TextRenderer(std::unique_ptr<Faces> faces) : faces_(std::move(faces)) {
-    const FT_Size_Metrics& m = faces_->face->size->metrics;
-    ascender_ = static_cast<int>((m.ascender + 63) >> 6);
-    lineHeight_ = static_cast<int>((m.height + 63) >> 6);
+TextRenderer::TextRenderer(std::unique_ptr<raster::Font> font) : font_(std::move(font)) {
+    ascender_ = font_->ascender();
+    lineHeight_ = font_->lineHeight();
 }
 
 TextRenderer::~TextRenderer() = default;
@@ -36,30 +17,17 @@ std::unique_ptr<TextRenderer> TextRenderer::Open(const std::vector<std::string>&
                                                  int pixelSize) {
     if (pixelSize <= 0 || pixelSize > 256) return nullptr;
     for (const std::string& path : fontPaths) {
-        auto faces = std::make_unique<Faces>();
-        if (FT_Init_FreeType(&faces->library) != 0) return nullptr;
-        if (FT_New_Face(faces->library, path.c_str(), 0, &faces->face) != 0) continue;
-        if (FT_Set_Pixel_Sizes(faces->face, 0, static_cast<FT_UInt>(pixelSize)) != 0) continue;
-        return std::unique_ptr<TextRenderer>(new TextRenderer(std::move(faces)));
+        raster::Font::OpenError why = raster::Font::OpenError::kNone;
+        std::unique_ptr<raster::Font> font = raster::Font::Open(path, &why);
+        if (why == raster::Font::OpenError::kFreeType) return nullptr;
+        if (!font || !font->setPixelSize(pixelSize)) continue;
+        return std::unique_ptr<TextRenderer>(new TextRenderer(std::move(font)));
     }
     return nullptr;
 }
 
 int TextRenderer::measure(const std::u32string& text) const {
-    FT_Face face = faces_->face;
-    long width = 0;
-    FT_UInt previous = 0;
-    for (char32_t c : text) {
-        FT_UInt glyph = FT_Get_Char_Index(face, Drawable(c));
-        if (previous && glyph && FT_HAS_KERNING(face)) {
-            FT_Vector kern;
-            if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &kern) == 0)
-                width += kern.x;
-        }
-        if (FT_Load_Glyph(face, glyph, kLoadFlags) == 0) width += face->glyph->advance.x;
-        previous = glyph;
-    }
-    return static_cast<int>((width + 63) >> 6);
+    return static_cast<int>((font_->advance(text, raster::TextStyle::Screen()) + 63) >> 6);
 }
 
 std::u32string TextRenderer::fit(const std::u32string& text, int maxWidth) const {
@@ -76,34 +44,13 @@ std::u32string TextRenderer::fit(const std::u32string& text, int maxWidth) const
 
 int TextRenderer::draw(Canvas& canvas, int x, int baseline, const std::u32string& text,
                        Rgb colour) const {
-    FT_Face face = faces_->face;
-    long pen = static_cast<long>(x) * 64;  // 26.6 fixed point
-    FT_UInt previous = 0;
-    for (char32_t c : text) {
-        FT_UInt glyph = FT_Get_Char_Index(face, Drawable(c));
-        if (previous && glyph && FT_HAS_KERNING(face)) {
-            FT_Vector kern;
-            if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &kern) == 0)
-                pen += kern.x;
-        }
-        previous = glyph;
-        if (FT_Load_Glyph(face, glyph, kLoadFlags) != 0) continue;
-        FT_GlyphSlot slot = face->glyph;
-        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) continue;
-        const FT_Bitmap& bm = slot->bitmap;
-        if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
-            int left = static_cast<int>((pen + 32) >> 6) + slot->bitmap_left;
-            int top = baseline - slot->bitmap_top;
-            for (unsigned row = 0; row < bm.rows; ++row) {
-                const unsigned char* line = bm.buffer + static_cast<long>(row) * bm.pitch;
-                for (unsigned col = 0; col < bm.width; ++col)
-                    canvas.blend(left + static_cast<int>(col), top + static_cast<int>(row), colour,
-                                 line[col]);
-            }
-        }
-        pen += slot->advance.x;
-    }
-    return static_cast<int>((pen >> 6) - x);
+    const raster::LineLayout line = font_->layout(
+        text, raster::TextStyle::Screen(), x, baseline, [&](const raster::PlacedGlyph& glyph) {
+            for (int row = 0; row < glyph.height; ++row)
+                for (int col = 0; col < glyph.width; ++col)
+                    canvas.blend(glyph.x + col, glyph.y + row, colour, glyph.at(col, row));
+        });
+    return static_cast<int>((line.pen >> 6) - x);
 }
 
 std::vector<std::string> DejaVuSansPaths(bool bold) {

@@ -1,7 +1,8 @@
 // text_renderer.h - host side: anti-aliased text for the menu control, drawn with FreeType.
 //
 // One font face at one pixel size; texts are Unicode code points. Glyphs the face lacks come
-// out as its missing-glyph shape; control characters are drawn as blanks.
+// out as its missing-glyph shape; control characters are drawn as blanks. The glyphs and their
+// layout are the shared text drawing's (tools/raster/font.h), in its screen style.
 #pragma once
 
 #include <memory>
@@ -9,6 +10,10 @@
 #include <vector>
 
 #include "host/text_canvas.h"
+
+namespace raster {
+class Font;
+}
 
 namespace host {
 
@@ -31,9 +36,8 @@ class TextRenderer {
     int draw(Canvas& canvas, int x, int baseline, const std::u32string& text, Rgb colour) const;
 
   private:
-    struct Faces;
-    explicit TextRenderer(std::unique_ptr<Faces> faces);
-    std::unique_ptr<Faces> faces_;
+    explicit TextRenderer(std::unique_ptr<raster::Font> font);
+    std::unique_ptr<raster::Font> font_;
     int ascender_ = 0;
     int lineHeight_ = 0;
 };
