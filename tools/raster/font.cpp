@@ -90,7 +90,7 @@ LineLayout Font::run(const std::u32string& text, const TextStyle& style, long pe
                                     baseline - slot->bitmap_top, static_cast<int>(bm.width),
                                     static_cast<int>(bm.rows), bm.pitch, bm.buffer});
         }
-        pen += style.fractionalAdvances ? slot->advance.x : (slot->advance.x >> 6) * 64;
+        pen += slot->advance.x;
     }
     out.pen = pen;
     return out;

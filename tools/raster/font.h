@@ -11,16 +11,15 @@
 
 namespace raster {
 
-// How a line is laid out. The screen wants light hinting, kerning and fractional advances; the
-// tools' labels keep the face's own hinting, no kerning and each advance cut to whole pixels,
-// as their pictures were first made.
+// How a line is laid out. The screen wants light hinting and kerning; the tools' labels keep
+// the face's own hinting and no kerning, as their pictures were first made. Hinting of either
+// kind rounds FreeType's advances and kerning to whole pixels, so the pen always stands on one.
 struct TextStyle {
-    bool lightHinting = false;        // FreeType's light hinting: crisp small sizes, true shapes
-    bool kerning = false;             // the face's kerning between neighbouring glyphs
-    bool fractionalAdvances = false;  // the pen moves in 1/64 pixels (else whole pixels, down)
-    bool controlsAsBlanks = false;    // code points below 0x20 and 0x7F drawn as spaces
+    bool lightHinting = false;      // FreeType's light hinting: crisp small sizes, true shapes
+    bool kerning = false;           // the face's kerning between neighbouring glyphs
+    bool controlsAsBlanks = false;  // code points below 0x20 and 0x7F drawn as spaces
 
-    static TextStyle Screen() { return TextStyle{true, true, true, true}; }
+    static TextStyle Screen() { return TextStyle{true, true, true}; }
 };
 
 // One glyph's anti-aliased coverage where it lands: its top-left pixel at x, y.
