@@ -15,19 +15,25 @@
 //   key=KEYSYM       press and release a key (X keysym name, e.g. Return) through XTEST
 //   close            ask the window to close, as a window manager's close button does
 //   exit             wait for PROGRAM to end ("exit STATUS")
+//   sends            "sends N": how many SendEvent requests other X clients (PROGRAM) made to the
+//                    windows the title steps chose, from PROGRAM's start until now (X RECORD;
+//                    after exit, every request PROGRAM made); one "sent FROM TO" line for each
 //   sleep=MS         let MS milliseconds pass (for looking by hand; the tests wait for states)
 // A wait that runs past the timeout (default 30 s) prints "timeout STEP", ends PROGRAM and
 // makes the probe exit 1; that limit only keeps a broken run from hanging the test suite.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/Xproto.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/record.h>
 #include <fcntl.h>
 #include <png.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -52,11 +58,63 @@ struct Probe {
     pid_t child = -1;
     int childStatus = -1;
     double timeoutS = 30;
+    std::vector<Window> chosen;  // every window a title step chose
+
+    // SendEvent requests as the X server carries them out, seen through X RECORD on a
+    // connection of their own (a recording connection is used for nothing else).
+    struct Sent {
+        XID client;  // the sending connection's resource id base
+        Window to;
+    };
+    Display* recordData = nullptr;
+    XRecordContext recordContext = 0;
+    bool recordStarted = false, recordEnded = false;
+    std::vector<Sent> sent;
 
     bool expired(Clock::time_point start) const {
         return std::chrono::duration<double>(Clock::now() - start).count() > timeoutS;
     }
-    static void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    void pause(int ms) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        if (recordData) XRecordProcessReplies(recordData);
+    }
+
+    static void OnRecord(XPointer closure, XRecordInterceptData* data) {
+        Probe* probe = reinterpret_cast<Probe*>(closure);
+        if (data->category == XRecordStartOfData) probe->recordStarted = true;
+        if (data->category == XRecordEndOfData) probe->recordEnded = true;
+        if (data->category == XRecordFromClient && data->data && data->data_len >= 2 &&
+            data->data[0] == X_SendEvent) {
+            uint32_t to = 0;
+            std::memcpy(&to, data->data + 4, sizeof to);  // xSendEventReq.destination
+            probe->sent.push_back(Sent{data->id_base, static_cast<Window>(to)});
+        }
+        XRecordFreeData(data);
+    }
+
+    // Before PROGRAM starts: every client's SendEvent requests from now on.
+    bool startRecording() {
+        int major = 0, minor = 0;
+        if (!XRecordQueryVersion(dpy, &major, &minor)) return false;
+        recordData = XOpenDisplay(nullptr);
+        XRecordRange* range = XRecordAllocRange();
+        if (!recordData || !range) {
+            if (range) XFree(range);
+            return false;
+        }
+        range->core_requests.first = range->core_requests.last = X_SendEvent;
+        XRecordClientSpec clients = XRecordAllClients;
+        recordContext = XRecordCreateContext(dpy, 0, &clients, 1, &range, 1);
+        XFree(range);
+        XSync(dpy, False);
+        if (!recordContext || !XRecordEnableContextAsync(recordData, recordContext, OnRecord,
+                                                         reinterpret_cast<XPointer>(this)))
+            return false;
+        XFlush(recordData);
+        auto start = Clock::now();
+        while (!recordStarted && !expired(start)) pause(5);
+        return recordStarted;
+    }
 
     std::string title(Window w) {
         std::string result;
@@ -142,6 +200,7 @@ struct Probe {
         while (!expired(start)) {
             if (Window w = find(prefix, exact, &found)) {
                 current = w;
+                if (std::find(chosen.begin(), chosen.end(), w) == chosen.end()) chosen.push_back(w);
                 std::printf("title %s\n", found.c_str());
                 return true;
             }
@@ -308,6 +367,37 @@ struct Probe {
         return true;
     }
 
+    bool stepSends() {
+        if (!recordData) {
+            std::printf("no RECORD\n");
+            return false;
+        }
+        if (!recordEnded) {
+            // The server ends the recording after every request it carried out before the
+            // disable, so what PROGRAM sent before now is all in by the end of data.
+            XRecordDisableContext(dpy, recordContext);
+            XSync(dpy, False);
+            auto start = Clock::now();
+            while (!recordEnded && !expired(start)) pause(5);
+            if (!recordEnded) {
+                std::printf("timeout sends\n");
+                return false;
+            }
+        }
+        // This connection's own requests (close) are not PROGRAM's.
+        XID own = XAllocID(dpy) & XRecordIdBaseMask(dpy);
+        int count = 0;
+        for (const Sent& s : sent) {
+            if (s.client == own || std::find(chosen.begin(), chosen.end(), s.to) == chosen.end())
+                continue;
+            std::printf("sent 0x%lx 0x%lx\n", static_cast<unsigned long>(s.client),
+                        static_cast<unsigned long>(s.to));
+            ++count;
+        }
+        std::printf("sends %d\n", count);
+        return true;
+    }
+
     bool childEnded() {
         if (child < 0) return true;
         int status = 0;
@@ -377,6 +467,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    bool sends = std::find(steps.begin(), steps.end(), "sends") != steps.end();
+    if (sends && !probe.startRecording()) {
+        std::printf("no RECORD\n");
+        return 1;
+    }
+
     probe.child = fork();
     if (probe.child == 0) {
         if (log) {
@@ -417,14 +513,18 @@ int main(int argc, char** argv) {
             ok = probe.stepClose();
         else if (name == "exit")
             ok = probe.stepExit();
+        else if (name == "sends")
+            ok = probe.stepSends();
         else if (name == "sleep")
-            Probe::pause(std::atoi(arg.c_str()));
+            probe.pause(std::atoi(arg.c_str()));
         else {
             std::printf("bad step %s\n", step.c_str());
             ok = false;
         }
     }
     probe.endChild();
+    if (probe.recordContext) XRecordFreeContext(probe.dpy, probe.recordContext);
+    if (probe.recordData) XCloseDisplay(probe.recordData);
     XCloseDisplay(probe.dpy);
     return ok ? 0 : 1;
 }

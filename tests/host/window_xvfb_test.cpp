@@ -36,6 +36,10 @@ struct ProbeRun {
             if (l.rfind(prefix, 0) == 0) return l;
         return "";
     }
+    // After the probe's "sends" step: the program sent its own window nothing. A message to the
+    // window still in flight when the window is destroyed (on quitting) is answered with
+    // BadWindow, which ends the program through Xlib's default handler with status 1.
+    bool sentNothingToItsWindow() const { return has("sends 0"); }
     std::string all() const {
         std::string s;
         for (const std::string& l : lines) s += l + "\n";
@@ -97,11 +101,11 @@ class SpineWindow : public WindowOnXvfb, public ::testing::WithParamInterface<De
 TEST_P(SpineWindow, ShowsTheClearedFramesScaledWithTheRateInTheTitle) {
     const DepthCase& c = GetParam();
     std::string shot = dir_ + "/spine.png";
-    ProbeRun run =
-        Run({"title=velkar - velkar_spine - ", "size",
-             "color=64,128,191," + std::to_string(c.tolerance), "shot=" + shot, "close", "exit"},
-            {"run", VELKAR_SPINE_APP_DIR, "--window", "--scale", "2", "--depth", c.depth,
-             "--seconds", "60"});
+    ProbeRun run = Run({"title=velkar - velkar_spine - ", "size",
+                        "color=64,128,191," + std::to_string(c.tolerance), "shot=" + shot, "close",
+                        "exit", "sends"},
+                       {"run", VELKAR_SPINE_APP_DIR, "--window", "--scale", "2", "--depth", c.depth,
+                        "--seconds", "60"});
     ASSERT_EQ(run.status, 0) << run.all();
     // The title names the app and, once frames arrive, their rate.
     std::string title = run.starting("title ");
@@ -113,6 +117,7 @@ TEST_P(SpineWindow, ShowsTheClearedFramesScaledWithTheRateInTheTitle) {
     EXPECT_TRUE(run.has("shot " + shot)) << run.all();
     // Closing the window ends the run cleanly: nothing left behind, status 0.
     EXPECT_TRUE(run.has("exit 0")) << run.all();
+    EXPECT_TRUE(run.sentNothingToItsWindow()) << run.all();
     EXPECT_EQ(run.log.find("behind"), std::string::npos) << run.log;
 }
 
@@ -122,10 +127,11 @@ INSTANTIATE_TEST_SUITE_P(Depths, SpineWindow,
 
 TEST_F(WindowOnXvfb, WithADisplayTheDefaultIsTheWindow) {
     // No --window: the display is found, so the applet shows in a window and no PNG is written.
-    ProbeRun run = Run({"title=velkar - velkar_spine - ", "close", "exit"},
+    ProbeRun run = Run({"title=velkar - velkar_spine - ", "close", "exit", "sends"},
                        {"run", VELKAR_SPINE_APP_DIR, "--out", dir_ + "/out"});
     ASSERT_EQ(run.status, 0) << run.all();
     EXPECT_TRUE(run.has("exit 0")) << run.all();
+    EXPECT_TRUE(run.sentNothingToItsWindow()) << run.all();
     EXPECT_EQ(run.log.find("wrote"), std::string::npos) << run.log;
     EXPECT_NE(std::system(("test -e " + Quote(dir_ + "/out")).c_str()), 0)
         << "a PNG folder was made";
@@ -138,10 +144,11 @@ TEST_F(WindowOnXvfb, AFrameLimitEndsTheWindowRunByItself) {
 }
 
 TEST_F(WindowOnXvfb, EscStopsTheApplet) {
-    ProbeRun run = Run({"title=velkar - velkar_spine - ", "key=Escape", "exit"},
+    ProbeRun run = Run({"title=velkar - velkar_spine - ", "key=Escape", "exit", "sends"},
                        {"run", VELKAR_SPINE_APP_DIR, "--window", "--scale", "1"});
     ASSERT_EQ(run.status, 0) << run.all();
     EXPECT_TRUE(run.has("exit 0")) << run.all();
+    EXPECT_TRUE(run.sentNothingToItsWindow()) << run.all();
 }
 
 TEST_F(WindowOnXvfb, HomeScreenRunsTheChosenAppAndEscBringsTheListBack) {
@@ -152,7 +159,7 @@ TEST_F(WindowOnXvfb, HomeScreenRunsTheChosenAppAndEscBringsTheListBack) {
     const std::string bar = "at=4,2,31,63,122,24", row = "at=2,64,74,138,224,40",
                       hint = "at=2,436,228,232,239,6";
     ProbeRun run = Run({"name=velkar", bar, row, hint, "key=Return", "title=velkar - velkar_",
-                        "key=Escape", "name=velkar", bar, row, hint, "key=Escape", "exit"},
+                        "key=Escape", "name=velkar", bar, row, hint, "key=Escape", "exit", "sends"},
                        {"run", "--window", "--scale", "2"});
     ASSERT_EQ(run.status, 0) << run.all();
     int seen = 0;
@@ -161,21 +168,28 @@ TEST_F(WindowOnXvfb, HomeScreenRunsTheChosenAppAndEscBringsTheListBack) {
     // An applet ran in the window (its name in the title), and Esc on the list quit the program.
     EXPECT_FALSE(run.starting("title velkar - velkar_").empty()) << run.all();
     EXPECT_TRUE(run.has("exit 0")) << run.all();
+    // The keys reach the idle list while it waits for input: a wait that answered them with a
+    // wakeup message to the window would show here every time, not only when the X server
+    // happens to carry it out after the window is gone.
+    EXPECT_TRUE(run.sentNothingToItsWindow()) << run.all();
 }
 
 TEST_F(WindowOnXvfb, ClosingTheWindowDuringAnAppletQuitsTheProgram) {
     // Options without a command are run's: velkar --scale 1 is the home screen at scale 1.
-    ProbeRun run = Run({"name=velkar", "key=Return", "title=velkar - velkar_", "close", "exit"},
-                       {"--scale", "1"});
+    ProbeRun run =
+        Run({"name=velkar", "key=Return", "title=velkar - velkar_", "close", "exit", "sends"},
+            {"--scale", "1"});
     ASSERT_EQ(run.status, 0) << run.all();
     EXPECT_TRUE(run.has("exit 0")) << run.all();
+    EXPECT_TRUE(run.sentNothingToItsWindow()) << run.all();
 }
 
 TEST_F(WindowOnXvfb, ClosingTheWindowOnTheListQuitsTheProgram) {
     // velkar with no arguments at all, where a display exists: the home screen.
-    ProbeRun run = Run({"name=velkar", "close", "exit"}, {});
+    ProbeRun run = Run({"name=velkar", "close", "exit", "sends"}, {});
     ASSERT_EQ(run.status, 0) << run.all();
     EXPECT_TRUE(run.has("exit 0")) << run.all();
+    EXPECT_TRUE(run.sentNothingToItsWindow()) << run.all();
 }
 
 }  // namespace
