@@ -1,8 +1,9 @@
 // window_wait.h - host side: waiting for the velkar window's next SDL event.
 //
 // On X11 the wait watches the X connection itself instead of calling SDL_WaitEventTimeout, which
-// (SDL 2.0.22 and later) sends the window a wakeup message over a second X connection whenever
-// an event arrives during the wait; see window_wait.cpp for why that message can end the program.
+// (SDL 2.26, as Debian 12 ships it) sends the window a wakeup message over a second X
+// connection whenever an event arrives during the wait: window_wait.cpp says why that message
+// can end the program.
 #pragma once
 
 #include <SDL2/SDL.h>
