@@ -21,7 +21,8 @@ Mask TextRenderer::render(const std::string& text, int pixelSize, int quarterTur
         error_ = "the font has no size " + std::to_string(pixelSize);
         return Mask{};
     }
-    const raster::TextLine line = raster::LayOutLine(*font_, raster::Latin1(text), {});
+    const raster::TextLine line =
+        raster::LayOutLine(*font_, raster::Latin1(text), raster::TextStyle{});
     if (!line.layout.complete) {
         error_ = std::string("the font cannot draw '") +
                  static_cast<char>(line.layout.firstMissing) + "'";

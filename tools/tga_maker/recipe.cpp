@@ -34,9 +34,10 @@ bool PaintText(Canvas& canvas, const std::string& fontPath, const std::string& t
         error = "cannot open font " + fontPath + " (install fonts-dejavu-core or name a font)";
         return false;
     }
-    // A size the face lacks leaves no glyph to load, so such a step draws nothing (as ever).
+    // No answer needed: at a size the face lacks no glyph loads, and the step draws nothing.
     font->setPixelSize(size);
-    const raster::TextLine line = raster::LayOutLine(*font, raster::Latin1(text), {});
+    const raster::TextLine line =
+        raster::LayOutLine(*font, raster::Latin1(text), raster::TextStyle{});
     if (line.empty()) return true;  // nothing visible
 
     const int ox = cx - (line.left + line.right) / 2;
