@@ -43,6 +43,21 @@ bool SkipImageId(File* file, uint8_t length) {
     return ReadExactly(file, scratch, length);
 }
 
+// The packed conversions: a new buffer from the module heap with kOutPerPixel values for each
+// of count pixels of bytesPerPixel bytes, each filled by convert; none when it cannot be had.
+template <typename Out, size_t kOutPerPixel, typename Convert>
+Out* ConvertPixels(const uint8_t* pixels, uint32_t count, size_t bytesPerPixel, Convert convert) {
+    Out* out = new (std::nothrow) Out[static_cast<size_t>(count) * kOutPerPixel];
+    if (!out) return nullptr;
+    for (uint32_t i = 0; i < count; ++i)
+        convert(pixels + static_cast<size_t>(i) * bytesPerPixel,
+                out + static_cast<size_t>(i) * kOutPerPixel);
+    return out;
+}
+
+// The integer mean of a pixel's three colour bytes, truncated.
+uint8_t Luminance(const uint8_t* px) { return static_cast<uint8_t>((px[0] + px[1] + px[2]) / 3); }
+
 }  // namespace
 
 tga_image::tga_image(Shell* shell) : shell(shell) {}
@@ -220,74 +235,48 @@ void tga_image::set_alpha(const uint8_t* key, uint8_t alpha) {
 uint16_t* tga_image::to_rgba4444() {
     expand_to_rgba(255);
     if (bits_per_pixel != 32 || !pixels) return nullptr;
-    const uint32_t count = pixel_count();
-    uint16_t* out = new (std::nothrow) uint16_t[count];
-    if (!out) return nullptr;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* px = pixels + static_cast<size_t>(i) * 4;
-        out[i] = static_cast<uint16_t>(((px[0] >> 4) << 12) | ((px[1] >> 4) << 8) |
-                                       ((px[2] >> 4) << 4) | (px[3] >> 4));
-    }
-    return out;
+    return ConvertPixels<uint16_t, 1>(
+        pixels, pixel_count(), 4, [](const uint8_t* px, uint16_t* out) {
+            *out = static_cast<uint16_t>(((px[0] >> 4) << 12) | ((px[1] >> 4) << 8) |
+                                         ((px[2] >> 4) << 4) | (px[3] >> 4));
+        });
 }
 
 uint16_t* tga_image::to_rgba5551() {
     expand_to_rgba(255);
     if (bits_per_pixel != 32 || !pixels) return nullptr;
-    const uint32_t count = pixel_count();
-    uint16_t* out = new (std::nothrow) uint16_t[count];
-    if (!out) return nullptr;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* px = pixels + static_cast<size_t>(i) * 4;
-        out[i] = static_cast<uint16_t>(((px[0] >> 3) << 11) | ((px[1] >> 3) << 6) |
-                                       ((px[2] >> 3) << 1) | (px[3] >> 7));
-    }
-    return out;
+    return ConvertPixels<uint16_t, 1>(
+        pixels, pixel_count(), 4, [](const uint8_t* px, uint16_t* out) {
+            *out = static_cast<uint16_t>(((px[0] >> 3) << 11) | ((px[1] >> 3) << 6) |
+                                         ((px[2] >> 3) << 1) | (px[3] >> 7));
+        });
 }
 
 uint16_t* tga_image::to_rgb565() {
     if (bits_per_pixel != 24 || !pixels) return nullptr;
-    const uint32_t count = pixel_count();
-    uint16_t* out = new (std::nothrow) uint16_t[count];
-    if (!out) return nullptr;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* px = pixels + static_cast<size_t>(i) * 3;
-        out[i] = static_cast<uint16_t>(((px[0] >> 3) << 11) | ((px[1] >> 2) << 5) | (px[2] >> 3));
-    }
-    return out;
+    return ConvertPixels<uint16_t, 1>(
+        pixels, pixel_count(), 3, [](const uint8_t* px, uint16_t* out) {
+            *out = static_cast<uint16_t>(((px[0] >> 3) << 11) | ((px[1] >> 2) << 5) | (px[2] >> 3));
+        });
 }
 
 uint8_t* tga_image::to_alpha() {
     if (bits_per_pixel != 32 || !pixels) return nullptr;
-    const uint32_t count = pixel_count();
-    uint8_t* out = new (std::nothrow) uint8_t[count];
-    if (!out) return nullptr;
-    for (uint32_t i = 0; i < count; ++i) out[i] = pixels[static_cast<size_t>(i) * 4 + 3];
-    return out;
+    return ConvertPixels<uint8_t, 1>(pixels, pixel_count(), 4,
+                                     [](const uint8_t* px, uint8_t* out) { *out = px[3]; });
 }
 
 uint8_t* tga_image::to_luminance() {
     if (bits_per_pixel != 32 || !pixels) return nullptr;
-    const uint32_t count = pixel_count();
-    uint8_t* out = new (std::nothrow) uint8_t[count];
-    if (!out) return nullptr;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* px = pixels + static_cast<size_t>(i) * 4;
-        out[i] = static_cast<uint8_t>((px[0] + px[1] + px[2]) / 3);
-    }
-    return out;
+    return ConvertPixels<uint8_t, 1>(pixels, pixel_count(), 4,
+                                     [](const uint8_t* px, uint8_t* out) { *out = Luminance(px); });
 }
 
 uint8_t* tga_image::to_luminance_alpha() {
     expand_to_rgba(255);
     if (bits_per_pixel != 32 || !pixels) return nullptr;
-    const uint32_t count = pixel_count();
-    uint8_t* out = new (std::nothrow) uint8_t[static_cast<size_t>(count) * 2];
-    if (!out) return nullptr;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* px = pixels + static_cast<size_t>(i) * 4;
-        out[2 * static_cast<size_t>(i)] = static_cast<uint8_t>((px[0] + px[1] + px[2]) / 3);
-        out[2 * static_cast<size_t>(i) + 1] = px[3];
-    }
-    return out;
+    return ConvertPixels<uint8_t, 2>(pixels, pixel_count(), 4, [](const uint8_t* px, uint8_t* out) {
+        out[0] = Luminance(px);
+        out[1] = px[3];
+    });
 }
