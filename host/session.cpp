@@ -21,6 +21,22 @@ std::atomic<uint64_t> nextSerial{1};
 // timer forever; the run would never move on.
 constexpr uint64_t kMaxFiringsAtOneInstant = 1000000;
 
+// Counts the timer firings at one instant of virtual time; true once there are too many.
+class InstantGuard {
+  public:
+    bool tooMany(uint64_t now) {
+        if (now != instant_) {
+            instant_ = now;
+            firings_ = 0;
+            return false;
+        }
+        return ++firings_ > kMaxFiringsAtOneInstant;
+    }
+
+  private:
+    uint64_t instant_ = UINT64_MAX, firings_ = 0;
+};
+
 bool IsKeyEvent(uint16_t code) {
     return code == EvtKey || code == EvtKeyPress || code == EvtKeyRelease;
 }
@@ -224,21 +240,14 @@ void Session::advance(uint64_t ms) {
     if (s.maxMs && target > s.maxMs) target = s.maxMs;
     Timer timer;
     if (s.clock.mode() == TimeMode::Virtual) {
-        uint64_t instant = UINT64_MAX, firings = 0;
+        InstantGuard guard;
         while (!s.limitReached()) {
             const Timer* next = s.timers.next();
             if (!next || next->due > target) break;
             s.clock.moveTo(next->due);
-            if (s.clock.now() == instant) {
-                if (++firings > kMaxFiringsAtOneInstant) {
-                    s.note(
-                        "velkar: the applet re-arms its timer without letting time pass; stopping");
-                    s.stopRequest = true;
-                    break;
-                }
-            } else {
-                instant = s.clock.now();
-                firings = 0;
+            if (guard.tooMany(s.clock.now())) {
+                s.stopSpinningApplet();
+                break;
             }
             s.timers.takeDue(s.clock.now(), timer);
             s.fire(timer);
@@ -263,7 +272,7 @@ uint64_t Session::runFrames(uint64_t n) {
     uint64_t start = s.frames;
     uint64_t goal = n > UINT64_MAX - s.frames ? UINT64_MAX : s.frames + n;
     Timer timer;
-    uint64_t instant = UINT64_MAX, firings = 0;
+    InstantGuard guard;
     while (s.frames < goal && !s.limitReached()) {
         const Timer* next = s.timers.next();
         if (!next) break;
@@ -273,16 +282,9 @@ uint64_t Session::runFrames(uint64_t n) {
                 break;
             }
             s.clock.moveTo(next->due);
-            if (s.clock.now() == instant) {
-                if (++firings > kMaxFiringsAtOneInstant) {
-                    s.note(
-                        "velkar: the applet re-arms its timer without letting time pass; stopping");
-                    s.stopRequest = true;
-                    break;
-                }
-            } else {
-                instant = s.clock.now();
-                firings = 0;
+            if (guard.tooMany(s.clock.now())) {
+                s.stopSpinningApplet();
+                break;
             }
         } else if (next->due > s.clock.now()) {
             WaitUntil(s, s.maxMs ? std::min(next->due, s.maxMs) : next->due);

@@ -79,6 +79,11 @@ struct Session::Impl : MenuHost {
     int createInstance(ClassId cls, void** out);
     void frameSwapped();                       // a window surface was swapped onto the screen
     void note(const std::string& text) const;  // a host message on stderr
+    // Ends the run of an applet that re-arms its timer without letting virtual time pass.
+    void stopSpinningApplet() {
+        note("velkar: the applet re-arms its timer without letting time pass; stopping");
+        stopRequest = true;
+    }
 
     // Events and timers.
     bool deliver(uint16_t code, uint16_t word, uint32_t dword);

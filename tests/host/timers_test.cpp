@@ -129,6 +129,26 @@ TEST(TimersVirtualTime, LimitsStopAdvanceAndRunFrames) {
     EXPECT_EQ(t->framesSwapped(), 5u);  // 0, 5, 10, 15, 20
 }
 
+TEST(TimersVirtualTime, AnAppletThatNeverLetsTimePassStopsTheRun) {
+    // After key select the probe re-arms a 0 ms timer for ever: on the virtual clock the run
+    // would stay at one instant; the host stops it instead of hanging, in both kinds of run.
+    for (bool frames : {false, true}) {
+        auto s = Open(hosttest::Probe());
+        ASSERT_TRUE(s);
+        s->start();
+        s->advance(10);
+        uint64_t before = s->now();
+        s->press(KeySelect);
+        if (frames)
+            s->runFrames(1000);
+        else
+            s->advance(1000);
+        EXPECT_TRUE(s->stopRequested()) << (frames ? "runFrames" : "advance");
+        EXPECT_EQ(s->now(), before) << "time moved on past the spinning instant";
+        s->stop();
+    }
+}
+
 TEST(TimersAtRelease, NoTimerOutlivesTheApplet) {
     // The probe arms a timer whose user pointer is not the applet: the frame's release does
     // not cancel it, the host must drop it, or its callback would run in an unloaded module.

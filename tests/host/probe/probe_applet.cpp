@@ -3,7 +3,8 @@
 // The frame around a cleared screen, like the spine, but its start-up leaks one helper block
 // (logging the line that allocated it), keeps "probe.dat" open if its folder has one, and arms
 // a timer of its own whose user pointer is not the applet, which the frame's release does not
-// cancel. The host tests use it for the end-of-run report and for timers that outlive the applet.
+// cancel; key select makes it re-arm a 0 ms timer forever. The host tests use it for the
+// end-of-run report, for timers that outlive the applet and for a run that would never move on.
 #include "frame/applet.h"
 #include "frame/gl_binding.h"
 #include "frame/helpers.h"
@@ -20,6 +21,16 @@ Shell* shellSeen = nullptr;
 void StrayTick(void*) {
     Helper_DebugPrint("probe stray tick");
     if (shellSeen) Shell_SetTimer(shellSeen, 7, StrayTick, &strayToken);
+}
+
+// Key select: a 0 ms timer that re-arms itself, so virtual time can never move on.
+void SpinTick(void*) {
+    if (shellSeen) Shell_SetTimer(shellSeen, 0, SpinTick, &strayToken);
+}
+
+bool Key(FrameRecord* app, uint16_t key) {
+    if (key == KeySelect) Shell_SetTimer(app->base.shell, 0, SpinTick, &strayToken);
+    return false;
 }
 
 void Start(FrameRecord* app) {
@@ -50,5 +61,6 @@ const AppletTraits appletTraits = [] {
     t.drawsAtStart = true;
     t.sceneStart = Start;
     t.sceneDraw = Draw;
+    t.handleKey = Key;
     return t;
 }();
