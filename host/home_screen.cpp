@@ -34,19 +34,6 @@ constexpr Rgb kHintText{0x4A, 0x50, 0x5A};
 constexpr Rgb kNoteText{0xB0, 0x20, 0x20};
 constexpr Rgb kScrollThumb{0x9A, 0xA6, 0xB8};
 
-Rgb Lerp(Rgb a, Rgb b, int i, int n) {
-    if (n <= 1) return a;
-    auto mix = [&](uint8_t p, uint8_t q) {
-        return static_cast<uint8_t>(p + (static_cast<int>(q) - p) * i / (n - 1));
-    };
-    return Rgb{mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b)};
-}
-
-void Gradient(Canvas& canvas, const CanvasRect& r, Rgb top, Rgb bottom) {
-    for (int row = 0; row < r.height; ++row)
-        canvas.fill(CanvasRect{r.x, r.y + row, r.width, 1}, Lerp(top, bottom, row, r.height));
-}
-
 // Manifest texts are UTF-8; a malformed one still shows, with U+FFFD for each byte beyond ASCII.
 std::u32string Text(const std::string& s) {
     auto decoded = DecodeUtf8(reinterpret_cast<const uint8_t*>(s.data()), s.size());
@@ -128,7 +115,7 @@ void DrawHomeScreen(const ScreenPixels& screen, HomeList& list, const HomeFonts&
     const TextRenderer& big = *fonts.title;
     const TextRenderer& small = *fonts.small;
     CanvasRect bar{0, 0, w, TitleBarHeight(fonts)};
-    Gradient(canvas, bar, kBarTop, kBarBottom);
+    canvas.verticalGradient(bar, kBarTop, kBarBottom);
     int barBaseline = kPad + 1 + big.ascender();
     big.draw(canvas, kMargin, barBaseline, U"velkar", kBarText);
     std::string count =
@@ -154,7 +141,7 @@ void DrawHomeScreen(const ScreenPixels& screen, HomeList& list, const HomeFonts&
         CanvasRect r = HomeRowRect(fonts, w, i);
         bool chosen = index == list.selected();
         if (chosen)
-            Gradient(canvas, r, kSelectionTop, kSelectionBottom);
+            canvas.verticalGradient(r, kSelectionTop, kSelectionBottom);
         else
             canvas.fill(CanvasRect{r.x, r.y + r.height - 1, r.width, 1}, kSeparator);
         Canvas row = canvas.within(r);

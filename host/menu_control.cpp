@@ -41,19 +41,6 @@ constexpr int kPadding = 6;
 // A text handed over as wide characters is read up to its NUL, and never further than this.
 constexpr size_t kMaxWideText = 256;
 
-Rgb Lerp(Rgb a, Rgb b, int i, int n) {
-    if (n <= 1) return a;
-    auto mix = [&](uint8_t p, uint8_t q) {
-        return static_cast<uint8_t>(p + (static_cast<int>(q) - p) * i / (n - 1));
-    };
-    return Rgb{mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b)};
-}
-
-void VerticalGradient(Canvas& canvas, const CanvasRect& r, Rgb top, Rgb bottom) {
-    for (int row = 0; row < r.height; ++row)
-        canvas.fill(CanvasRect{r.x, r.y + row, r.width, 1}, Lerp(top, bottom, row, r.height));
-}
-
 // UTF-16 with surrogate pairs; a lone surrogate becomes U+FFFD.
 std::u32string FromWide(const WideChar* text) {
     std::u32string out;
@@ -271,7 +258,7 @@ void MenuControl::redraw() {
     if (!title_.empty()) {
         int height = std::max(20, (fonts ? titleFont_->lineHeight() : 0) + 8);
         CanvasRect bar{box.x, y, box.width, height};
-        VerticalGradient(canvas, bar, kTitleTop, kTitleBottom);
+        canvas.verticalGradient(bar, kTitleTop, kTitleBottom);
         if (fonts) {
             std::u32string shown = titleFont_->fit(title_, box.width - 2 * kPadding);
             int x = box.x + std::max(kPadding, (box.width - titleFont_->measure(shown)) / 2);
@@ -310,7 +297,7 @@ void MenuControl::redraw() {
         Canvas cell = canvas.within(list).within(row);
         bool selected = n == selected_;
         if (selected)
-            VerticalGradient(cell, row, kSelectionTop, kSelectionBottom);
+            cell.verticalGradient(row, kSelectionTop, kSelectionBottom);
         else
             cell.fill(CanvasRect{row.x, row.y + row.height - 1, row.width, 1}, kSeparator);
         int x = row.x + kPadding;

@@ -78,4 +78,16 @@ void Canvas::image(int x, int y, const ResourceImage& img) {
     }
 }
 
+void Canvas::verticalGradient(const CanvasRect& r, Rgb top, Rgb bottom) {
+    auto mix = [&](uint8_t p, uint8_t q, int row) {
+        return static_cast<uint8_t>(p + (static_cast<int>(q) - p) * row / (r.height - 1));
+    };
+    for (int row = 0; row < r.height; ++row) {
+        Rgb colour = r.height <= 1 ? top
+                                   : Rgb{mix(top.r, bottom.r, row), mix(top.g, bottom.g, row),
+                                         mix(top.b, bottom.b, row)};
+        fill(CanvasRect{r.x, r.y + row, r.width, 1}, colour);
+    }
+}
+
 }  // namespace host

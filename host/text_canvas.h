@@ -35,6 +35,8 @@ class Canvas {
     Canvas within(const CanvasRect& r) const;
 
     void fill(const CanvasRect& r, Rgb colour);
+    // Fill r with rows running evenly from top's colour to bottom's.
+    void verticalGradient(const CanvasRect& r, Rgb top, Rgb bottom);
     // Mix colour into the pixel by coverage (0 none, 255 all of it).
     void blend(int x, int y, Rgb colour, uint8_t coverage);
     // The image with its top-left corner at x, y, blended by its alpha.
