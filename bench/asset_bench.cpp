@@ -22,6 +22,7 @@
 
 #include "bench/null_session.h"
 #include "bench/test_images.h"
+#include "bench/times_reporter.h"
 #include "cube/tga_image.h"
 #include "host/session.h"
 #include "host/session_impl.h"
@@ -185,38 +186,19 @@ void BM_OpenFile(benchmark::State& state) {
 BENCHMARK(BM_OpenFile)->ArgName("libc")->Arg(0)->Arg(1);
 
 // After the usual table: for each file, stb's time over velkar's.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    // Colours only on a terminal.
-    RatioReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // With repetitions, the median stands for the benchmark.
-        for (const Run& r : runs) {
-            if (r.error_occurred) continue;
-            std::string name = r.run_name.str();
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medians_[name] = r.GetAdjustedRealTime();
-            else if (r.run_type == Run::RT_Iteration)
-                times_[name] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const auto& [name, t] : medians_) times_[name] = t;
+class RatioReporter : public TimesReporter {
+  protected:
+    void Summarise() override {
         std::printf("\n%-26s %12s %12s %8s\n", "file", "velkar us", "stb us", "stb/velkar");
         for (const AssetFile& f : gFiles) {
-            auto v = times_.find("load/" + f.name + "/velkar");
-            auto s = times_.find("load/" + f.name + "/stb_image");
-            if (v == times_.end() || s == times_.end()) continue;
+            auto v = times().find("load/" + f.name + "/velkar");
+            auto s = times().find("load/" + f.name + "/stb_image");
+            if (v == times().end() || s == times().end()) continue;
             // Adjusted times are in the benchmarks' unit, microseconds.
             std::printf("%-26s %12.1f %12.1f %8.3f\n", f.label.c_str(), v->second, s->second,
                         s->second / v->second);
         }
     }
-
-  private:
-    std::map<std::string, double> times_, medians_;
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "bench/null_session.h"
+#include "bench/times_reporter.h"
 #include "host/session.h"
 
 namespace {
@@ -130,25 +131,9 @@ BENCHMARK(BM_DispatchMesa)
     ->Args({1, 1});
 
 // Prints, after the usual table, what the binding adds to a call: binding minus direct.
-class DispatchReporter : public benchmark::ConsoleReporter {
-  public:
-    // Colours only on a terminal.
-    DispatchReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // With repetitions, the median stands for the benchmark.
-        for (const Run& r : runs) {
-            if (r.error_occurred) continue;
-            std::string name = r.run_name.str();
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medians_[name] = r.GetAdjustedRealTime();
-            else if (r.run_type == Run::RT_Iteration)
-                times_[name] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const auto& [name, t] : medians_) times_[name] = t;
+class DispatchReporter : public TimesReporter {
+  protected:
+    void Summarise() override {
         Difference("BM_DispatchNull/binding:0", "BM_DispatchNull/binding:1", "null operation");
         Difference("BM_DispatchMesa/binding:0/op:0", "BM_DispatchMesa/binding:1/op:0",
                    "Mesa glGetError");
@@ -158,14 +143,13 @@ class DispatchReporter : public benchmark::ConsoleReporter {
 
   private:
     void Difference(const std::string& direct, const std::string& binding, const char* what) {
-        auto d = times_.find(direct), b = times_.find(binding);
-        if (d == times_.end() || b == times_.end()) return;
+        auto d = times().find(direct), b = times().find(binding);
+        if (d == times().end() || b == times().end()) return;
         std::printf(
             "dispatch, %s: direct %.2f ns, binding %.2f ns, the binding adds %.2f ns "
             "(ratio direct/binding %.3f)\n",
             what, d->second, b->second, b->second - d->second, d->second / b->second);
     }
-    std::map<std::string, double> times_, medians_;
 };
 
 }  // namespace
