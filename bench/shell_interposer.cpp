@@ -2,6 +2,8 @@
 // null GL and EGL tables and the timed wrappers around the host's own tables.
 #include "bench/shell_interposer.h"
 
+#include "frame/inert_service.h"
+
 #include <chrono>
 
 namespace velkar::bench {
@@ -47,13 +49,6 @@ class Stopwatch {
 
 // --- null GL ---------------------------------------------------------------------------------
 
-template <typename Operation>
-struct Inert;
-template <typename Result, typename... Args>
-struct Inert<Result (*)(Args...)> {
-    static Result call(Args...) { return Result(); }
-};
-
 GLuint gNextTexture = 1;
 
 void GL_APIENTRY NullGenTextures(GLsizei n, GLuint* names) {
@@ -61,15 +56,7 @@ void GL_APIENTRY NullGenTextures(GLsizei n, GLuint* names) {
 }
 
 GLServiceOps MakeNullGL() {
-    GLServiceOps ops = {
-        {nullptr, nullptr},
-        nullptr,
-#define VELKAR_GL_ENTRY(ret, name, params, args) &Inert<decltype(GLServiceOps::name)>::call,
-#define VELKAR_EGL_ENTRY(ret, name, params, args)
-#include "frame/gl_entry_points.def"
-#undef VELKAR_GL_ENTRY
-#undef VELKAR_EGL_ENTRY
-    };
+    GLServiceOps ops = velkar::kInertGLOps;
     ops.glGenTextures = NullGenTextures;
     return ops;
 }
@@ -110,15 +97,7 @@ EGLBoolean EGLAPIENTRY NullSwapBuffers(EGLDisplay, EGLSurface) {
 }
 
 EGLServiceOps MakeNullEGL() {
-    EGLServiceOps ops = {
-        {nullptr, nullptr},
-        nullptr,
-#define VELKAR_GL_ENTRY(ret, name, params, args)
-#define VELKAR_EGL_ENTRY(ret, name, params, args) &Inert<decltype(EGLServiceOps::name)>::call,
-#include "frame/gl_entry_points.def"
-#undef VELKAR_GL_ENTRY
-#undef VELKAR_EGL_ENTRY
-    };
+    EGLServiceOps ops = velkar::kInertEGLOps;
     ops.eglGetError = NullGetError;
     ops.eglGetDisplay = NullGetDisplay;
     ops.eglInitialize = NullTrue3;

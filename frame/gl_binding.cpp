@@ -6,34 +6,12 @@
 // no success), which keeps a stray call harmless without a test on every call.
 #include "gl_binding.h"
 
+#include "inert_service.h"
+
 namespace {
 
-template <typename Operation>
-struct Inert;
-template <typename Result, typename... Args>
-struct Inert<Result (*)(Args...)> {
-    static Result call(Args...) { return Result(); }
-};
-
-const GLServiceOps kInertGLOps = {
-    {nullptr, nullptr},
-    nullptr,
-#define VELKAR_GL_ENTRY(ret, name, params, args) &Inert<decltype(GLServiceOps::name)>::call,
-#define VELKAR_EGL_ENTRY(ret, name, params, args)
-#include "gl_entry_points.def"
-#undef VELKAR_GL_ENTRY
-#undef VELKAR_EGL_ENTRY
-};
-
-const EGLServiceOps kInertEGLOps = {
-    {nullptr, nullptr},
-    nullptr,
-#define VELKAR_GL_ENTRY(ret, name, params, args)
-#define VELKAR_EGL_ENTRY(ret, name, params, args) &Inert<decltype(EGLServiceOps::name)>::call,
-#include "gl_entry_points.def"
-#undef VELKAR_GL_ENTRY
-#undef VELKAR_EGL_ENTRY
-};
+using velkar::kInertEGLOps;
+using velkar::kInertGLOps;
 
 // The registered services themselves are not needed to forward a call: their tables are.
 const GLServiceOps* currentGL = &kInertGLOps;
