@@ -57,7 +57,7 @@ std::vector<uint8_t> EncodeTga(const Canvas& canvas, const TgaOptions& options) 
     out.push_back(0);                     // no image ID
     out.push_back(0);                     // no colour map
     out.push_back(options.rle ? 10 : 2);  // true colour, run-length or not
-    out.insert(out.end(), 5, 0);          // colour-map specification
+    out.insert(out.end(), 5, 0);          // colour-map fields: none
     Put16(out, 0);                        // x origin
     Put16(out, 0);                        // y origin
     Put16(out, canvas.width());
