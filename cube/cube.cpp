@@ -7,14 +7,16 @@
 
 #include <new>
 
+#include "frame/fixed_point.h"
 #include "frame/helpers.h"
+#include "frame/texture_setup.h"
 
 namespace {
 
-constexpr GLfixed kOne = 0x10000;
-constexpr GLfixed kTwo = 0x20000;
-constexpr GLfixed kA33 = 0x210000;  // alpha 33.0 and 67.0: whole numbers, as the model has them
-constexpr GLfixed kA67 = 0x430000;
+constexpr GLfixed kTwo = FixedFromInt(2);
+// Alpha 33.0 and 67.0: whole numbers, as the model has them.
+constexpr GLfixed kA33 = FixedFromInt(33);
+constexpr GLfixed kA67 = FixedFromInt(67);
 
 struct ModelVertex {
     GLfixed x, y, z;
@@ -25,35 +27,35 @@ struct ModelVertex {
 // Four vertices per face, counter-clockwise seen from outside: 0 bottom, 1 top, 2 left,
 // 3 right, 4 front, 5 back. Every corner has the same colour in the three faces that meet there.
 constexpr ModelVertex kModel[Cube::kVertexCount] = {
-    {-kTwo, -kTwo, kTwo, 0, 0, kOne, kA33, 0, 0},
+    {-kTwo, -kTwo, kTwo, 0, 0, kFixedOne, kA33, 0, 0},
     {-kTwo, -kTwo, -kTwo, 0, 0, 0, 0, 1, 0},
-    {kTwo, -kTwo, -kTwo, kOne, 0, 0, kA33, 1, 1},
-    {kTwo, -kTwo, kTwo, kOne, 0, kOne, kA67, 0, 1},
+    {kTwo, -kTwo, -kTwo, kFixedOne, 0, 0, kA33, 1, 1},
+    {kTwo, -kTwo, kTwo, kFixedOne, 0, kFixedOne, kA67, 0, 1},
 
-    {-kTwo, kTwo, kTwo, 0, kOne, kOne, kA67, 0, 0},
-    {kTwo, kTwo, kTwo, kOne, kOne, kOne, kOne, 1, 0},
-    {kTwo, kTwo, -kTwo, kOne, kOne, 0, kA67, 1, 1},
-    {-kTwo, kTwo, -kTwo, kOne, kOne, 0, kA67, 0, 1},
+    {-kTwo, kTwo, kTwo, 0, kFixedOne, kFixedOne, kA67, 0, 0},
+    {kTwo, kTwo, kTwo, kFixedOne, kFixedOne, kFixedOne, kFixedOne, 1, 0},
+    {kTwo, kTwo, -kTwo, kFixedOne, kFixedOne, 0, kA67, 1, 1},
+    {-kTwo, kTwo, -kTwo, kFixedOne, kFixedOne, 0, kA67, 0, 1},
 
     {-kTwo, -kTwo, -kTwo, 0, 0, 0, 0, 0, 0},
-    {-kTwo, -kTwo, kTwo, 0, 0, kOne, kA33, 1, 0},
-    {-kTwo, kTwo, kTwo, 0, kOne, kOne, kA67, 1, 1},
-    {-kTwo, kTwo, -kTwo, kOne, kOne, 0, kA67, 0, 1},
+    {-kTwo, -kTwo, kTwo, 0, 0, kFixedOne, kA33, 1, 0},
+    {-kTwo, kTwo, kTwo, 0, kFixedOne, kFixedOne, kA67, 1, 1},
+    {-kTwo, kTwo, -kTwo, kFixedOne, kFixedOne, 0, kA67, 0, 1},
 
-    {kTwo, -kTwo, kTwo, kOne, 0, kOne, kA67, 0, 0},
-    {kTwo, -kTwo, -kTwo, kOne, 0, 0, kA33, 1, 0},
-    {kTwo, kTwo, -kTwo, kOne, kOne, 0, kA67, 1, 1},
-    {kTwo, kTwo, kTwo, kOne, kOne, kOne, kOne, 0, 1},
+    {kTwo, -kTwo, kTwo, kFixedOne, 0, kFixedOne, kA67, 0, 0},
+    {kTwo, -kTwo, -kTwo, kFixedOne, 0, 0, kA33, 1, 0},
+    {kTwo, kTwo, -kTwo, kFixedOne, kFixedOne, 0, kA67, 1, 1},
+    {kTwo, kTwo, kTwo, kFixedOne, kFixedOne, kFixedOne, kFixedOne, 0, 1},
 
-    {-kTwo, -kTwo, kTwo, 0, 0, kOne, kA33, 0, 0},
-    {kTwo, -kTwo, kTwo, kOne, 0, kOne, kA67, 1, 0},
-    {kTwo, kTwo, kTwo, kOne, kOne, kOne, kOne, 1, 1},
-    {-kTwo, kTwo, kTwo, 0, kOne, kOne, kA67, 0, 1},
+    {-kTwo, -kTwo, kTwo, 0, 0, kFixedOne, kA33, 0, 0},
+    {kTwo, -kTwo, kTwo, kFixedOne, 0, kFixedOne, kA67, 1, 0},
+    {kTwo, kTwo, kTwo, kFixedOne, kFixedOne, kFixedOne, kFixedOne, 1, 1},
+    {-kTwo, kTwo, kTwo, 0, kFixedOne, kFixedOne, kA67, 0, 1},
 
-    {kTwo, -kTwo, -kTwo, kOne, 0, 0, kA33, 0, 0},
+    {kTwo, -kTwo, -kTwo, kFixedOne, 0, 0, kA33, 0, 0},
     {-kTwo, -kTwo, -kTwo, 0, 0, 0, 0, 1, 0},
-    {-kTwo, kTwo, -kTwo, kOne, kOne, 0, kA67, 1, 1},
-    {kTwo, kTwo, -kTwo, kOne, kOne, 0, kA67, 0, 1},
+    {-kTwo, kTwo, -kTwo, kFixedOne, kFixedOne, 0, kA67, 1, 1},
+    {kTwo, kTwo, -kTwo, kFixedOne, kFixedOne, 0, kA67, 0, 1},
 };
 
 // Image i is read from kTextureFiles[kImageFile[i]]: the last three files are read twice, into
@@ -65,16 +67,6 @@ constexpr const char* kLoadedLines[Cube::kImageCount] = {
     "_X_LOADTEXTURE __0 loaded ", "_X_LOADTEXTURE __1 loaded ", "_X_LOADTEXTURE __2 loaded ",
     "_X_LOADTEXTURE __3 loaded ", "_X_LOADTEXTURE __4 loaded ", "_X_LOADTEXTURE __5 loaded ",
     "_X_LOADTEXTURE __6 loaded "};
-
-// Whole degrees as GLfixed, wrapping in 32 bits instead of overflowing.
-GLfixed DegreesFx(int32_t a, int32_t b) {
-    const uint32_t sum = static_cast<uint32_t>(a) + static_cast<uint32_t>(b);
-    return static_cast<GLfixed>(sum << 16);
-}
-
-int32_t WrappingAdd(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
 
 }  // namespace
 
@@ -126,13 +118,7 @@ void Cube::load_textures(Shell* shell) {
         glGenTextures(kImageCount, texture_names);
         for (int i = 0; i < kImageCount; ++i) {
             const tga_image& image = images[i];
-            glBindTexture(GL_TEXTURE_2D, texture_names[i]);
-            glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            glTexEnvx(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);  // image rows are packed
+            BindTextureForUpload(texture_names[i]);
             const GLenum format = image.get_format();
             glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), image.get_width(),
                          image.get_height(), 0, format, image.get_type(), image.get_pixels());
@@ -149,14 +135,14 @@ void Cube::draw() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glPushMatrix();
     glLoadIdentity();
-    glTranslatex(0, 0, -15 * kOne);
+    glTranslatex(0, 0, FixedFromInt(-15));
 
-    y_angle = DegreesFx(spin, y_offset);
-    diag_angle = DegreesFx(spin, diag_offset);
+    y_angle = FixedFromInt(WrappingAdd(spin, y_offset));
+    diag_angle = FixedFromInt(WrappingAdd(spin, diag_offset));
     if (spinning) spin = WrappingAdd(spin, step);  // shows in the next frame
 
     glRotatex(y_angle, 0, kTwo, 0);
-    glRotatex(diag_angle, 3 * kOne, kOne, kOne);
+    glRotatex(diag_angle, FixedFromInt(3), kFixedOne, kFixedOne);
 
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
@@ -187,40 +173,40 @@ void Cube::draw() {
 
 bool Cube::handle_key(uint16_t key) {
     switch (key) {
-    case 0xE022:
+    case Key1:
         texture_mode = 0;
         return true;
-    case 0xE023:
+    case Key2:
         texture_mode = 1;
         return true;
-    case 0xE024:
+    case Key3:
         texture_mode = -1;
         return true;
-    case 0xE030:
+    case KeyClr:
         // The names stay: the textures come back only with the next start or resume.
         glDeleteTextures(kImageCount, texture_names);
         return false;
-    case 0xE031:
+    case KeyUp:
         spinning = false;
         diag_offset = WrappingAdd(diag_offset, 3 * step);
         return true;
-    case 0xE032:
+    case KeyDown:
         spinning = false;
         diag_offset = WrappingAdd(diag_offset, -3 * step);
         return true;
-    case 0xE033:
+    case KeyLeft:
         spinning = false;
         y_offset = WrappingAdd(y_offset, -3 * step);
         return true;
-    case 0xE034:
+    case KeyRight:
         spinning = false;
         y_offset = WrappingAdd(y_offset, 3 * step);
         return true;
-    case 0xE035:
+    case KeySelect:
         spinning = true;
         return true;
     default:
-        return true;  // 0xE025 to 0xE02F and every other code: nothing
+        return true;  // the keys between Key3 and KeyClr, and every other code: nothing
     }
 }
 

@@ -24,7 +24,7 @@ class Cube {
     void load_textures(Shell* shell);
     // One frame; the caller swaps the buffers afterwards.
     void draw();
-    // True when handled: every key but 0xE030, which deletes the textures.
+    // True when handled: every key but KeyClr, which deletes the textures.
     bool handle_key(uint16_t key);
     // Delete the seven GL textures, then free the images' pixels.
     void release_textures();

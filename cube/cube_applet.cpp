@@ -41,7 +41,7 @@ void ReleaseScene(FrameRecord* app) {
     }
 }
 
-// The frame has already cancelled the timers on 0xE030. The cube deletes its textures on that
+// The frame has already cancelled the timers on KeyClr. The cube deletes its textures on that
 // key, which must not reach a GL service the applet does not hold; the answer is the cube's.
 bool HandleCubeKey(FrameRecord* app, uint16_t key) {
     if (key == KeyClr && !HoldsGL(app)) return false;

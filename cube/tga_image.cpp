@@ -7,6 +7,7 @@
 
 #include <new>
 
+#include "frame/applet_file.h"
 #include "frame/helpers.h"
 
 namespace {
@@ -65,15 +66,9 @@ tga_image::tga_image(Shell* shell) : shell(shell) {}
 tga_image::~tga_image() { free_pixels(); }
 
 bool tga_image::load(const char* name) {
-    void* object = nullptr;
-    if (!shell || Shell_CreateInstance(shell, ClsFileMgr, &object) != StatusSuccess || !object)
-        return false;
-    FileMgr* fileMgr = static_cast<FileMgr*>(object);
-    File* file = FileMgr_OpenFile(fileMgr, name, FileModeRead);
-    if (!file) {
-        Object_Release(fileMgr);
-        return false;
-    }
+    AppletFile opened;
+    if (!OpenAppletFile(shell, name, &opened)) return false;
+    File* file = opened.file;
 
     // Every exit from here on gives back the file and then the file manager.
     bool loaded = false;
@@ -95,8 +90,7 @@ bool tga_image::load(const char* name) {
             loaded = read_pixels(file, imageType, bytesPerPixel);
         }
     }
-    Object_Release(file);
-    Object_Release(fileMgr);
+    CloseAppletFile(&opened);
     if (!loaded) return false;
 
     type = GL_UNSIGNED_BYTE;

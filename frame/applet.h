@@ -23,12 +23,15 @@ struct FrameRecord {
 struct AppletTraits {
     ClassId classId = 0;
     int16_t recordSize = 0;
-    int32_t (*timerInterval)(const FrameRecord* app) =
-        nullptr;  // delay of the next tick, milliseconds
+    // Delay of the next tick, milliseconds.
+    int32_t (*timerInterval)(const FrameRecord* app) = nullptr;
 
-    bool logsClassCreation = false;   // the "[AEEClsCreateInstance] ..." lines
-    bool logsEveryEvent = false;      // "%d event posted" for every event
-    const char* startLine = nullptr;  // first line of InitApplet
+    // The "[AEEClsCreateInstance] ..." lines.
+    bool logsClassCreation = false;
+    // "%d event posted" for every event.
+    bool logsEveryEvent = false;
+    // First line of InitApplet.
+    const char* startLine = nullptr;
 
     // EvtAppStart: with drawsAtStart the first tick follows start-up at once, then startedLine,
     // and the event is answered true; without, the event answers the start-up's result.
@@ -36,30 +39,39 @@ struct AppletTraits {
     const char* startedLine = nullptr;
     bool stopAnswer = false;
     const char* suspendLine = nullptr;
-    bool suspendTearsDownFirst =
-        false;  // teardown, then cancel the timers (else the other way round)
-    const char* resumeLine = nullptr;  // resume runs like a start when drawsAtStart
-    bool repeatsHeldKey = false;       // FrameTick applies a held key once more
+    // Suspend tears down, then cancels the timers (else the other way round).
+    bool suspendTearsDownFirst = false;
+    // Resume runs like a start when drawsAtStart.
+    const char* resumeLine = nullptr;
+    // FrameTick applies a held key once more.
+    bool repeatsHeldKey = false;
 
-    // Scene hooks.
-    void (*afterServices)(FrameRecord* app) = nullptr;  // between AcquireServices and InitEGL
-    void (*sceneStart)(FrameRecord* app) = nullptr;     // the end of start-up
-    void (*sceneDraw)(FrameRecord* app) = nullptr;      // before every swap
-    void (*sceneRelease)(FrameRecord* app) = nullptr;   // first step of the teardown
-    void (*releaseOwnServices)(FrameRecord* app) =
-        nullptr;  // inside ReleaseServices, before EGL shutdown
-    bool (*handleKey)(FrameRecord* app,
-                      uint16_t key) = nullptr;  // after the frame's cancel on KeyClr
+    // Scene hooks, each reached at one step of the frame:
 
-    // Dispatch hooks.
-    bool (*takesKeyEvents)(const FrameRecord* app) =
-        nullptr;  // EvtKey reaches HandleKey only if true
+    // Between AcquireServices and InitEGL.
+    void (*afterServices)(FrameRecord* app) = nullptr;
+    // The end of start-up.
+    void (*sceneStart)(FrameRecord* app) = nullptr;
+    // Before every swap.
+    void (*sceneDraw)(FrameRecord* app) = nullptr;
+    // First step of the teardown.
+    void (*sceneRelease)(FrameRecord* app) = nullptr;
+    // Inside ReleaseServices, before the EGL shutdown.
+    void (*releaseOwnServices)(FrameRecord* app) = nullptr;
+    // After the frame's cancel of the timers on KeyClr.
+    bool (*handleKey)(FrameRecord* app, uint16_t key) = nullptr;
+
+    // Dispatch hooks, each shaping how one kind of event is answered:
+
+    // EvtKey reaches HandleKey only if this answers true.
+    bool (*takesKeyEvents)(const FrameRecord* app) = nullptr;
     // Where an accepted key goes on to, as an EvtKey; null: the applet's own HandleAppEvent.
     bool (*passKeyOn)(FrameRecord* app, uint16_t key, uint32_t dword) = nullptr;
-    bool (*handleCommand)(FrameRecord* app,
-                          uint16_t itemId) = nullptr;  // null: EvtCommand answered false
+    // Null: EvtCommand is answered false.
+    bool (*handleCommand)(FrameRecord* app, uint16_t itemId) = nullptr;
     void (*beforeSuspend)(FrameRecord* app) = nullptr;
-    void (*afterResume)(FrameRecord* app) = nullptr;  // only where resume is not run like a start
+    // Only where resume is not run like a start.
+    void (*afterResume)(FrameRecord* app) = nullptr;
 };
 
 // Defined by each module.

@@ -2,11 +2,10 @@
 #include "render_target.h"
 
 #include "applet.h"
+#include "fixed_point.h"
 #include "gl_binding.h"
 
 namespace {
-
-constexpr GLfixed Fixed(int whole) { return static_cast<GLfixed>(whole * 0x10000); }
 
 template <typename T>
 void GiveBack(T*& object) {
@@ -110,7 +109,8 @@ bool InitGLDefaults(FrameRecord* app) {
     glDisable(GL_LIGHTING);
     glDisable(GL_BLEND);
     // Square whatever the screen's proportions: the scene stretches to the screen.
-    glFrustumx(Fixed(-5), Fixed(5), Fixed(-5), Fixed(5), Fixed(10), Fixed(100));
+    glFrustumx(FixedFromInt(-5), FixedFromInt(5), FixedFromInt(-5), FixedFromInt(5),
+               FixedFromInt(10), FixedFromInt(100));
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     return glGetError() == GL_NO_ERROR;

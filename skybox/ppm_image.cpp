@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "frame/applet_file.h"
 #include "frame/helpers.h"
 
 namespace {
@@ -37,15 +38,9 @@ bool ppm_image_read_line(File* file, char* buffer) {
 }
 
 unsigned char* ppm_image_load(Shell* shell, const char* name, int32_t* width, int32_t* height) {
-    void* object = nullptr;
-    if (Shell_CreateInstance(shell, ClsFileMgr, &object) != StatusSuccess || !object)
-        return nullptr;
-    FileMgr* fileMgr = static_cast<FileMgr*>(object);
-    File* file = FileMgr_OpenFile(fileMgr, name, FileModeRead);
-    if (!file) {
-        Object_Release(fileMgr);
-        return nullptr;
-    }
+    AppletFile opened;
+    if (!OpenAppletFile(shell, name, &opened)) return nullptr;
+    File* file = opened.file;
 
     char line[PpmLineBufferSize];
     // The size numbers are scanned 64 bits wide: a "%d" scan of a number beyond 32 bits is
@@ -59,8 +54,7 @@ unsigned char* ppm_image_load(Shell* shell, const char* name, int32_t* width, in
                     std::sscanf(line, "%lld %lld", &w, &h) == 2 && ppm_image_read_line(file, line);
     if (headerOk) std::sscanf(line, "%d", &maxValue);
     if (!headerOk || w <= 0 || h <= 0 || w > kMaxPixelBytes / 3 || h > kMaxPixelBytes / 3 / w) {
-        Object_Release(file);
-        Object_Release(fileMgr);
+        CloseAppletFile(&opened);
         return nullptr;
     }
 
@@ -68,14 +62,12 @@ unsigned char* ppm_image_load(Shell* shell, const char* name, int32_t* width, in
     auto* pixels = static_cast<unsigned char*>(Helper_Malloc(bytes));
     if (!pixels) {
         Helper_DebugPrint("texture allocation failed");
-        Object_Release(file);
-        Object_Release(fileMgr);
+        CloseAppletFile(&opened);
         return nullptr;
     }
     // A short file leaves the rest of the buffer as the allocator made it (zero-filled).
     File_Read(file, pixels, bytes);
-    Object_Release(file);
-    Object_Release(fileMgr);
+    CloseAppletFile(&opened);
     *width = static_cast<int32_t>(w);
     *height = static_cast<int32_t>(h);
     return pixels;

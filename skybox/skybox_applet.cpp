@@ -5,8 +5,10 @@
 // through the fixed-point camera, the camera and turn keys, and giving the textures back.
 #include "skybox_applet.h"
 
+#include "frame/fixed_point.h"
 #include "frame/gl_binding.h"
 #include "frame/helpers.h"
+#include "frame/texture_setup.h"
 #include "skybox/ppm_image.h"
 #include "skybox/xxglu.h"
 
@@ -30,15 +32,18 @@ const AppletTraits appletTraits = [] {
     t.logsClassCreation = false;
     t.logsEveryEvent = false;
     t.startLine = "[Init] _X_INIT ROUTINE STARTED";
-    t.drawsAtStart = true;  // start-up, the first tick, then "initialized"
+    // Start-up, the first tick, then "initialized".
+    t.drawsAtStart = true;
     t.startedLine = "initialized";
     t.stopAnswer = false;
-    t.suspendTearsDownFirst = true;  // teardown, then the timers cancelled
+    // Teardown, then the timers cancelled.
+    t.suspendTearsDownFirst = true;
     t.repeatsHeldKey = true;
     t.sceneStart = SceneStart;
     t.sceneDraw = DrawSkybox;
     t.sceneRelease = ReleaseTextures;
-    t.handleKey = HandleSkyboxKey;  // after the frame has cancelled the timers on KeyClr
+    // After the frame has cancelled the timers on KeyClr.
+    t.handleKey = HandleSkyboxKey;
     return t;
 }();
 
@@ -48,7 +53,7 @@ constexpr const char* kFaceFiles[FaceCount] = {"skybox_top.ppm",   "skybox_botto
                                                "skybox_left.ppm",  "skybox_right.ppm",
                                                "skybox_front.ppm", "skybox_back.ppm"};
 
-constexpr GLfixed kHalfSize = 0xC0000;  // 12.0: the box spans -12.0 to 12.0 on every axis
+constexpr GLfixed kHalfSize = FixedFromInt(12);  // the box spans -12.0 to 12.0 on every axis
 constexpr int32_t kZoomLimit = 7;
 constexpr int32_t kPitchLimit = 12;
 constexpr int kVertexCount = 24;
@@ -78,14 +83,6 @@ struct Fan {
 constexpr Fan kFans[FaceCount] = {{0, FaceBottom}, {4, FaceTop},    {8, FaceRight},
                                   {12, FaceLeft},  {16, FaceFront}, {20, FaceBack}};
 
-// 32-bit two's-complement sums and shifts, without the undefined cases of signed arithmetic.
-int32_t WrapAdd(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-GLfixed ShiftLeft(int32_t value, int bits) {
-    return static_cast<GLfixed>(static_cast<uint32_t>(value) << bits);
-}
-
 int32_t Clamp(int32_t value, int32_t limit) {
     if (value > limit) return limit;
     if (value < -limit) return -limit;
@@ -113,13 +110,7 @@ void LoadTextures(SkyboxApp* app) {
         app->faceImages[i] = ppm_image_load(app->base.shell, kFaceFiles[i], &width, &height);
         // A face whose image did not load keeps its name and parameters, with no image.
         glGenTextures(1, &app->faceTextures[i]);
-        glBindTexture(GL_TEXTURE_2D, app->faceTextures[i]);
-        glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexEnvx(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);  // rows of width x 3 bytes, unpadded
+        BindTextureForUpload(app->faceTextures[i]);  // rows of width x 3 bytes
         if (app->faceImages[i])
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE,
                          app->faceImages[i]);
@@ -152,16 +143,16 @@ void DrawSkybox(FrameRecord* record) {
     app->zoom = Clamp(app->zoom, kZoomLimit);
     app->pitch = Clamp(app->pitch, kPitchLimit);
     MatrixFx camera;
-    xxgluLookAtMatrixFx(&camera, 0, 0, ShiftLeft(app->zoom - 10, 16), 0, ShiftLeft(app->pitch, 14),
-                        0, 0, 0x10000, 0);
+    // The pitch counts quarter units; both values are small once clamped.
+    xxgluLookAtMatrixFx(&camera, 0, 0, FixedFromInt(app->zoom - 10), 0,
+                        app->pitch * (kFixedOne / 4), 0, 0, kFixedOne, 0);
     glMultMatrixx(camera.m);
 
     KeepTurnInRange(app);
-    app->turnAngle = static_cast<GLfixed>(static_cast<uint32_t>(ShiftLeft(app->turnCounter, 16)) +
-                                          static_cast<uint32_t>(ShiftLeft(app->yawOffset, 16)));
+    app->turnAngle = WrappingAdd(FixedFromInt(app->turnCounter), FixedFromInt(app->yawOffset));
     // After the angle is taken: a frame shows the counter from before its own increment.
-    if (app->autoTurn) app->turnCounter = WrapAdd(app->turnCounter, app->autoTurnStep);
-    glRotatex(app->turnAngle, 0, 0x10000, 0);
+    if (app->autoTurn) app->turnCounter = WrappingAdd(app->turnCounter, app->autoTurnStep);
+    glRotatex(app->turnAngle, 0, kFixedOne, 0);
 
     // Filled anew every frame from the one half size; a frame allocates nothing.
     GLfixed vertices[kVertexCount * 3];
@@ -197,25 +188,25 @@ void DrawSkybox(FrameRecord* record) {
 bool HandleSkyboxKey(FrameRecord* record, uint16_t key) {
     SkyboxApp* app = Skybox(record);
     switch (key) {
-    case 0xE022:  // camera in
-        app->zoom = WrapAdd(app->zoom, app->keyStep);
+    case Key1:  // camera in
+        app->zoom = WrappingAdd(app->zoom, app->keyStep);
         return true;
-    case 0xE023:  // camera out
-        app->zoom = WrapAdd(app->zoom, -app->keyStep);
+    case Key2:  // camera out
+        app->zoom = WrappingAdd(app->zoom, -app->keyStep);
         return true;
     case KeyUp:  // view tilts up
-        app->pitch = WrapAdd(app->pitch, app->keyStep);
+        app->pitch = WrappingAdd(app->pitch, app->keyStep);
         return true;
     case KeyDown:  // view tilts down
-        app->pitch = WrapAdd(app->pitch, -app->keyStep);
+        app->pitch = WrappingAdd(app->pitch, -app->keyStep);
         return true;
     case KeyLeft:  // turn by hand: the automatic turn stops
         app->autoTurn = false;
-        app->yawOffset = WrapAdd(app->yawOffset, -app->keyStep);
+        app->yawOffset = WrappingAdd(app->yawOffset, -app->keyStep);
         return true;
     case KeyRight:
         app->autoTurn = false;
-        app->yawOffset = WrapAdd(app->yawOffset, app->keyStep);
+        app->yawOffset = WrappingAdd(app->yawOffset, app->keyStep);
         return true;
     case KeySelect:  // the automatic turn resumes from where it stood
         app->autoTurn = true;

@@ -5,6 +5,7 @@
 // Plain sums and negations wrap in 32 bits (done on unsigned values, where wrapping is defined).
 #include "xxglu.h"
 
+#include "frame/fixed_point.h"
 #include "frame/helpers.h"
 
 namespace {
@@ -100,5 +101,5 @@ void xxgluLookAtMatrixFx(MatrixFx* out, GLfixed eyeX, GLfixed eyeY, GLfixed eyeZ
     m[12] = Neg(xxgluDotFx(&s, &eye));
     m[13] = Neg(xxgluDotFx(&u, &eye));
     m[14] = xxgluDotFx(&f, &eye);
-    m[15] = 0x10000;
+    m[15] = kFixedOne;
 }

@@ -4,6 +4,7 @@
 // it are the menu, the run states (MenuClosed, MenuShown, Drawing) and the triangle scene.
 #include "triangle_applet.h"
 
+#include "frame/fixed_point.h"
 #include "frame/gl_binding.h"
 
 namespace {
@@ -23,7 +24,8 @@ const AppletTraits appletTraits = [] {
     t.recordSize = sizeof(TriangleApp);
     t.timerInterval = [](const FrameRecord*) -> int32_t { return 1; };
     t.startLine = "_X_INIT ROUTINE STARTED";
-    t.drawsAtStart = false;  // the menu shows; no frame, no timer until its item is chosen
+    // The menu shows; no frame, no timer until its item is chosen.
+    t.drawsAtStart = false;
     t.stopAnswer = false;
     t.suspendLine = "Suspend Called";
     t.resumeLine = "Resume Called";
@@ -113,16 +115,19 @@ bool HandleCommand(TriangleApp* app, uint16_t itemId) {
 }
 
 void DrawTriangle(TriangleApp*) {
-    constexpr GLfixed s = 0x00020000;    // 2.0
-    constexpr GLfixed one = 0x00010000;  // 1.0
+    constexpr GLfixed s = FixedFromInt(2);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glPushMatrix();
     glLoadIdentity();
-    glTranslatex(0, 0, -15 * one);  // z = -15.0 (0xFFF10000)
+    glTranslatex(0, 0, FixedFromInt(-15));
     // Built afresh in this frame's own storage: cyan, magenta and red corners, wound
     // counter-clockwise as the camera sees them.
     const GLfixed vertices[9] = {-s, -s, s, s, -s, s, -s, s, s};
-    const GLfixed colours[12] = {0, one, one, 0, one, 0, one, 0, one, 0, 0, 0};
+    const GLfixed colours[12] = {
+        0,         kFixedOne, kFixedOne, 0,  // cyan
+        kFixedOne, 0,         kFixedOne, 0,  // magenta
+        kFixedOne, 0,         0,         0,  // red
+    };
     const GLubyte indices[3] = {0, 1, 2};
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);

@@ -4,6 +4,7 @@
 // services, opens its surface, clears the screen to one colour every tick, swaps, repeats a
 // held key and tears down. Tests of the frame and of the host drive it.
 #include "frame/applet.h"
+#include "frame/fixed_point.h"
 #include "frame/gl_binding.h"
 #include "frame/helpers.h"
 
@@ -15,7 +16,7 @@ int32_t Interval(const FrameRecord*) { return kInterval; }
 
 // The clear colour (0.25, 0.5, 0.75) shows that a frame was really rendered and read back.
 void DrawEmptyScene(FrameRecord*) {
-    glClearColorx(0x4000, 0x8000, 0xC000, 0x10000);
+    glClearColorx(kFixedOne / 4, kFixedOne / 2, 3 * kFixedOne / 4, kFixedOne);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
