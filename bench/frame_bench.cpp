@@ -19,9 +19,9 @@
 #include "bench/null_session.h"
 #include "bench/reference_run.h"
 #include "bench/shell_interposer.h"
-#include "host/app_folder.h"
-#include "host/egl_service.h"
-#include "host/session.h"
+#include "host/program/app_folder.h"
+#include "host/graphics/mesa_display.h"
+#include "host/program/session.h"
 
 namespace {
 

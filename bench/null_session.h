@@ -11,8 +11,8 @@
 #include <string>
 
 #include "bench/shell_interposer.h"
-#include "host/app_folder.h"
-#include "host/session.h"
+#include "host/program/app_folder.h"
+#include "host/program/session.h"
 
 namespace velkar::bench {
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "host/egl_service.h"
+#include "host/graphics/mesa_display.h"
 
 namespace velkar::bench {
 

@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/resource_file.h"
+#include "formats/bar/resource_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    auto file = host::ResourceFile::Parse(data, size);
+    auto file = formats::ResourceFile::Parse(data, size);
     if (!file) return 0;
     size_t seen = 0;
     for (uint16_t id : file->ids()) {
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (text && image) __builtin_trap();  // one id, one kind
         if (image && image->rgba.size() != size_t(image->width) * size_t(image->height) * 4)
             __builtin_trap();
-        if (text && text->size() > host::bar::kMaxTextLength) __builtin_trap();
+        if (text && text->size() > formats::bar::kMaxTextLength) __builtin_trap();
         ++seen;
     }
     if (seen != file->count()) __builtin_trap();

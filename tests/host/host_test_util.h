@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "host/app_folder.h"
-#include "host/session.h"
+#include "host/program/app_folder.h"
+#include "host/program/session.h"
 
 namespace hosttest {
 

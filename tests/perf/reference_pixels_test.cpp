@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "bench/reference_run.h"
-#include "host/app_folder.h"
-#include "host/session.h"
+#include "host/program/app_folder.h"
+#include "host/program/session.h"
 
 namespace {
 

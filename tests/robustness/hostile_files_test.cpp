@@ -18,7 +18,7 @@
 #include <set>
 
 #include "applets.h"
-#include "host/session.h"
+#include "host/program/session.h"
 #include "hostile_files.h"
 
 namespace velkar::robust {

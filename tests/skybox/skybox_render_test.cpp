@@ -15,7 +15,7 @@
 
 #include <unistd.h>
 
-#include "host/session.h"
+#include "host/program/session.h"
 
 namespace {
 

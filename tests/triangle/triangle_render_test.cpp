@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "host/session.h"
+#include "host/program/session.h"
 
 namespace {
 

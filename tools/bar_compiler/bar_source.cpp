@@ -124,7 +124,7 @@ bool ParseQuoted(const std::string& quoted, std::vector<uint8_t>* out, std::stri
     if (!closed) return Reject(why, "text has no closing quote");
     std::string after = Trim(quoted.substr(i));
     if (!IsBlankOrComment(after)) return Reject(why, "unexpected words after the text");
-    if (!host::DecodeUtf8(bytes.data(), bytes.size())) return Reject(why, "text is not UTF-8");
+    if (!formats::DecodeUtf8(bytes.data(), bytes.size())) return Reject(why, "text is not UTF-8");
     *out = std::move(bytes);
     return true;
 }
@@ -187,10 +187,10 @@ class Parser {
             std::string why;
             if (words[0] == "text") {
                 if (words.size() != 2) return fail(line, "text needs a quoted text", error);
-                resource.kind = host::ResourceKind::Text;
+                resource.kind = formats::ResourceKind::Text;
                 if (!ParseQuoted(rest, &resource.bytes, &why)) return fail(line, why, error);
             } else if (words[0] == "image") {
-                resource.kind = host::ResourceKind::Image;
+                resource.kind = formats::ResourceKind::Image;
                 if (!image(line, words, rest, &resource.bytes, error)) return false;
             } else {
                 return fail(line, "unknown resource kind `" + words[0] + "`", error);
@@ -211,11 +211,11 @@ class Parser {
                std::vector<uint8_t>* bytes, std::string* error) {
         unsigned long w = 0, h = 0;
         if (words.size() != 4 || !rest.empty() ||
-            !ParseNumber(words[2], host::bar::kMaxImageSide, &w) ||
-            !ParseNumber(words[3], host::bar::kMaxImageSide, &h) || w == 0 || h == 0)
+            !ParseNumber(words[2], formats::bar::kMaxImageSide, &w) ||
+            !ParseNumber(words[3], formats::bar::kMaxImageSide, &h) || w == 0 || h == 0)
             return fail(head,
                         "expected `image <id> <width> <height>`, sides from 1 to " +
-                            std::to_string(host::bar::kMaxImageSide),
+                            std::to_string(formats::bar::kMaxImageSide),
                         error);
         std::map<char, std::array<uint8_t, 4>> palette;
         // Palette up to `pixels`.

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/resource_file.h"
+#include "formats/bar/resource_file.h"
 
 namespace barc {
 
@@ -18,7 +18,7 @@ namespace barc {
 // little-endian each) and RGBA rows for an image.
 struct BarResource {
     uint16_t id = 0;
-    host::ResourceKind kind = host::ResourceKind::Text;
+    formats::ResourceKind kind = formats::ResourceKind::Text;
     std::vector<uint8_t> bytes;
 };
 

@@ -32,10 +32,10 @@ std::optional<std::vector<uint8_t>> WriteBar(const std::vector<BarResource>& res
             return std::nullopt;
         }
     }
-    size_t directoryEnd = host::bar::kHeaderSize + resources.size() * host::bar::kEntrySize;
+    size_t directoryEnd = formats::bar::kHeaderSize + resources.size() * formats::bar::kEntrySize;
     std::vector<uint8_t> out(directoryEnd, 0);
-    for (size_t k = 0; k < sizeof host::bar::kMagic; ++k) out[k] = host::bar::kMagic[k];
-    PutU16(out, 4, host::bar::kVersion);
+    for (size_t k = 0; k < sizeof formats::bar::kMagic; ++k) out[k] = formats::bar::kMagic[k];
+    PutU16(out, 4, formats::bar::kVersion);
     PutU16(out, 6, static_cast<uint16_t>(resources.size()));
     for (size_t n = 0; n < resources.size(); ++n) {
         const BarResource& r = resources[n];
@@ -43,7 +43,7 @@ std::optional<std::vector<uint8_t>> WriteBar(const std::vector<BarResource>& res
             if (error) *error = "resources too large for a .bar file";
             return std::nullopt;
         }
-        size_t entry = host::bar::kHeaderSize + n * host::bar::kEntrySize;
+        size_t entry = formats::bar::kHeaderSize + n * formats::bar::kEntrySize;
         PutU16(out, entry, r.id);
         PutU16(out, entry + 2, static_cast<uint16_t>(r.kind));
         PutU32(out, entry + 4, static_cast<uint32_t>(out.size()));

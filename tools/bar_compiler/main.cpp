@@ -10,7 +10,7 @@
 
 #include "bar_source.h"
 #include "bar_writer.h"
-#include "host/resource_file.h"
+#include "formats/bar/resource_file.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ int List(const std::string& path) {
         return 1;
     }
     std::string why;
-    auto file = host::ResourceFile::Parse(reinterpret_cast<const uint8_t*>(bytes.data()),
+    auto file = formats::ResourceFile::Parse(reinterpret_cast<const uint8_t*>(bytes.data()),
                                           bytes.size(), &why);
     if (!file) {
         std::fprintf(stderr, "bar_compiler: %s: %s\n", path.c_str(), why.c_str());

@@ -18,11 +18,11 @@
 #include <string>
 
 #include "text_renderer.h"
-#include "tools/raster/canvas.h"
+#include "raster/canvas.h"
 
 namespace ppm_maker {
 
-// Faces are painted on the shared canvas (tools/raster) in opaque colours.
+// Faces are painted on the shared canvas (raster/) in opaque colours.
 using raster::Canvas;
 using Rgb = raster::Colour;
 using raster::Point;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/raster/canvas.h"
+#include "raster/canvas.h"
 
 namespace ppm_maker {
 

@@ -2,7 +2,7 @@
 // shared text drawing into one coverage mask.
 #include "text_renderer.h"
 
-#include "tools/raster/text_line.h"
+#include "raster/text_line.h"
 
 namespace ppm_maker {
 

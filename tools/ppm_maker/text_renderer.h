@@ -2,15 +2,15 @@
 //
 // Renders one line of text, antialiased, into a coverage mask cut to the ink, optionally turned
 // by quarter turns clockwise, so that a label can be laid on a face the way a viewer sees it.
-// The glyphs come from the shared text drawing (tools/raster), laid out as the labels always
+// The glyphs come from the shared text drawing (raster/), laid out as the labels always
 // were: the face's own hinting, no kerning, whole-pixel advances.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "tools/raster/font.h"
-#include "tools/raster/mask.h"
+#include "raster/font.h"
+#include "raster/mask.h"
 
 namespace ppm_maker {
 

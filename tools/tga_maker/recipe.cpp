@@ -1,15 +1,15 @@
 // recipe.cpp - build-time tool (outside the plug-in boundary): parsing and painting a recipe.
 //
 // Shapes are painted with 4 x 4 samples per pixel so that their edges are smooth; text comes from
-// the shared text drawing (tools/raster) in a TrueType font (DejaVu Sans Bold unless the recipe
+// the shared text drawing (raster/) in a TrueType font (DejaVu Sans Bold unless the recipe
 // names one), laid out as the textures always were: the face's own hinting, no kerning.
 #include "recipe.h"
 
 #include <memory>
 #include <sstream>
 
-#include "tools/raster/font.h"
-#include "tools/raster/text_line.h"
+#include "raster/font.h"
+#include "raster/text_line.h"
 
 namespace tga_maker {
 

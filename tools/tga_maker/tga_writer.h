@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/raster/canvas.h"
+#include "raster/canvas.h"
 
 namespace tga_maker {
 
-// Recipes are painted on the shared RGBA canvas (tools/raster), rows top first.
+// Recipes are painted on the shared RGBA canvas (raster/), rows top first.
 using raster::Canvas;
 
 struct TgaOptions {

@@ -1,0 +1,24 @@
+// egl_service.cpp - host side: the EGL service objects.
+#include "host/graphics/egl_service.h"
+
+#include "host/graphics/gl_trace.h"
+#include "host/platform/service_object.h"
+
+namespace host {
+
+namespace {
+
+using HostEGLService = HostObject<EGLService>;
+
+}  // namespace
+
+const ObjectOps& EglServiceObjectOps() { return HostEGLService::kObjectOps; }
+
+int CreateEGLService(EglAdapter& adapter, Ledger& ledger, bool traced, void** out) {
+    const EGLServiceOps* ops = traced ? &TracingEGLOps() : &AdapterEGLOps();
+    *out = HostEGLService::Make(ops, ledger, ClsEGLService, "EGL service", 0);
+    adapter.displayHandle();
+    return StatusSuccess;
+}
+
+}  // namespace host

@@ -1,0 +1,61 @@
+// presenter.h - host side: where the host shows the frames, and where a window's input comes from.
+//
+// A Presenter receives the screen bitmap after every swap (and after the menu control redraws
+// it). The headless one writes PNG files (png_presenter.h); the window presenter (SDL2,
+// window/sdl_window.h) also supplies keyboard input and quitting, and runs on real time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/platform/pixel_format.h"
+
+namespace host {
+
+// What a window hands the run loop. Keys are handset key codes (0xE021 ...); a window reports
+// the first press of a key only (the applets repeat a held key themselves).
+enum class InputKind { KeyDown, KeyUp, Suspend, Resume, Screenshot, Quit };
+struct InputEvent {
+    InputKind kind = InputKind::Quit;
+    uint16_t key = 0;
+};
+
+struct PresenterConfig {
+    int width = 176;
+    int height = 220;
+    int depth = 16;
+    int scale = 0;        // 0: the presenter's own default (1 for PNGs)
+    std::string appName;  // names the window, prefixes the PNG files
+    std::string outDir = "out";
+    uint64_t shotEvery = 0;  // PNG presenter: also write every N-th frame (0: never)
+};
+
+class Presenter {
+  public:
+    virtual ~Presenter() = default;
+    // Prepare to show frames of config's size; false and a one-line error when that fails.
+    virtual bool open(const PresenterConfig& config, std::string* error) = 0;
+    // A new picture on the screen: frame is the number of swaps so far (0 before the first,
+    // e.g. for a menu drawn before any frame). Called on the event thread; must not allocate
+    // per call in the steady state.
+    virtual void present(const ScreenView& screen, uint64_t frame) = 0;
+    // The end of the run: the last picture (the PNG presenter writes its final file here).
+    virtual void finish(const ScreenView& screen, uint64_t frame) { (void)screen, (void)frame; }
+
+    // A window: it supplies input and the run loop uses real time for it.
+    virtual bool interactive() const { return false; }
+    // Wait at most timeoutMs (0: just poll) for input, appending what arrived to events.
+    virtual void waitInput(int timeoutMs, std::vector<InputEvent>& events) {
+        (void)timeoutMs, (void)events;
+    }
+    // Files written so far (the run prints them).
+    virtual std::vector<std::string> writtenFiles() const { return {}; }
+};
+
+// The window presenter (window/sdl_window.cpp). Available: a display exists that it can open.
+bool WindowPresenterAvailable();
+std::unique_ptr<Presenter> CreateWindowPresenter(std::string* error);
+
+}  // namespace host

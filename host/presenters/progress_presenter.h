@@ -1,0 +1,42 @@
+// progress_presenter.h - host side: progress of a headless run on the terminal, around another
+// presenter.
+//
+// "velkar: frame N of M" on one line, rewritten at most twice a second after the first second,
+// and erased at the end; every call is passed on to the presenter it wraps.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/presenters/presenter.h"
+
+namespace host {
+
+// A presenter that shows progress on the terminal ("frame N, T s") around another one.
+class ProgressPresenter : public Presenter {
+  public:
+    ProgressPresenter(Presenter& inner, FILE* terminal, uint64_t maxFrames)
+        : inner_(inner), terminal_(terminal), maxFrames_(maxFrames) {}
+    bool open(const PresenterConfig& config, std::string* error) override {
+        return inner_.open(config, error);
+    }
+    void present(const ScreenView& screen, uint64_t frame) override;
+    void finish(const ScreenView& screen, uint64_t frame) override;
+    bool interactive() const override { return inner_.interactive(); }
+    void waitInput(int timeoutMs, std::vector<InputEvent>& events) override {
+        inner_.waitInput(timeoutMs, events);
+    }
+    std::vector<std::string> writtenFiles() const override { return inner_.writtenFiles(); }
+
+  private:
+    Presenter& inner_;
+    FILE* terminal_;
+    uint64_t maxFrames_;
+    uint64_t lastPrintMs_ = 0;
+    uint64_t startMs_ = 0;
+    bool printed_ = false;
+};
+
+}  // namespace host

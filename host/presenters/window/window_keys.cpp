@@ -1,0 +1,78 @@
+// window_keys.cpp - host side: the desktop keyboard as the handset's keypad in the window.
+#include "host/presenters/window/window_keys.h"
+
+#include "frame/platform.h"
+
+namespace host {
+
+namespace {
+
+WindowKey Keypad(uint16_t key) { return WindowKey{WindowKey::Action::Keypad, key}; }
+WindowKey Host(WindowKey::Action action) { return WindowKey{action, 0}; }
+
+}  // namespace
+
+WindowKey MapWindowKey(SDL_Keycode sym, uint16_t modifiers) {
+    const bool shift = (modifiers & KMOD_SHIFT) != 0;
+    // Shifted digits first: on a US keyboard * and # share the 8 and 3 keys, and SDL reports
+    // the unshifted symbol.
+    if (shift && sym == SDLK_8) return Keypad(KeyStar);
+    if (shift && sym == SDLK_3) return Keypad(KeyPound);
+    if (sym >= SDLK_0 && sym <= SDLK_9)
+        return Keypad(static_cast<uint16_t>(0xE021 + (sym - SDLK_0)));
+    switch (sym) {
+    case SDLK_KP_0:
+        return Keypad(0xE021);
+    case SDLK_KP_1:
+        return Keypad(0xE022);
+    case SDLK_KP_2:
+        return Keypad(0xE023);
+    case SDLK_KP_3:
+        return Keypad(0xE024);
+    case SDLK_KP_4:
+        return Keypad(0xE025);
+    case SDLK_KP_5:
+        return Keypad(0xE026);
+    case SDLK_KP_6:
+        return Keypad(0xE027);
+    case SDLK_KP_7:
+        return Keypad(0xE028);
+    case SDLK_KP_8:
+        return Keypad(0xE029);
+    case SDLK_KP_9:
+        return Keypad(0xE02A);
+    case SDLK_KP_MULTIPLY:
+    case SDLK_ASTERISK:
+        return Keypad(KeyStar);
+    case SDLK_KP_MINUS:
+    case SDLK_HASH:
+    case SDLK_KP_HASH:
+        return Keypad(KeyPound);
+    case SDLK_UP:
+        return Keypad(KeyUp);
+    case SDLK_DOWN:
+        return Keypad(KeyDown);
+    case SDLK_LEFT:
+        return Keypad(KeyLeft);
+    case SDLK_RIGHT:
+        return Keypad(KeyRight);
+    case SDLK_RETURN:
+    case SDLK_RETURN2:
+    case SDLK_KP_ENTER:
+        return Keypad(KeySelect);
+    case SDLK_BACKSPACE:
+        return Keypad(KeyClr);
+    case SDLK_F5:
+        return Host(WindowKey::Action::Suspend);
+    case SDLK_F6:
+        return Host(WindowKey::Action::Resume);
+    case SDLK_F12:
+        return Host(WindowKey::Action::Screenshot);
+    case SDLK_ESCAPE:
+        return Host(WindowKey::Action::Back);
+    default:
+        return WindowKey{};
+    }
+}
+
+}  // namespace host

@@ -1,0 +1,216 @@
+// run_loop.cpp - host side: scripts, limits and window input around a Session.
+//
+// Control flows one way: the loop polls the window's input and delivers it, then moves the
+// session's clock on (firing the timers due), and the window draws the newest frame while the
+// loop waits for input. Nothing the session calls reaches back into the loop.
+#include "host/program/run_loop.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace host {
+
+namespace {
+
+// The longest the loop waits for input at a time on the real clock, so that the window's title
+// and drawing stay current.
+constexpr uint64_t kLongestPollMs = 100;
+
+std::string InOut(const RunOptions& options, const std::string& file) {
+    std::filesystem::path p(file);
+    if (p.is_absolute()) return file;
+    return (std::filesystem::path(options.outDir) / p).string();
+}
+
+class Runner {
+  public:
+    Runner(Session& s, Presenter& p, const RunOptions& o) : s_(s), p_(p), o_(o) {
+        events_.reserve(32);
+    }
+
+    RunResult run() {
+        s_.setLimits(o_.maxFrames, o_.maxMs);
+        s_.start();
+        if (o_.haveScript) {
+            for (const ScriptCommand& cmd : o_.script.commands) {
+                if (s_.stopRequested() || !result_.ok) break;
+                execute(cmd);
+            }
+        } else if (p_.interactive()) {
+            untilQuit();
+        } else {
+            s_.runFrames(UINT64_MAX);  // until a limit, or no timer is armed
+        }
+        p_.finish(s_.screen(), s_.framesSwapped());
+        return result_;
+    }
+
+  private:
+    void execute(const ScriptCommand& cmd) {
+        using Op = ScriptCommand::Op;
+        switch (cmd.op) {
+        case Op::Wait:
+            passTime(cmd.count);
+            break;
+        case Op::Frames: {
+            uint64_t done = runFrames(cmd.count);
+            if (done < cmd.count && !s_.stopRequested())
+                result_.notes.push_back("velkar: " + cmd.source + " line " +
+                                        std::to_string(cmd.line) + ": frames " +
+                                        std::to_string(cmd.count) + " ended after " +
+                                        std::to_string(done) + ": no timer is armed");
+            break;
+        }
+        case Op::Press:
+            s_.press(cmd.code);
+            break;
+        case Op::Release:
+            s_.release(cmd.code);
+            break;
+        case Op::Key:
+            s_.key(cmd.code);
+            break;
+        case Op::Tap:
+            s_.tap(cmd.code);
+            break;
+        case Op::Suspend:
+            s_.suspend();
+            break;
+        case Op::Resume:
+            s_.resume();
+            break;
+        case Op::Command:
+            s_.command(cmd.code);
+            break;
+        case Op::Event:
+            s_.deliver(cmd.code, cmd.word, cmd.dword);
+            break;
+        case Op::Shot: {
+            std::string path = InOut(o_, cmd.file), why;
+            if (s_.writePng(path, &why, o_.scale)) {
+                result_.shots.push_back(path);
+            } else {
+                result_.ok = false;
+                result_.error = "velkar: " + cmd.source + " line " + std::to_string(cmd.line) +
+                                ": " + why.substr(why.rfind("velkar: ", 0) == 0 ? 8 : 0);
+            }
+            break;
+        }
+        }
+    }
+
+    bool realTime() const { return s_.options().time == TimeMode::Real; }
+
+    void passTime(uint64_t ms) {
+        if (!p_.interactive()) {
+            s_.advance(ms);  // no input to wait for: the session sleeps on the real clock
+            return;
+        }
+        uint64_t now = s_.now();
+        uint64_t target = ms > UINT64_MAX - now ? UINT64_MAX : now + ms;
+        if (!realTime()) {
+            // Virtual time in a window: input is polled between short stretches of time.
+            while (s_.now() < target && !s_.stopRequested()) {
+                poll(0);
+                s_.advance(std::min<uint64_t>(16, target - s_.now()));
+            }
+            return;
+        }
+        while (!s_.stopRequested()) {
+            poll(timeoutUntil(std::min(target, s_.nextDue())));
+            s_.fireDue();
+            if (s_.now() >= target) break;
+        }
+    }
+
+    uint64_t runFrames(uint64_t n) {
+        if (!p_.interactive()) return s_.runFrames(n);
+        uint64_t start = s_.framesSwapped();
+        auto done = [&] { return s_.framesSwapped() - start; };
+        while (done() < n && !s_.stopRequested()) {
+            if (!realTime()) {
+                poll(0);
+                if (!s_.runFrames(1)) break;
+                continue;
+            }
+            uint64_t due = s_.nextDue();
+            if (due == UINT64_MAX) break;  // no timer armed: no frame will come
+            poll(timeoutUntil(due));
+            s_.fireDue();
+        }
+        return done();
+    }
+
+    void untilQuit() {
+        while (!s_.stopRequested()) {
+            if (realTime()) {
+                poll(timeoutUntil(s_.nextDue()));
+                s_.fireDue();
+            } else {
+                // Nothing armed: wait for input rather than spin.
+                poll(s_.timersArmed() ? 0 : 50);
+                s_.advance(16);
+            }
+        }
+    }
+
+    // How long to wait for input before wake (ms on the session clock) on the real clock.
+    int timeoutUntil(uint64_t wake) const {
+        if (o_.maxMs) wake = std::min(wake, o_.maxMs);  // the run's end is a wake-up too
+        uint64_t now = s_.now();
+        return wake > now ? static_cast<int>(std::min(wake - now, kLongestPollMs)) : 0;
+    }
+
+    void poll(int timeoutMs) {
+        events_.clear();
+        p_.waitInput(timeoutMs, events_);
+        for (const InputEvent& e : events_) handle(e);
+    }
+
+    void handle(const InputEvent& e) {
+        switch (e.kind) {
+        case InputKind::KeyDown:
+            s_.press(e.key);
+            break;
+        case InputKind::KeyUp:
+            s_.release(e.key);
+            break;
+        case InputKind::Suspend:
+            s_.suspend();
+            break;
+        case InputKind::Resume:
+            s_.resume();
+            break;
+        case InputKind::Screenshot: {
+            std::string path =
+                InOut(o_, s_.app().name + "-shot-" + std::to_string(++screenshots_) + ".png");
+            std::string why;
+            if (s_.writePng(path, &why, o_.scale)) {
+                result_.shots.push_back(path);
+                std::fprintf(stdout, "velkar: wrote %s\n", path.c_str());
+            } else {
+                std::fprintf(stderr, "%s\n", why.c_str());
+            }
+            break;
+        }
+        case InputKind::Quit:
+            s_.requestStop();
+            break;
+        }
+    }
+
+    Session& s_;
+    Presenter& p_;
+    const RunOptions& o_;
+    RunResult result_;
+    std::vector<InputEvent> events_;
+    int screenshots_ = 0;
+};
+
+}  // namespace
+
+RunResult RunSession(Session& session, Presenter& presenter, const RunOptions& options) {
+    return Runner(session, presenter, options).run();
+}
+
+}  // namespace host

@@ -1,0 +1,130 @@
+// session.h - host side: the public C++ API of the host library velkar_host.
+//
+// A Session is one applet running on the host's platform services: it loads the module of an
+// app folder, creates the applet, delivers events and keys, fires the applet's timers on a
+// virtual (deterministic) or real clock, renders through Mesa's OpenGL ES 1.x and EGL
+// (surfaceless, llvmpipe) into the screen bitmap, and at the end reports every platform object
+// and helper block the module still holds. Tests, the benchmarks and the velkar program use it.
+//
+//   std::string error;
+//   auto app = host::LoadAppFolder("build/apps/velkar_02", &error);
+//   auto s = host::Session::Open(*app, host::SessionOptions{}, &error);
+//   s->start();                 // EvtAppStart
+//   s->runFrames(10);           // ten swaps, on virtual time
+//   s->press(KeyUp);            // EvtKeyPress then EvtKey
+//   auto rgb = s->screenRGB888();
+//   s->writePng("out/cube.png", &error);
+//   s->stop();                  // EvtAppStop, release, unload
+//   for (auto& h : s->held()) ...   // what the module left behind
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/platform.h"
+#include "host/platform/clock.h"
+#include "host/platform/ledger.h"
+#include "host/presenters/presenter.h"
+#include "host/program/app_folder.h"
+
+namespace host {
+
+struct SessionOptions {
+    int width = 176;  // screen size in pixels
+    int height = 220;
+    int depth = 16;  // 16: RGB565 screen bitmap; 32: 0x00RRGGBB
+    TimeMode time = TimeMode::Virtual;
+    FILE* log = stderr;              // where Helper_DebugPrint lines go; null: nowhere
+    bool captureLog = false;         // also keep them for logLines()
+    FILE* eventTrace = nullptr;      // one line per delivered event; null: off
+    FILE* glTrace = nullptr;         // one line per GL or EGL call; null: off (and no cost)
+    Presenter* presenter = nullptr;  // not owned; gets every new picture of the screen
+};
+
+class Session {
+  public:
+    // Load app.modulePath, call AEEMod_Load and create the applet of app.classId. Null and a
+    // one-line error ("velkar: ...") when anything fails; nothing stays loaded then.
+    static std::unique_ptr<Session> Open(const AppFolder& app, const SessionOptions& options,
+                                         std::string* error);
+    ~Session();  // stop() if still running
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    const AppFolder& app() const;
+    const SessionOptions& options() const;
+
+    // Events. Each answers the applet's "handled"; events the menu posts meanwhile are
+    // delivered after the event has returned. After stop() nothing is delivered (false).
+    bool start();  // EvtAppStart
+    bool deliver(uint16_t code, uint16_t word = 0, uint32_t dword = 0);
+    void press(uint16_t key);       // EvtKeyPress then EvtKey; dropped while suspended
+    void release(uint16_t key);     // EvtKeyRelease; dropped while suspended
+    bool key(uint16_t key);         // EvtKey alone; dropped (false) while suspended
+    void tap(uint16_t key);         // press then release
+    bool command(uint16_t itemId);  // EvtCommand
+    bool suspend();                 // EvtAppSuspend (ignored while suspended)
+    bool resume();                  // EvtAppResume (ignored unless suspended)
+    bool suspended() const;
+
+    // Time. advance() moves the clock on by ms, firing every timer that falls due, in order;
+    // runFrames() fires timers until n more frames have been swapped and answers how many were
+    // (fewer when no timer is armed any more, or a stop was requested). On the virtual clock a
+    // frame costs no time; on the real clock both sleep until the next timer is due. A caller
+    // that must do something else while real time passes (a window's run loop, which polls its
+    // input) waits itself and calls fireDue().
+    void advance(uint64_t ms);
+    uint64_t runFrames(uint64_t n);
+    // Real clock: fire the timers due now (a bounded burst); answers how many fired.
+    int fireDue();
+    // When the next timer is due (ms on the session clock); UINT64_MAX with none armed.
+    uint64_t nextDue() const;
+    uint64_t now() const;  // ms since the session opened, on its clock
+    uint64_t framesSwapped() const;
+    size_t timersArmed() const;
+    // Stop advance() and runFrames() early: after maxFrames swaps in total, at time maxMs, or
+    // when requestStop() is called (e.g. by a window's quit). 0: no limit.
+    void setLimits(uint64_t maxFrames, uint64_t maxMs);
+    void requestStop();
+    bool stopRequested() const;  // a limit was reached or a stop requested
+
+    // The screen bitmap, and the same as RGB888 (rows top-down, 3 bytes a pixel).
+    ScreenView screen() const;
+    std::vector<uint8_t> screenRGB888() const;
+    bool writePng(const std::string& path, std::string* error, int scale = 1) const;
+
+    // EvtAppStop, the host's reference dropped (the free hook runs), the module released and
+    // unloaded, timers dropped. held() then lists what the module left behind. Idempotent.
+    void stop();
+    bool stopped() const;
+    // Everything the module holds now (after stop(): what it left behind), objects first.
+    std::vector<HeldItem> held() const;
+    // Helper_Free calls on blocks the helper allocator never handed out (or freed twice).
+    uint64_t badFrees() const;
+
+    // The applet's debug lines so far, as printed, without the added newline (captureLog).
+    const std::vector<std::string>& logLines() const;
+
+    // For tests: the platform objects, and failures on demand.
+    Shell* shell();
+    AppletBase* applet();  // null after stop()
+    // Shell_CreateInstance of cls answers failure while set.
+    void failCreateInstance(ClassId cls, bool fail = true);
+    // Helper_Malloc answers null when the filter answers false (null filter: never).
+    void setAllocationFilter(std::function<bool(uint32_t size, const char* file, int line)> filter);
+    // Run f as a call into the module: the helper functions and EGL operations it calls reach
+    // this session (for tests that drive the services directly).
+    void callAsModule(const std::function<void()>& f);
+
+    struct Impl;
+
+  private:
+    explicit Session(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace host

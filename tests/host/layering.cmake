@@ -1,0 +1,31 @@
+# layering.cmake - test side: the host's layers include only downwards.
+#
+# host/platform < host/graphics < host/presenters < host/program: a file may include its own
+# layer and those below, never one above; nothing below the presenters includes SDL or libpng.
+# Run as cmake -DROOT=<source dir> -P layering.cmake; fails naming every offending line.
+set(layers platform graphics presenters program)
+set(problems "")
+list(LENGTH layers count)
+math(EXPR last "${count} - 1")
+foreach(index RANGE ${last})
+  list(GET layers ${index} layer)
+  file(GLOB_RECURSE sources ${ROOT}/host/${layer}/*.h ${ROOT}/host/${layer}/*.cpp)
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} includes REGEX "^#include ")
+    foreach(line IN LISTS includes)
+      if(line MATCHES "\"host/([a-z_]+)/")
+        list(FIND layers ${CMAKE_MATCH_1} included)
+        if(included GREATER index)
+          list(APPEND problems "${source}: ${line} (${layer} may not include ${CMAKE_MATCH_1})")
+        endif()
+      endif()
+      if(index LESS 2 AND line MATCHES "<(SDL2?/|png\\.h)")
+        list(APPEND problems "${source}: ${line} (no SDL or libpng below the presenters)")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(problems)
+  list(JOIN problems "\n" text)
+  message(FATAL_ERROR "the host's layers include upwards:\n${text}")
+endif()

@@ -1,0 +1,191 @@
+// cli_test.cpp - test side: the velkar command line: loading errors, usage errors, list, run.
+//
+// Every failure to load is one line and a nonzero exit, never a crash: a missing folder, a
+// folder without a manifest, a module without AEEMod_Load, one whose AEEMod_Load fails, a
+// class the module refuses.
+#include "host/program/cli.h"
+#include "host/presenters/png_writer.h"
+#include "host_test_util.h"
+
+namespace {
+
+using hosttest::MemoryFile;
+using hosttest::TempDir;
+using hosttest::WriteFile;
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+Outcome RunVelkar(std::vector<std::string> args) {
+    MemoryFile out, err;
+    args.insert(args.begin(), "velkar");
+    int status = host::RunCommandLine(args, out.get(), err.get());
+    return {status, out.text(), err.text()};
+}
+
+// A folder whose manifest names module (copied in from modulePath) and class.
+std::string MakeApp(const TempDir& dir, const std::string& name, const std::string& modulePath,
+                    const std::string& cls) {
+    std::string app = dir / name;
+    std::filesystem::create_directories(app);
+    if (!modulePath.empty()) std::filesystem::copy_file(modulePath, app + "/module.so");
+    WriteFile(app + "/manifest.txt",
+              "# test app\nname = " + name + "\nclass = " + cls + "\nmodule = module.so\n");
+    return app;
+}
+
+int Lines(const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(Cli, LoadFailuresAreOneLineAndANonzeroExit) {
+    TempDir dir;
+    std::string spineModule = std::string(VELKAR_SPINE_APP_DIR) + "/velkar_spine.so";
+    std::filesystem::create_directories(dir / "empty");
+    struct Case {
+        std::string app;
+        std::string message;
+    };
+    const Case cases[] = {
+        {dir / "nowhere", "velkar: no app folder " + (dir / "nowhere")},
+        {dir / "empty", "velkar: " + (dir / "empty") + " has no manifest.txt"},
+        {MakeApp(dir, "gone", "", "0x0101FFFF"), "velkar: no module "},
+        {MakeApp(dir, "noentry", VELKAR_NO_ENTRY_PATH, "0x0101FFFF"), "has no AEEMod_Load"},
+        {MakeApp(dir, "failing", VELKAR_FAILING_LOAD_PATH, "0x0101FFFF"), "failed with status 2"},
+        {MakeApp(dir, "refused", spineModule, "0x0101D5E6"), "refused class 0x0101D5E6"},
+        {"no_such_app_name", "velkar: no app named no_such_app_name"},
+    };
+    for (const Case& c : cases) {
+        Outcome o = RunVelkar({"run", c.app, "--headless", "--out", dir / "out"});
+        EXPECT_EQ(o.status, 1) << c.app;
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << c.app << ": " << o.err;
+        EXPECT_EQ(Lines(o.err), 1) << o.err;
+        EXPECT_EQ(o.out, "");
+    }
+}
+
+TEST(Cli, BadManifestLinesNameTheLine) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "bad");
+    WriteFile(dir / "bad/manifest.txt", "name = bad\nclass = twelve\nmodule = m.so\n");
+    Outcome o = RunVelkar({"run", dir / "bad", "--headless"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("manifest.txt line 2: class must be"), std::string::npos) << o.err;
+}
+
+TEST(Cli, UsageErrorsExitTwo) {
+    TempDir dir;
+    WriteFile(dir / "bad.script", "wait 5\n\nfly away\n");
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"dance"},
+        {"run"},
+        {"run", VELKAR_SPINE_APP_DIR, "--frames"},
+        {"run", VELKAR_SPINE_APP_DIR, "--frames", "0"},
+        {"run", VELKAR_SPINE_APP_DIR, "--depth", "24"},
+        {"run", VELKAR_SPINE_APP_DIR, "--screen", "100"},
+        {"run", VELKAR_SPINE_APP_DIR, "--screen", "0x5"},
+        {"run", VELKAR_SPINE_APP_DIR, "--seconds", "-1"},
+        {"run", VELKAR_SPINE_APP_DIR, "--scale", "99"},
+        {"run", VELKAR_SPINE_APP_DIR, "--bogus"},
+        {"run", VELKAR_SPINE_APP_DIR, "--headless", "--window"},
+        {"run", VELKAR_SPINE_APP_DIR, "--real-time", "--virtual-time"},
+        {"run", VELKAR_SPINE_APP_DIR, "--headless", "--script", dir / "bad.script"},
+        {"run", VELKAR_SPINE_APP_DIR, "--headless", "--script", dir / "missing.script"},
+        {"run", VELKAR_SPINE_APP_DIR, "--headless", "--keys", "tap up; tap nothing"},
+        {"list", "extra"},
+    };
+    for (const auto& args : cases) {
+        Outcome o = RunVelkar(args);
+        EXPECT_EQ(o.status, 2) << (args.empty() ? "(none)" : args[0]) << " " << o.err;
+        EXPECT_FALSE(o.err.empty());
+    }
+    Outcome o =
+        RunVelkar({"run", VELKAR_SPINE_APP_DIR, "--headless", "--script", dir / "bad.script"});
+    EXPECT_NE(o.err.find("bad.script line 3: unknown command 'fly'"), std::string::npos) << o.err;
+}
+
+TEST(Cli, HelpAndList) {
+    Outcome help = RunVelkar({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* option :
+         {"--headless", "--window", "--frames", "--seconds", "--screen", "--depth", "--scale",
+          "--script", "--keys", "--out", "--shot-every", "--log", "--event-trace", "--gl-trace",
+          "--real-time", "--virtual-time", "--strict"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    Outcome list = RunVelkar({"list"});
+    EXPECT_EQ(list.status, 0);
+    // The test program sits in the build's tests folder, beside the test apps.
+    EXPECT_NE(list.out.find("velkar_spine"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("0x0101FFFF"), std::string::npos) << list.out;
+}
+
+TEST(Cli, HeadlessRunWritesAndPrintsItsPngs) {
+    TempDir dir;
+    Outcome o = RunVelkar({"run",
+                           VELKAR_SPINE_APP_DIR,
+                           "--headless",
+                           "--out",
+                           dir / "out",
+                           "--shot-every",
+                           "4",
+                           "--frames",
+                           "10",
+                           "--screen",
+                           "40x30",
+                           "--depth",
+                           "32",
+                           "--scale",
+                           "2",
+                           "--log",
+                           dir / "log.txt",
+                           "--event-trace",
+                           dir / "events.txt",
+                           "--keys",
+                           "frames 20; shot mid.png; shot " + dir / "abs.png"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    // --frames caps the script; the shots and the periodic files are printed.
+    for (const std::string& f :
+         {dir / "out/velkar_spine-000004.png", dir / "out/velkar_spine-000008.png",
+          dir / "out/velkar_spine.png"}) {
+        EXPECT_NE(o.out.find("velkar: wrote " + f + "\n"), std::string::npos) << f << "\n" << o.out;
+        int w = 0, h = 0;
+        std::vector<uint8_t> rgb;
+        ASSERT_TRUE(host::ReadPng(f, &w, &h, &rgb)) << f;
+        EXPECT_EQ(w, 80);
+        EXPECT_EQ(h, 60);
+        EXPECT_EQ(rgb[0], 64);
+        EXPECT_EQ(rgb[1], 128);
+    }
+    EXPECT_EQ(o.out.find("000012"), std::string::npos);
+    // Stopped at frame 10, so the script never reached its shots.
+    EXPECT_EQ(o.out.find("mid.png"), std::string::npos);
+    EXPECT_NE(hosttest::ReadFile(dir / "log.txt").find("spine started\n"), std::string::npos);
+    std::string events = hosttest::ReadFile(dir / "events.txt");
+    EXPECT_EQ(events.rfind("0 0x0000 0x0000 0x00000000 1\n", 0), 0u) << events;
+    EXPECT_NE(events.find("45 0x0001 0x0000 0x00000000 0\n"), std::string::npos) << events;
+}
+
+TEST(Cli, ScriptShotsAndFramesNoteWhenNothingIsArmed) {
+    TempDir dir;
+    Outcome o = RunVelkar(
+        {"run", VELKAR_SPINE_APP_DIR, "--headless", "--out", dir / "out", "--log", dir / "log.txt",
+         "--keys", "frames 2; shot mid.png; shot " + dir / "abs.png" + "; press clr; frames 3"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("velkar: wrote " + dir / "out/mid.png"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("velkar: wrote " + dir / "abs.png"), std::string::npos) << o.out;
+    // clr cancels the spine's timer: the last frames command ends at once, with a note.
+    EXPECT_NE(o.err.find("--keys line 5: frames 3 ended after 0: no timer is armed"),
+              std::string::npos)
+        << o.err;
+    Outcome bad =
+        RunVelkar({"run", VELKAR_SPINE_APP_DIR, "--headless", "--out", dir / "out", "--log",
+                   dir / "log.txt", "--keys", "frames 1; shot /proc/nope/x.png"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("--keys line 2: cannot write /proc/nope/x.png"), std::string::npos)
+        << bad.err;
+}
+
+}  // namespace
