@@ -19,9 +19,9 @@ void FpsMeter::advanceTo(uint64_t nowMs) {
     slot_ = slot;
 }
 
-void FpsMeter::frame(uint64_t nowMs) {
+void FpsMeter::frames(uint64_t nowMs, uint32_t n) {
     advanceTo(nowMs);
-    ++counts_[slot_ % kSlots];
+    counts_[slot_ % kSlots] += n;
 }
 
 uint32_t FpsMeter::perSecond(uint64_t nowMs) {

@@ -16,7 +16,9 @@ class FpsMeter {
     static constexpr size_t kSlots = 100;  // kSlots * kSlotMs = one second
 
     // A frame shown at nowMs (a steady clock; never earlier than the previous call).
-    void frame(uint64_t nowMs);
+    void frame(uint64_t nowMs) { frames(nowMs, 1); }
+    // n frames at nowMs (e.g. those the window had no time to show).
+    void frames(uint64_t nowMs, uint32_t n);
     // Frames shown during the second that ends at nowMs.
     uint32_t perSecond(uint64_t nowMs);
 

@@ -1,7 +1,22 @@
-// presenter_window_sdl.cpp - host side: the SDL2 window presenter and the window's availability.
+// sdl_window.cpp - host side: the SDL2 window presenter and the window's availability.
+//
+// How the window paces: the applet's swap ends in present(), on the event thread, between a
+// timer's callback and its re-arming; anything done there lengthens the applet's period. So
+// present() only copies the picture into a PresentationBuffer (three slots, the newest always
+// kept) and wakes the drawing thread. That thread takes the newest picture at most once a
+// display refresh, converts it into a texture in the window's own pixel format (the software
+// renderer then scales it with a plain nearest-pixel stretch), draws, presents and sets the
+// title; pictures replaced before it took them are dropped frames. SDL is not thread-safe, so
+// every SDL call once the window is open is made with video_ held: the drawing thread holds it
+// while it draws, the event thread while it pumps events (SDL's renderer reacts to a resize
+// inside the pump) and never waits for it past the moment its caller must be back, i.e. the
+// next timer. A drawing thread's XSync can read input off the X connection; it then writes
+// wakeFd_ so that a wait for input on the connection ends at once.
 #include "host/presenters/window/sdl_window.h"
 
 #include <SDL2/SDL.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,13 +25,13 @@
 #include <string>
 
 #include "host/presenters/window/window_keys.h"
-#include "host/presenters/window/window_wait.h"
+#include "host/presenters/window/window_title.h"
 
 namespace host {
 
 namespace {
 
-constexpr uint64_t kTitleCheckMs = 250;
+constexpr auto kTitleEvery = std::chrono::milliseconds(250);
 constexpr long kMaxWindowSide = 16384;
 
 bool NoRealDisplay(const char* driver) {
@@ -49,10 +64,44 @@ void SetHints() {
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "1");
 }
 
-uint32_t TextureFormat(int depth) {
+uint32_t ScreenFormat(int depth) {
     // Depth 16 holds native uint16_t RGB565, depth 32 native uint32_t 0x00RRGGBB: exactly
     // SDL's RGB565 and RGB888 (XRGB8888) packed formats.
     return depth == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
+}
+
+// A picture into a locked texture of format: the screen's formats into XRGB8888 here (RGB565
+// widened exactly, as everywhere in the host), anything else through SDL.
+void CopyInto(const PresentationBuffer::Picture& picture, uint32_t format, void* pixels,
+              int pitch) {
+    int w = picture.width, h = picture.height;
+    if (format == SDL_PIXELFORMAT_RGB888) {
+        for (int y = 0; y < h; ++y) {
+            auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
+                                                    static_cast<size_t>(y) * pitch);
+            if (picture.depth == 32) {
+                std::memcpy(out, static_cast<const uint32_t*>(picture.pixels) +
+                                     static_cast<size_t>(y) * w,
+                            static_cast<size_t>(w) * 4);
+                continue;
+            }
+            const uint16_t* in = static_cast<const uint16_t*>(picture.pixels) +
+                                 static_cast<size_t>(y) * w;
+            for (int x = 0; x < w; ++x) {
+                Rgb c = UnpackRgb565(in[x]);
+                out[x] = PackXrgb8888(c.r, c.g, c.b);
+            }
+        }
+        return;
+    }
+    SDL_ConvertPixels(w, h, ScreenFormat(picture.depth), picture.pixels,
+                      w * BytesPerPixel(picture.depth), format, pixels, pitch);
+}
+
+uint64_t NowMs() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
 }
 
 }  // namespace
@@ -85,22 +134,30 @@ std::unique_ptr<SdlWindowPresenter> SdlWindowPresenter::Create(std::string* erro
 }
 
 SdlWindowPresenter::~SdlWindowPresenter() {
+    stopPainter();
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
+    if (wakeFd_ >= 0) close(wakeFd_);
     if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool SdlWindowPresenter::ensureTexture(int width, int height, int depth, std::string* error) {
     if (texture_ && width == width_ && height == height_ && depth == depth_) return true;
     if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, TextureFormat(depth), SDL_TEXTUREACCESS_STREAMING,
-                                 width, height);
+    // The window's own format where it is a plain packed one: the renderer's scaling is then a
+    // straight stretch instead of a conversion of every scaled pixel.
+    uint32_t format = SDL_GetWindowPixelFormat(window_);
+    if (format == SDL_PIXELFORMAT_UNKNOWN || SDL_ISPIXELFORMAT_INDEXED(format) ||
+        SDL_ISPIXELFORMAT_FOURCC(format) || SDL_BYTESPERPIXEL(format) < 2)
+        format = ScreenFormat(depth);
+    texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!texture_) {
         if (error) *error = std::string("velkar: window texture: ") + SDL_GetError();
         width_ = height_ = depth_ = 0;
         return false;
     }
+    textureFormat_ = format;
     width_ = width;
     height_ = height;
     depth_ = depth;
@@ -115,6 +172,7 @@ bool SdlWindowPresenter::open(const PresenterConfig& config, std::string* error)
         if (error) *error = "velkar: the window cannot show a screen of that size or depth";
         return false;
     }
+    std::lock_guard<std::timed_mutex> video(video_);
     int scale = config.scale;
     if (scale <= 0) {
         SDL_Rect usable{0, 0, 0, 0};
@@ -152,93 +210,135 @@ bool SdlWindowPresenter::open(const PresenterConfig& config, std::string* error)
         }
         SDL_DisplayMode mode;
         if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
-            drawEveryMs_ = std::max<uint64_t>(1, 1000 / static_cast<uint64_t>(mode.refresh_rate));
+            drawEvery_ = std::chrono::microseconds(1000000 / mode.refresh_rate);
+        connection_ = ConnectionOf(window_);
+        wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     } else if (config.width != width_ || config.height != height_ || scale != scale_) {
         SDL_SetWindowSize(window_, windowWidth, windowHeight);
     }
     scale_ = scale;
     if (!ensureTexture(config.width, config.height, config.depth, error)) return false;
     SDL_SetWindowTitle(window_, baseTitle_.c_str());
+    std::snprintf(titleBuffer_, sizeof titleBuffer_, "%s", baseTitle_.c_str());
     if (!closed_) SDL_ShowWindow(window_);
 
-    // A new run: its own frame count, its own rate, and no keys held from before.
+    // A new run: its own frame count, its own rates, and no keys held from before.
     pressed_.fill(0);
-    fps_ = FpsMeter();
-    shownFps_ = UINT32_MAX;
-    lastFrame_ = 0;
-    lastTitleCheck_ = 0;
-    pending_ = false;
+    buffer_.reset(config.width, config.height, config.depth);
+    if (!painter_.joinable()) painter_ = std::thread([this] { paintLoop(); });
     return true;
 }
 
-void SdlWindowPresenter::upload(const ScreenView& screen) {
-    if (!texture_ || !screen.pixels) return;
-    if (screen.width != width_ || screen.height != height_ || screen.depth != depth_) {
-        // Only a caller that skipped open() for this screen gets here; show it all the same.
-        if (!ensureTexture(screen.width, screen.height, screen.depth, nullptr)) return;
-    }
-    int pitch = screen.width * (screen.depth == 16 ? 2 : 4);
-    SDL_UpdateTexture(texture_, nullptr, screen.pixels, pitch);
-    pending_ = true;
-}
-
-void SdlWindowPresenter::draw() {
+void SdlWindowPresenter::drawNewest(bool again) {
     if (!renderer_ || !texture_) return;
+    PresentationBuffer::Picture picture;
+    if (!buffer_.take(&picture, NowMs(), again)) return;
+    if ((picture.width != width_ || picture.height != height_ || picture.depth != depth_) &&
+        !ensureTexture(picture.width, picture.height, picture.depth, nullptr)) {
+        buffer_.release();
+        return;
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
+        CopyInto(picture, textureFormat_, pixels, pitch);
+        SDL_UnlockTexture(texture_);
+    }
+    buffer_.release();
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
-    lastDraw_ = SDL_GetTicks64();
-    pending_ = false;
     drawn_ = true;
+    if (LatencyProbe* probe = latency_) probe->shown(picture.frame, LatencyProbe::NowNs());
+    // Presenting may have read input off the X connection: wake a wait that watches it.
+    if (wakeFd_ >= 0 && QueuedInXlib(connection_)) {
+        uint64_t one = 1;
+        (void)!write(wakeFd_, &one, sizeof one);
+    }
 }
 
-void SdlWindowPresenter::drawIfDue(uint64_t now) {
-    if (pending_ && (!drawn_ || now - lastDraw_ >= drawEveryMs_)) draw();
+void SdlWindowPresenter::updateTitle(bool force) {
+    if (!window_) return;
+    char title[sizeof titleBuffer_];
+    FormatWindowTitle(title, sizeof title, baseTitle_, buffer_.lastFrame() > 0,
+                      buffer_.rates(NowMs()));
+    if (!force && std::strcmp(title, titleBuffer_) == 0) return;
+    std::memcpy(titleBuffer_, title, sizeof title);
+    SDL_SetWindowTitle(window_, titleBuffer_);
+}
+
+void SdlWindowPresenter::paintLoop() {
+    std::unique_lock<std::mutex> lock(paintMutex_);
+    while (!stopPainting_) {
+        Steady::time_point now = Steady::now();
+        if (now >= lastTitle_ + kTitleEvery) {
+            lastTitle_ = now;
+            lock.unlock();
+            {
+                std::lock_guard<std::timed_mutex> video(video_);
+                updateTitle(false);
+            }
+            lock.lock();
+            continue;
+        }
+        bool wanted = redraw_ || buffer_.waiting();
+        // At most once a display refresh; a picture that comes sooner waits for the next one,
+        // and is replaced by any newer one meanwhile.
+        Steady::time_point wake = lastTitle_ + kTitleEvery;
+        if (wanted) wake = std::min(wake, lastDraw_ + drawEvery_);
+        if (!wanted || now < wake) {
+            paintWake_.wait_until(lock, wake);
+            continue;
+        }
+        bool again = redraw_;
+        redraw_ = false;
+        lastDraw_ = now;
+        lock.unlock();
+        {
+            std::lock_guard<std::timed_mutex> video(video_);
+            drawNewest(again);
+        }
+        lock.lock();
+    }
+}
+
+void SdlWindowPresenter::wakePainter() {
+    // Taking the lock orders this after a check the drawing thread made before it waits.
+    { std::lock_guard<std::mutex> lock(paintMutex_); }
+    paintWake_.notify_one();
+}
+
+void SdlWindowPresenter::stopPainter() {
+    if (!painter_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(paintMutex_);
+        stopPainting_ = true;
+    }
+    paintWake_.notify_one();
+    painter_.join();
 }
 
 void SdlWindowPresenter::present(const ScreenView& screen, uint64_t frame) {
     if (!window_) return;
-    uint64_t now = SDL_GetTicks64();
-    if (frame != lastFrame_) {
-        fps_.frame(now);
-        lastFrame_ = frame;
-    }
-    // Every picture goes into the texture; the window is drawn at most once a display refresh
-    // (the rest of the time waitInput draws what is pending), so an applet that swaps far more
-    // often than the display can show is not slowed down by drawing.
-    upload(screen);
-    drawIfDue(now);
-    updateTitle(now, false);
+    // Only a copy: the drawing thread shows it when the display is ready for it.
+    buffer_.put(screen, frame, NowMs());
+    if (LatencyProbe* probe = latency_) probe->swapped(frame, LatencyProbe::NowNs());
+    wakePainter();
 }
 
 void SdlWindowPresenter::finish(const ScreenView& screen, uint64_t frame) {
     if (!window_) return;
-    if (frame != lastFrame_) {
-        fps_.frame(SDL_GetTicks64());
-        lastFrame_ = frame;
-    }
-    upload(screen);
-    draw();
-    updateTitle(SDL_GetTicks64(), true);
-}
-
-void SdlWindowPresenter::updateTitle(uint64_t now, bool force) {
-    if (!window_) return;
-    if (!force && lastTitleCheck_ && now - lastTitleCheck_ < kTitleCheckMs) return;
-    lastTitleCheck_ = now;
-    // No rate before the first swap: a home screen or a menu shown before any frame has none.
-    if (lastFrame_ == 0) return;
-    uint32_t fps = fps_.perSecond(now);
-    if (fps == shownFps_ && !force) return;
-    shownFps_ = fps;
-    std::snprintf(titleBuffer_, sizeof titleBuffer_, "%s - %u fps", baseTitle_.c_str(), fps);
-    SDL_SetWindowTitle(window_, titleBuffer_);
+    buffer_.put(screen, frame, NowMs());
+    std::lock_guard<std::timed_mutex> video(video_);
+    drawNewest(false);
+    updateTitle(true);
 }
 
 uint32_t SdlWindowPresenter::windowId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
 
 std::string SdlWindowPresenter::title() const {
+    std::lock_guard<std::timed_mutex> video(video_);
     const char* t = window_ ? SDL_GetWindowTitle(window_) : "";
     return t ? t : "";
 }
@@ -265,9 +365,12 @@ void SdlWindowPresenter::translate(const SDL_Event& event, std::vector<InputEven
             releaseAll(events);
             break;
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            if (drawn_ || pending_) draw();
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            std::lock_guard<std::mutex> lock(paintMutex_);
+            redraw_ = true;
+            paintWake_.notify_one();
             break;
+        }
         default:
             break;
         }
@@ -283,6 +386,7 @@ void SdlWindowPresenter::translate(const SDL_Event& event, std::vector<InputEven
                 pressed_[code] = k.key;
             }
             events.push_back(InputEvent{InputKind::KeyDown, k.key});
+            if (LatencyProbe* probe = latency_) probe->keyRead(k.key, LatencyProbe::NowNs());
             break;
         case WindowKey::Action::Suspend:
             events.push_back(InputEvent{InputKind::Suspend, 0});
@@ -313,48 +417,44 @@ void SdlWindowPresenter::translate(const SDL_Event& event, std::vector<InputEven
     }
 }
 
+void SdlWindowPresenter::pump(Steady::time_point until, std::vector<InputEvent>& events) {
+    // Never past until: the caller has a timer due then. What stays unread waits for the next
+    // call (the X connection stays readable).
+    std::unique_lock<std::timed_mutex> video(video_, std::defer_lock);
+    if (!video.try_lock_until(until)) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) translate(event, events);
+    if (closed_ && window_) SDL_HideWindow(window_);
+}
+
 void SdlWindowPresenter::waitInput(int timeoutMs, std::vector<InputEvent>& events) {
     size_t before = events.size();
-    uint64_t start = SDL_GetTicks64();
-    uint64_t end = start + static_cast<uint64_t>(std::max(0, timeoutMs));
+    Steady::time_point end = Steady::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
     for (;;) {
         if (closed_) {
             events.push_back(InputEvent{InputKind::Quit, 0});
             return;
         }
-        uint64_t now = SDL_GetTicks64();
-        drawIfDue(now);
-        updateTitle(now, false);
-        SDL_Event event;
-        bool got;
-        if (now >= end) {
-            got = SDL_PollEvent(&event) != 0;
-        } else {
-            // Wake for the next due drawing or title check, whichever comes first.
-            uint64_t wake = end;
-            if (pending_) wake = std::min(wake, lastDraw_ + drawEveryMs_);
-            wake = std::min(wake, lastTitleCheck_ + kTitleCheckMs);
-            int wait = wake > now ? static_cast<int>(wake - now) : 0;
-            // Not SDL_WaitEventTimeout: on X11 it can leave a message to this window in
-            // flight that fails once the window is gone (window_wait.cpp).
-            got = WaitWindowEvent(window_, &event, std::max(1, wait));
-        }
-        if (got) {
-            translate(event, events);
-            while (SDL_PollEvent(&event)) translate(event, events);
-        }
+        pump(end, events);
         if (closed_) {
-            if (window_) SDL_HideWindow(window_);
             releaseAll(events);
             events.push_back(InputEvent{InputKind::Quit, 0});
             return;
         }
-        if (events.size() > before || SDL_GetTicks64() >= end) return;
+        Steady::time_point now = Steady::now();
+        if (events.size() > before || now >= end) break;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+        // Not SDL_WaitEventTimeout: on X11 it can leave a message to this window in flight that
+        // fails once the window is gone (window_wait.cpp).
+        WaitForWindowInput(connection_, wakeFd_, std::max<int>(1, static_cast<int>(left)));
     }
+    if (LatencyProbe* probe = latency_)
+        if (events.size() > before) probe->handed(LatencyProbe::NowNs(), buffer_.lastFrame());
 }
 
 bool SdlWindowPresenter::readBack(std::vector<uint8_t>& rgb, int* width, int* height) {
-    if (pending_) draw();
+    std::lock_guard<std::timed_mutex> video(video_);
+    drawNewest(false);
     if (!renderer_ || !drawn_) return false;
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;

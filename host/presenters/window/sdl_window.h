@@ -1,18 +1,25 @@
 // presenter_window_sdl.h - host side: the velkar window, an SDL2 presenter with keyboard input.
 //
-// Shows the screen bitmap scaled by a whole factor (nearest pixel), the frame rate in the title,
-// and turns the keyboard into handset keys (window_keys.h). Drawing uses SDL's software renderer
-// only: the applet's OpenGL ES context stays the only GL context on the event thread.
+// Shows the screen bitmap scaled by a whole factor (nearest pixel), the frame rates in the title,
+// and turns the keyboard into handset keys (window_keys.h). A swap only copies the picture; a
+// drawing thread of the window's own shows the newest one at the display's pace. Drawing uses
+// SDL's software renderer only: the applet's OpenGL ES context stays the only GL context.
 #pragma once
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "host/presenters/window/fps_meter.h"
 #include "host/presenters/presenter.h"
+#include "host/presenters/window/latency_probe.h"
+#include "host/presenters/window/presentation_buffer.h"
+#include "host/presenters/window/window_wait.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -51,34 +58,53 @@ class SdlWindowPresenter : public Presenter {
     // The window's title as shown now.
     std::string title() const;
     // What the window's back buffer holds: RGB888 rows top-down, width x height of the window's
-    // drawable. False when nothing has been drawn yet or reading fails.
+    // drawable; the newest picture is drawn first. False when nothing has been drawn yet or
+    // reading fails.
     bool readBack(std::vector<uint8_t>& rgb, int* width, int* height);
+    // Frames swapped, shown and dropped since open() (for tests and benchmarks).
+    FrameTotals totals() const { return buffer_.totals(); }
+    // Record the way of every key press to the screen into probe (null: stop); for benchmarks.
+    void setLatencyProbe(LatencyProbe* probe) { latency_ = probe; }
 
   private:
+    using Steady = std::chrono::steady_clock;
     SdlWindowPresenter() = default;
+    // These three with video_ held.
     bool ensureTexture(int width, int height, int depth, std::string* error);
-    void upload(const ScreenView& screen);
-    void draw();  // the texture onto the window, now
-    void drawIfDue(uint64_t now);
-    void updateTitle(uint64_t now, bool force);
+    void drawNewest(bool again);  // the newest picture (again: even if drawn before), now
+    void updateTitle(bool force);
+    void paintLoop();  // the drawing thread
+    void wakePainter();
+    void stopPainter();
+    void pump(Steady::time_point until, std::vector<InputEvent>& events);
     void releaseAll(std::vector<InputEvent>& events);
     void translate(const SDL_Event& event, std::vector<InputEvent>& events);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    uint32_t textureFormat_ = 0;
     bool videoStarted_ = false;
     int width_ = 0, height_ = 0, depth_ = 0;  // the screen shown
     int scale_ = 1;
     bool closed_ = false;
-    bool drawn_ = false;         // something has reached the back buffer
-    bool pending_ = false;       // the texture holds a picture not drawn yet
-    uint64_t lastDraw_ = 0;      // ms, SDL_GetTicks64
-    uint64_t drawEveryMs_ = 16;  // one display refresh
-    uint64_t lastFrame_ = 0;
-    FpsMeter fps_;
-    uint32_t shownFps_ = UINT32_MAX;
-    uint64_t lastTitleCheck_ = 0;
+    bool drawn_ = false;  // something has reached the back buffer
+    WindowConnection connection_;
+    int wakeFd_ = -1;  // the drawing thread wakes a wait for input through it
+
+    // Every SDL call once the window is open happens with video_ held: the drawing thread's
+    // and the event thread's (pumping events runs SDL's renderer hooks on a resize).
+    mutable std::timed_mutex video_;
+    PresentationBuffer buffer_;
+    std::thread painter_;
+    std::mutex paintMutex_;  // guards the three below
+    std::condition_variable paintWake_;
+    bool stopPainting_ = false;
+    bool redraw_ = false;  // the window was uncovered or resized
+    Steady::time_point lastDraw_{}, lastTitle_{};
+    Steady::duration drawEvery_ = std::chrono::microseconds(16667);  // one display refresh
+    LatencyProbe* latency_ = nullptr;
+
     std::string baseTitle_ = "velkar";
     char titleBuffer_[256] = {0};
     // The handset key each pressed desktop key (by scancode) reported, so that its release

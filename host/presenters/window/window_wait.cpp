@@ -1,4 +1,4 @@
-// window_wait.cpp - host side: waiting for the window's next SDL event without SDL's wakeup
+// window_wait.cpp - host side: waiting for input to the velkar window without SDL's wakeup
 // messages.
 //
 // SDL_WaitEventTimeout marks the window as the one to wake while it blocks, and every event
@@ -14,41 +14,71 @@
 
 #include <SDL2/SDL_syswm.h>
 #include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
 
 namespace host {
 
 namespace {
+// Off X11: how long one wait lasts at most, i.e. how late input can be read there.
+constexpr int kOtherDriverWaitMs = 2;
 
-#if defined(SDL_VIDEO_DRIVER_X11)
-Display* X11Display(SDL_Window* window) {
-    if (!window) return nullptr;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
-    return info.info.x11.display;
+void Empty(int fd) {
+    uint64_t count;
+    while (read(fd, &count, sizeof count) == static_cast<ssize_t>(sizeof count)) {
+    }
 }
-#endif
-
 }  // namespace
 
-bool WaitWindowEvent(SDL_Window* window, SDL_Event* event, int timeoutMs) {
-    if (SDL_PollEvent(event)) return true;
-    if (timeoutMs <= 0) return false;
+WindowConnection ConnectionOf(SDL_Window* window) {
+    WindowConnection c;
 #if defined(SDL_VIDEO_DRIVER_X11)
-    if (Display* display = X11Display(window)) {
-        // SDL_PollEvent has read everything the connection held; Xlib may still have queued
-        // events of its own (an XSync while drawing reads them), and those need no wait.
-        if (QLength(display) == 0) {
-            pollfd watch{ConnectionNumber(display), POLLIN, 0};
-            // An interrupted wait (SIGINT, SIGTERM) ends early: SDL turns the signal into
-            // SDL_QUIT in the poll below.
-            poll(&watch, 1, timeoutMs);
-        }
-        return SDL_PollEvent(event) != 0;
-    }
+    if (!window) return c;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+        c.x11Display = info.info.x11.display;
+#else
+    (void)window;
 #endif
-    // Other drivers (Wayland's wakeup names no window) and no window at all: SDL's own wait.
-    return SDL_WaitEventTimeout(event, timeoutMs) != 0;
+    return c;
+}
+
+bool QueuedInXlib(const WindowConnection& connection) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (auto* display = static_cast<Display*>(connection.x11Display))
+        return XEventsQueued(display, QueuedAlready) > 0;
+#else
+    (void)connection;
+#endif
+    return false;
+}
+
+void WaitForWindowInput(const WindowConnection& connection, int wakeFd, int timeoutMs) {
+    if (timeoutMs <= 0) return;
+    pollfd watch[2];
+    nfds_t count = 0;
+    int wait = std::min(timeoutMs, kOtherDriverWaitMs);
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (auto* display = static_cast<Display*>(connection.x11Display)) {
+        // Events Xlib holds already need no wait.
+        if (XEventsQueued(display, QueuedAlready) > 0) return;
+        watch[count++] = pollfd{ConnectionNumber(display), POLLIN, 0};
+        wait = timeoutMs;
+    }
+#else
+    (void)connection;
+#endif
+    if (wakeFd >= 0) watch[count++] = pollfd{wakeFd, POLLIN, 0};
+    // An interrupted wait (SIGINT, SIGTERM) ends early: SDL turns the signal into SDL_QUIT in
+    // the next SDL_PollEvent.
+    if (count)
+        poll(watch, count, wait);
+    else
+        SDL_Delay(static_cast<Uint32>(wait));
+    if (wakeFd >= 0) Empty(wakeFd);
 }
 
 }  // namespace host

@@ -1,17 +1,29 @@
-// window_wait.h - host side: waiting for the velkar window's next SDL event.
+// window_wait.h - host side: waiting for input to the velkar window without taking it.
 //
 // On X11 the wait watches the X connection itself instead of calling SDL_WaitEventTimeout, which
 // (SDL 2.26, as Debian 12 ships it) sends the window a wakeup message over a second X
 // connection whenever an event arrives during the wait: window_wait.cpp says why that message
-// can end the program.
+// can end the program. The wait takes no event; SDL_PollEvent reads them afterwards, so that
+// SDL itself is only ever called by whoever holds the window's drawing lock.
 #pragma once
 
 #include <SDL2/SDL.h>
 
 namespace host {
 
-// Takes the next event into *event, waiting at most timeoutMs (0: not at all) for one to
-// arrive; false when none did. window is the window the events are for (null: none is open).
-bool WaitWindowEvent(SDL_Window* window, SDL_Event* event, int timeoutMs);
+// The window's X connection, found once (null on other video drivers).
+struct WindowConnection {
+    void* x11Display = nullptr;
+};
+WindowConnection ConnectionOf(SDL_Window* window);
+
+// Whether Xlib has read events off the connection that SDL has not taken yet (a drawing
+// thread's XSync reads them); waiting on the connection would not see those.
+bool QueuedInXlib(const WindowConnection& connection);
+
+// Waits at most timeoutMs for input on the connection or for wakeFd (an eventfd; -1: none) to
+// be written, which it then empties. Off X11 it waits a few milliseconds at most: SDL's own
+// wait would have to be called under the drawing lock.
+void WaitForWindowInput(const WindowConnection& connection, int wakeFd, int timeoutMs);
 
 }  // namespace host

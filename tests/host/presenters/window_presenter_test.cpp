@@ -206,12 +206,21 @@ TEST_F(WindowPresenterTest, TheTitleShowsFramesPerSecondOnceFramesArrive) {
     window->finish(ScreenView{px.data(), 4, 4, 16}, 30);
     std::string title = window->title();
     EXPECT_EQ(title.rfind("velkar - velkar_spine - ", 0), 0u) << title;
-    EXPECT_EQ(title.substr(title.size() - 4), " fps") << title;
-    // 30 frames shown just now: the count is of those (exact counting is FpsMeter's test).
-    unsigned fps = 0;
-    ASSERT_EQ(std::sscanf(title.c_str(), "velkar - velkar_spine - %u fps", &fps), 1) << title;
+    // 30 frames swapped just now, faster than any display: the window showed at least the
+    // last, and counts the others as dropped (exact counting is FpsMeter's test).
+    unsigned fps = 0, shown = 0, dropped = 0;
+    int got = std::sscanf(title.c_str(), "velkar - velkar_spine - %u fps, shown %u, dropped %u",
+                          &fps, &shown, &dropped);
+    ASSERT_TRUE(got == 1 || got == 3) << title;
+    if (got == 1) {
+        EXPECT_EQ(title.substr(title.size() - 4), " fps") << title;
+    }
     EXPECT_GE(fps, 1u);
     EXPECT_LE(fps, 30u);
+    if (got == 3) {
+        EXPECT_GE(shown, 1u) << title;
+        EXPECT_EQ(shown + dropped, fps) << title;
+    }
 }
 
 TEST_F(WindowPresenterTest, RefusesScreensItCannotShow) {

@@ -107,10 +107,17 @@ TEST_P(SpineWindow, ShowsTheClearedFramesScaledWithTheRateInTheTitle) {
                        {"run", VELKAR_SPINE_APP_DIR, "--window", "--scale", "2", "--depth", c.depth,
                         "--seconds", "60"});
     ASSERT_EQ(run.status, 0) << run.all();
-    // The title names the app and, once frames arrive, their rate.
+    // The title names the app and, once frames arrive, their rate (and the rate shown, when the
+    // window shows fewer).
     std::string title = run.starting("title ");
     ASSERT_FALSE(title.empty()) << run.all();
-    EXPECT_EQ(title.substr(title.size() - 4), " fps") << title;
+    unsigned fps = 0, shown = 0, dropped = 0;
+    int got = std::sscanf(title.c_str(), "title velkar - velkar_spine - %u fps, shown %u, dropped %u",
+                          &fps, &shown, &dropped);
+    EXPECT_TRUE(got == 1 || got == 3) << title;
+    if (got == 1) {
+        EXPECT_EQ(title.substr(title.size() - 4), " fps") << title;
+    }
     // The 176x220 screen at scale 2, every pixel of it the spine's clear colour.
     EXPECT_TRUE(run.has("size 352 440")) << run.all();
     EXPECT_TRUE(run.has("color ok")) << run.all();

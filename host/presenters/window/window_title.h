@@ -1,0 +1,19 @@
+// window_title.h - host side: the velkar window's title text.
+//
+// "velkar - APP - N fps" while the window shows every frame the applet swaps; when it shows
+// fewer, both rates and the difference: "velkar - APP - 93 fps, shown 60, dropped 33".
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "host/presenters/window/presentation_buffer.h"
+
+namespace host {
+
+// Writes the title into out (size bytes, always terminated); framesArrived false (no frame
+// swapped yet, e.g. a menu or the home screen): the base alone.
+void FormatWindowTitle(char* out, size_t size, const std::string& base, bool framesArrived,
+                       const FrameRates& rates);
+
+}  // namespace host
