@@ -245,8 +245,13 @@ void SdlWindowPresenter::drawNewest(bool again) {
         SDL_UnlockTexture(texture_);
     }
     buffer_.release();
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    // Black around the picture only where the window is larger than it (resized by hand).
+    int outputWidth = 0, outputHeight = 0;
+    SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+    if (outputWidth != width_ * scale_ || outputHeight != height_ * scale_) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+    }
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
     drawn_ = true;

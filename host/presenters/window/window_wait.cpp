@@ -62,9 +62,9 @@ void WaitForWindowInput(const WindowConnection& connection, int wakeFd, int time
     nfds_t count = 0;
     int wait = std::min(timeoutMs, kOtherDriverWaitMs);
 #if defined(SDL_VIDEO_DRIVER_X11)
+    // No Xlib call here: a drawing thread's XSync holds Xlib's lock for a whole round trip.
+    // Events Xlib read off the connection meanwhile are announced through wakeFd instead.
     if (auto* display = static_cast<Display*>(connection.x11Display)) {
-        // Events Xlib holds already need no wait.
-        if (XEventsQueued(display, QueuedAlready) > 0) return;
         watch[count++] = pollfd{ConnectionNumber(display), POLLIN, 0};
         wait = timeoutMs;
     }

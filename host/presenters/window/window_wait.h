@@ -22,7 +22,8 @@ WindowConnection ConnectionOf(SDL_Window* window);
 bool QueuedInXlib(const WindowConnection& connection);
 
 // Waits at most timeoutMs for input on the connection or for wakeFd (an eventfd; -1: none) to
-// be written, which it then empties. Off X11 it waits a few milliseconds at most: SDL's own
+// be written, which it then empties. Whoever reads input off the connection without taking it
+// (QueuedInXlib) must write wakeFd. Off X11 it waits a few milliseconds at most: SDL's own
 // wait would have to be called under the drawing lock.
 void WaitForWindowInput(const WindowConnection& connection, int wakeFd, int timeoutMs);
 
