@@ -32,6 +32,7 @@ namespace host {
 namespace {
 
 constexpr auto kTitleEvery = std::chrono::milliseconds(250);
+constexpr auto kPumpEvery = std::chrono::milliseconds(50);
 constexpr long kMaxWindowSide = 16384;
 
 bool NoRealDisplay(const char* driver) {
@@ -293,7 +294,9 @@ void SdlWindowPresenter::paintLoop() {
         Steady::time_point wake = lastTitle_ + kTitleEvery;
         if (wanted) wake = std::min(wake, lastDraw_ + drawEvery_);
         if (!wanted || now < wake) {
+            idle_ = !wanted;
             paintWake_.wait_until(lock, wake);
+            idle_ = false;
             continue;
         }
         bool again = redraw_;
@@ -309,9 +312,10 @@ void SdlWindowPresenter::paintLoop() {
 }
 
 void SdlWindowPresenter::wakePainter() {
-    // Taking the lock orders this after a check the drawing thread made before it waits.
-    { std::lock_guard<std::mutex> lock(paintMutex_); }
-    paintWake_.notify_one();
+    // Under the lock: after the drawing thread's last look at the buffer. Only a thread with
+    // nothing to draw needs waking; one waiting for the next refresh takes the newest then.
+    std::lock_guard<std::mutex> lock(paintMutex_);
+    if (idle_) paintWake_.notify_one();
 }
 
 void SdlWindowPresenter::stopPainter() {
@@ -435,23 +439,33 @@ void SdlWindowPresenter::pump(Steady::time_point until, std::vector<InputEvent>&
 void SdlWindowPresenter::waitInput(int timeoutMs, std::vector<InputEvent>& events) {
     size_t before = events.size();
     Steady::time_point end = Steady::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+    // SDL is asked only when something came: the applet's timer may be due in a millisecond,
+    // and pumping SDL's events costs tens of microseconds. Events pushed inside the process and
+    // signals (SIGINT, SIGTERM as SDL_QUIT) are in SDL's own queue, or taken at least every
+    // kPumpEvery.
+    bool arrived = WaitForWindowInput(connection_, wakeFd_, 0);
     for (;;) {
         if (closed_) {
             events.push_back(InputEvent{InputKind::Quit, 0});
             return;
         }
-        pump(end, events);
+        Steady::time_point now = Steady::now();
+        if (arrived || now >= lastPump_ + kPumpEvery ||
+            SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+            pump(end, events);
+            lastPump_ = now;
+        }
         if (closed_) {
             releaseAll(events);
             events.push_back(InputEvent{InputKind::Quit, 0});
             return;
         }
-        Steady::time_point now = Steady::now();
+        now = Steady::now();
         if (events.size() > before || now >= end) break;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
         // Not SDL_WaitEventTimeout: on X11 it can leave a message to this window in flight that
         // fails once the window is gone (window_wait.cpp).
-        WaitForWindowInput(connection_, wakeFd_, std::max<int>(1, static_cast<int>(left)));
+        arrived = WaitForWindowInput(connection_, wakeFd_, std::max<int>(1, static_cast<int>(left)));
     }
     if (LatencyProbe* probe = latency_)
         if (events.size() > before) probe->handed(LatencyProbe::NowNs(), buffer_.lastFrame());

@@ -91,16 +91,18 @@ class SdlWindowPresenter : public Presenter {
     bool drawn_ = false;  // something has reached the back buffer
     WindowConnection connection_;
     int wakeFd_ = -1;  // the drawing thread wakes a wait for input through it
+    std::chrono::steady_clock::time_point lastPump_{};
 
     // Every SDL call once the window is open happens with video_ held: the drawing thread's
     // and the event thread's (pumping events runs SDL's renderer hooks on a resize).
     mutable std::timed_mutex video_;
     PresentationBuffer buffer_;
     std::thread painter_;
-    std::mutex paintMutex_;  // guards the three below
+    std::mutex paintMutex_;  // guards the four below
     std::condition_variable paintWake_;
     bool stopPainting_ = false;
     bool redraw_ = false;  // the window was uncovered or resized
+    bool idle_ = false;    // waiting with nothing to draw
     Steady::time_point lastDraw_{}, lastTitle_{};
     Steady::duration drawEvery_ = std::chrono::microseconds(16667);  // one display refresh
     LatencyProbe* latency_ = nullptr;

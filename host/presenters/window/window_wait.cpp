@@ -56,29 +56,32 @@ bool QueuedInXlib(const WindowConnection& connection) {
     return false;
 }
 
-void WaitForWindowInput(const WindowConnection& connection, int wakeFd, int timeoutMs) {
-    if (timeoutMs <= 0) return;
+bool WaitForWindowInput(const WindowConnection& connection, int wakeFd, int timeoutMs) {
+    timeoutMs = std::max(0, timeoutMs);
     pollfd watch[2];
     nfds_t count = 0;
-    int wait = std::min(timeoutMs, kOtherDriverWaitMs);
+    bool x11 = false;
 #if defined(SDL_VIDEO_DRIVER_X11)
     // No Xlib call here: a drawing thread's XSync holds Xlib's lock for a whole round trip.
     // Events Xlib read off the connection meanwhile are announced through wakeFd instead.
     if (auto* display = static_cast<Display*>(connection.x11Display)) {
         watch[count++] = pollfd{ConnectionNumber(display), POLLIN, 0};
-        wait = timeoutMs;
+        x11 = true;
     }
 #else
     (void)connection;
 #endif
     if (wakeFd >= 0) watch[count++] = pollfd{wakeFd, POLLIN, 0};
+    int wait = x11 ? timeoutMs : std::min(timeoutMs, kOtherDriverWaitMs);
     // An interrupted wait (SIGINT, SIGTERM) ends early: SDL turns the signal into SDL_QUIT in
     // the next SDL_PollEvent.
+    int ready = 0;
     if (count)
-        poll(watch, count, wait);
-    else
+        ready = poll(watch, count, wait);
+    else if (wait)
         SDL_Delay(static_cast<Uint32>(wait));
     if (wakeFd >= 0) Empty(wakeFd);
+    return !x11 || ready != 0;
 }
 
 }  // namespace host
