@@ -103,7 +103,7 @@ TEST(PresentationBuffer, RatesCoverTheLastSecond) {
     FrameRates r = buffer.rates(5995);
     EXPECT_EQ(r.swapped, 100u);
     EXPECT_EQ(r.shown, 33u);
-    EXPECT_EQ(r.dropped, 65u);  // 99 taken up to frame 99, 33 of them shown; frame 100 waits
+    EXPECT_EQ(r.dropped, 66u);  // of frames 1-99, 33 taken; frame 100 waits
     EXPECT_EQ(buffer.rates(7100).swapped, 0u);
 }
 

@@ -160,6 +160,27 @@ TEST_F(WindowPresenterTest, TheLatestPictureIsShownWhenTheRunEnds) {
     EXPECT_EQ(rgb[2], 0xC0);
 }
 
+TEST_F(WindowPresenterTest, ManyPicturesThenOneDrawShowsTheLast) {
+    Open(Config(4, 4, 32, 2));
+    // Faster than any display: presenting only copies, so the drawing thread shows some of
+    // them; the next draw shows the newest, and every frame is either shown or dropped.
+    std::vector<uint32_t> px(16);
+    for (uint32_t f = 1; f <= 200; ++f) {
+        px.assign(16, 0x010000 * (f % 256) + 0x40);
+        window->present(ScreenView{px.data(), 4, 4, 32}, f);
+    }
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(window->readBack(rgb, nullptr, nullptr));
+    EXPECT_EQ(rgb[0], 200);
+    EXPECT_EQ(rgb[1], 0);
+    EXPECT_EQ(rgb[2], 0x40);
+    window->finish(ScreenView{px.data(), 4, 4, 32}, 200);
+    host::FrameTotals t = window->totals();
+    EXPECT_EQ(t.swapped, 200u);
+    EXPECT_GE(t.shown, 1u);
+    EXPECT_EQ(t.shown + t.dropped, 200u);
+}
+
 TEST_F(WindowPresenterTest, APendingPictureIsDrawnWhileWaitingForInput) {
     Open(Config(4, 4, 32, 1));
     std::vector<uint32_t> a(16, 0x112233), b(16, 0x445566);
