@@ -39,12 +39,15 @@ void* Ledger::allocate(uint32_t size, const char* file, int line) {
     tag += ':';
     tag += std::to_string(line);
     blocks_.emplace(block, BlockEntry{nextBlockSerial_++, size, std::move(tag)});
+    blockBytes_ += size;
+    if (blockBytes_ > peakBlockBytes_) peakBlockBytes_ = blockBytes_;
     return block;
 }
 
 bool Ledger::release(void* block) {
     auto it = blocks_.find(block);
     if (it == blocks_.end()) return false;
+    blockBytes_ -= it->second.size;
     blocks_.erase(it);
     std::free(block);
     return true;

@@ -48,6 +48,9 @@ class Ledger {
     // False (and nothing freed) for a block this ledger did not hand out.
     bool release(void* block);
     size_t blockCount() const { return blocks_.size(); }
+    // Bytes in the blocks held now, and the most held at once so far.
+    uint64_t blockBytes() const { return blockBytes_; }
+    uint64_t peakBlockBytes() const { return peakBlockBytes_; }
 
     // Everything held beyond the host's own references, objects in creation order, then blocks
     // in allocation order.
@@ -72,6 +75,7 @@ class Ledger {
     uint32_t nextObjectId_ = 1;
     std::unordered_map<void*, BlockEntry> blocks_;
     uint64_t nextBlockSerial_ = 1;
+    uint64_t blockBytes_ = 0, peakBlockBytes_ = 0;
 };
 
 }  // namespace host

@@ -8,10 +8,14 @@
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <sstream>
 
+#include "host/graphics/gl_trace.h"
+#include "host/presenters/inspector/texture_dump.h"
 #include "host/program/app_folder.h"
+#include "host/program/leak_report.h"
 #include "host/presenters/window/home_screen.h"
 #include "host/presenters/png_presenter.h"
 #include "host/presenters/progress_presenter.h"
@@ -27,6 +31,8 @@ const char kUsage[] =
     "       velkar run APP [options]     APP: an app name (see list) or an app folder\n"
     "       velkar [run] [options]       no APP, in a window: the home screen, a list of the\n"
     "                                    apps to run (Esc in an app comes back to it)\n"
+    "       velkar trace FILE            a --gl-trace file (- for standard input) in the\n"
+    "                                    readable form of --gl-trace-names\n"
     "\n"
     "options:\n"
     "  --window              show the frames in a window (the default where a display exists)\n"
@@ -44,6 +50,8 @@ const char kUsage[] =
     "  --log FILE            the applet's debug lines (default stderr)\n"
     "  --event-trace FILE    one line per event delivered: TIME CODE WORD LONG ANSWER\n"
     "  --gl-trace FILE       one line per GL or EGL call of the applet\n"
+    "  --gl-trace-names FILE the same with enumerants by name: glShadeModel(GL_FLAT)\n"
+    "  --dump-textures DIR   at the end, every texture the applet holds as a PNG file\n"
     "  --real-time           timers on the wall clock (the default in a window)\n"
     "  --virtual-time        timers on a deterministic clock (the default headless)\n"
     "  --strict              exit 3 if the applet leaves objects or blocks behind\n"
@@ -53,7 +61,8 @@ const char kUsage[] =
     "  resume, command ID, event CODE WORD LONG, shot FILE; # starts a comment\n"
     "keys: 0-9, star, pound, clr, up, down, left, right, select, or a code such as 0xE030\n"
     "window keys: digits, arrows, Enter = select, Backspace = clr, keypad * or Shift+8 = star,\n"
-    "  keypad - or Shift+3 = pound, F5 suspend, F6 resume, F12 screenshot, Esc quits\n"
+    "  keypad - or Shift+3 = pound, F5 suspend, F6 resume, F12 screenshot, Esc quits,\n"
+    "  F1 the inspector (frames, events, GL calls, textures, objects, log)\n"
     "FILE may be - for standard output (logs and traces).\n";
 
 constexpr uint64_t kDefaultHeadlessFrames = 120;
@@ -64,6 +73,7 @@ struct Args {
     uint64_t frames = 0, ms = 0;
     int width = 176, height = 220, depth = 16, scale = 0;
     std::string scriptFile, keys, outDir = "out", logFile, eventTrace, glTrace;
+    std::string glTraceNames, dumpTextures;  // the inspector's options
     uint64_t shotEvery = 0;
 };
 
@@ -164,6 +174,10 @@ std::string ParseRunArgs(const std::vector<std::string>& argv, size_t first, Arg
             if (!next(&a->eventTrace)) return needValue();
         } else if (opt == "--gl-trace") {
             if (!next(&a->glTrace)) return needValue();
+        } else if (opt == "--gl-trace-names") {
+            if (!next(&a->glTraceNames)) return needValue();
+        } else if (opt == "--dump-textures") {
+            if (!next(&a->dumpTextures) || a->dumpTextures.empty()) return needValue();
         } else {
             return "unknown option '" + opt + "'";
         }
@@ -279,12 +293,22 @@ int RunApp(const Args& a, const AppFolder& appFolder, Presenter* shownIn, FILE* 
     options.presenter = presenter;
     if (!files.open(a.logFile, &options.log, &error) ||
         !files.open(a.eventTrace, &options.eventTrace, &error) ||
-        !files.open(a.glTrace, &options.glTrace, &error))
+        !files.open(a.glTrace, &options.glTrace, &error) ||
+        !files.open(a.glTraceNames, &options.glTraceNamed, &error))
         return fail(error, 1);
+    // The inspector: the window's, or one of our own to dump the textures from.
+    InspectorModel dumpModel;
+    options.inspector = presenter->inspector();
+    if (!options.inspector && !a.dumpTextures.empty()) options.inspector = &dumpModel;
+    if (options.inspector && !a.dumpTextures.empty()) options.inspector->enabled = true;
 
     auto session = Session::Open(*app, options, &error);
     if (!session) return fail(error, 1);
     RunResult result = RunSession(*session, *presenter, run);
+    std::vector<std::string> dumped;
+    // Before the stop: the applet deletes its textures when it stops.
+    if (!a.dumpTextures.empty() && !DumpTextures(*options.inspector, a.dumpTextures, &dumped, &error))
+        return fail(error, 1);
     session->stop();
 
     int status = 0;
@@ -295,6 +319,7 @@ int RunApp(const Args& a, const AppFolder& appFolder, Presenter* shownIn, FILE* 
     }
     for (const std::string& file : presenter->writtenFiles())
         std::fprintf(out, "velkar: wrote %s\n", file.c_str());
+    for (const std::string& file : dumped) std::fprintf(out, "velkar: wrote %s\n", file.c_str());
     for (const std::string& file : result.shots)
         if (file.find("-shot-") == std::string::npos)  // screenshots were printed as taken
             std::fprintf(out, "velkar: wrote %s\n", file.c_str());
@@ -302,17 +327,9 @@ int RunApp(const Args& a, const AppFolder& appFolder, Presenter* shownIn, FILE* 
         std::fprintf(err, "%s\n", png.error().c_str());
         status = 1;
     }
-    std::vector<HeldItem> held = session->held();
-    if (!held.empty() || session->badFrees()) {
-        std::fprintf(err, "velkar: %s left %zu item%s behind:\n", app->name.c_str(), held.size(),
-                     held.size() == 1 ? "" : "s");
-        for (const HeldItem& item : held) std::fprintf(err, "  %s\n", Describe(item).c_str());
-        if (session->badFrees())
-            std::fprintf(err, "  %llu free%s of blocks it had not allocated\n",
-                         static_cast<unsigned long long>(session->badFrees()),
-                         session->badFrees() == 1 ? "" : "s");
-        if (a.strict && status == 0) status = 3;
-    }
+    std::vector<std::string> report = LeakReport(app->name, session->held(), session->badFrees());
+    for (const std::string& line : report) std::fprintf(err, "%s\n", line.c_str());
+    if (!report.empty() && a.strict && status == 0) status = 3;
     session.reset();
     return status;
 }
@@ -354,6 +371,27 @@ int Home(const Args& a, FILE* out, FILE* err) {
     return status;
 }
 
+// velkar trace FILE: a plain GL trace in the readable form.
+int Trace(const std::vector<std::string>& argv, FILE* out, FILE* err) {
+    if (argv.size() != 3) {
+        std::fprintf(err, "velkar: trace needs one file (a --gl-trace file, or -)\n");
+        return 2;
+    }
+    std::ifstream file;
+    std::istream* in = &std::cin;
+    if (argv[2] != "-") {
+        file.open(argv[2]);
+        if (!file) {
+            std::fprintf(err, "velkar: cannot read %s: %s\n", argv[2].c_str(), std::strerror(errno));
+            return 1;
+        }
+        in = &file;
+    }
+    std::string line;
+    while (std::getline(*in, line)) std::fprintf(out, "%s\n", ReadableTraceLine(line).c_str());
+    return 0;
+}
+
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
@@ -376,6 +414,7 @@ int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
         }
         return List(out);
     }
+    if (argv[1] == "trace") return Trace(argv, out, err);
     if (argv[1] == "run") {
         for (size_t i = 2; i < argv.size(); ++i)
             if (argv[i] == "--help" || argv[i] == "-h") {
@@ -395,7 +434,7 @@ int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
         }
         return Run(args, out, err);
     }
-    std::fprintf(err, "velkar: unknown command '%s' (list, run or --help)\n", argv[1].c_str());
+    std::fprintf(err, "velkar: unknown command '%s' (list, run, trace or --help)\n", argv[1].c_str());
     return 2;
 }
 

@@ -28,6 +28,7 @@
 #include "frame/platform.h"
 #include "host/platform/clock.h"
 #include "host/platform/ledger.h"
+#include "host/presenters/inspector/inspector_model.h"
 #include "host/presenters/presenter.h"
 #include "host/program/app_folder.h"
 
@@ -43,6 +44,9 @@ struct SessionOptions {
     FILE* eventTrace = nullptr;      // one line per delivered event; null: off
     FILE* glTrace = nullptr;         // one line per GL or EGL call; null: off (and no cost)
     Presenter* presenter = nullptr;  // not owned; gets every new picture of the screen
+    FILE* glTraceNamed = nullptr;    // the same in the readable form (GL_FLAT, not 0x1D00)
+    // Not owned; filled as the applet runs while its enabled flag is set (inspector_model.h).
+    InspectorModel* inspector = nullptr;
 };
 
 class Session {
