@@ -15,7 +15,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libsdl2-dev libpng-dev libfreetype-dev fonts-dejavu-core
-  xvfb xauth libxtst-dev libstb-dev valgrind
+  xvfb xauth libxtst-dev libstb-dev valgrind libimgui-dev
 )
 missing=()
 for p in "${packages[@]}"; do
