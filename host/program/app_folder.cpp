@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+
+#include "host/platform/input_file.h"
 
 namespace host {
 
@@ -32,52 +33,80 @@ bool ParseClass(const std::string& text, ClassId* out) {
 
 }  // namespace
 
-std::optional<AppFolder> LoadAppFolder(const std::string& dir, std::string* error) {
+bool IsPlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+std::optional<AppFolder> ParseManifest(const std::string& text, const std::string& dir,
+                                       const std::string& source, std::string* error) {
     auto fail = [&](const std::string& why) -> std::optional<AppFolder> {
         if (error) *error = "velkar: " + why;
         return std::nullopt;
     };
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return fail("no app folder " + dir);
-    std::string manifestPath = (fs::path(dir) / "manifest.txt").string();
-    std::ifstream in(manifestPath);
-    if (!in) return fail(dir + " has no manifest.txt; is it an app folder?");
     AppFolder app;
     app.dir = dir;
     std::string module;
     bool haveClass = false;
-    std::string line;
+    size_t at = 0;
     int number = 0;
-    while (std::getline(in, line)) {
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = Trim(text.substr(at, end - at));
+        at = end + 1;
         ++number;
-        std::string text = Trim(line);
-        if (text.empty() || text[0] == '#') continue;
-        size_t eq = text.find('=');
-        std::string where = manifestPath + " line " + std::to_string(number) + ": ";
+        if (line.empty() || line[0] == '#') continue;
+        size_t eq = line.find('=');
+        std::string where = source + " line " + std::to_string(number) + ": ";
         if (eq == std::string::npos) return fail(where + "expected key = value");
-        std::string key = Trim(text.substr(0, eq)), value = Trim(text.substr(eq + 1));
+        std::string key = Trim(line.substr(0, eq)), value = Trim(line.substr(eq + 1));
         if (key == "name") {
+            // The name makes the names of the PNG files in --out: a plain file name only.
+            if (!value.empty() && !IsPlainFileName(value))
+                return fail(where + "name must be a plain name (no '/', '\\', '.' or '..'), not '" +
+                            value + "'");
             app.name = value;
         } else if (key == "class") {
             if (!ParseClass(value, &app.classId))
                 return fail(where + "class must be a 32-bit number such as 0x0101D5E6");
             haveClass = true;
         } else if (key == "module") {
-            if (value.empty() || value.find('/') != std::string::npos)
+            if (!IsPlainFileName(value))
                 return fail(where + "module must be a file name inside the app folder");
             module = value;
         } else if (key == "title") {
             app.title = value;
         }  // other keys are for other tools
     }
-    if (!haveClass) return fail(manifestPath + " names no class");
-    if (module.empty()) return fail(manifestPath + " names no module");
+    if (!haveClass) return fail(source + " names no class");
+    if (module.empty()) return fail(source + " names no module");
     if (app.name.empty()) app.name = fs::path(dir).lexically_normal().filename().string();
     if (app.name.empty())
         app.name = fs::path(dir).lexically_normal().parent_path().filename().string();
+    if (!IsPlainFileName(app.name))
+        return fail(source + " names no app and the folder's name '" + app.name +
+                    "' cannot name files; add a name = line");
     if (app.title.empty()) app.title = app.name;
     app.modulePath = (fs::path(dir) / module).string();
     return app;
+}
+
+std::optional<AppFolder> LoadAppFolder(const std::string& dir, std::string* error) {
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+        if (error) *error = "velkar: no app folder " + dir;
+        return std::nullopt;
+    }
+    std::string manifestPath = (fs::path(dir) / "manifest.txt").string();
+    if (!fs::exists(fs::symlink_status(manifestPath, ec))) {
+        if (error) *error = "velkar: " + dir + " has no manifest.txt; is it an app folder?";
+        return std::nullopt;
+    }
+    std::optional<std::string> text =
+        ReadInputFile(manifestPath, kMaxManifestBytes, "the manifest", error);
+    if (!text) return std::nullopt;
+    return ParseManifest(*text, dir, manifestPath, error);
 }
 
 std::vector<std::string> AppSearchDirs() {

@@ -21,7 +21,14 @@ struct AppFolder {
     std::string title;
 };
 
-// Read dir/manifest.txt. Nothing and a one-line error when the folder or manifest is unusable.
+// The manifest's text parsed for the folder dir; source names it in errors ("velkar: SOURCE
+// line 3: ..."). name and module must be plain file names: they make file names.
+std::optional<AppFolder> ParseManifest(const std::string& text, const std::string& dir,
+                                       const std::string& source, std::string* error);
+// True for a name that stays inside a folder: not empty, no '/', '\\' or NUL, not "." or "..".
+bool IsPlainFileName(const std::string& name);
+
+// Read dir/manifest.txt (a regular file of at most kMaxManifestBytes, host_file.h). Nothing and a one-line error when the folder or manifest is unusable.
 std::optional<AppFolder> LoadAppFolder(const std::string& dir, std::string* error);
 
 // Folders searched for app names: beside the running program's build (../apps and

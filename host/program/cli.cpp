@@ -12,6 +12,9 @@
 #include <sstream>
 
 #include "host/program/app_folder.h"
+#include "host/program/out_files.h"
+#include "host/program/run_limits.h"
+#include "host/platform/input_file.h"
 #include "host/presenters/window/home_screen.h"
 #include "host/presenters/png_presenter.h"
 #include "host/presenters/progress_presenter.h"
@@ -46,7 +49,9 @@ const char kUsage[] =
     "  --gl-trace FILE       one line per GL or EGL call of the applet\n"
     "  --real-time           timers on the wall clock (the default in a window)\n"
     "  --virtual-time        timers on a deterministic clock (the default headless)\n"
-    "  --strict              exit 3 if the applet leaves objects or blocks behind\n"
+    "  --strict              exit 3 if the applet leaves objects, blocks or GL names behind\n"
+    "  --heap SIZE           the applet's heap budget for Helper_Malloc: bytes, or with K, M\n"
+    "                        or G (default 256M)\n"
     "  --help                this text\n"
     "\n"
     "script commands: wait MS, frames N, press KEY, release KEY, key KEY, tap KEY, suspend,\n"
@@ -65,6 +70,7 @@ struct Args {
     int width = 176, height = 220, depth = 16, scale = 0;
     std::string scriptFile, keys, outDir = "out", logFile, eventTrace, glTrace;
     uint64_t shotEvery = 0;
+    uint64_t heapBytes = Ledger::kDefaultHeapBudget;
 };
 
 bool ParseCount(const std::string& text, uint64_t* out) {
@@ -164,40 +170,34 @@ std::string ParseRunArgs(const std::vector<std::string>& argv, size_t first, Arg
             if (!next(&a->eventTrace)) return needValue();
         } else if (opt == "--gl-trace") {
             if (!next(&a->glTrace)) return needValue();
+        } else if (opt == "--heap") {
+            if (!next(&v)) return needValue();
+            if (!ParseByteSize(v, &a->heapBytes))
+                return "--heap needs a size such as 8M, 512K or 1048576 (up to 64G), not '" + v +
+                       "'";
         } else {
             return "unknown option '" + opt + "'";
         }
     }
+    if (std::string why = CheckScaledScreen(static_cast<uint64_t>(a->width),
+                                            static_cast<uint64_t>(a->height),
+                                            static_cast<uint64_t>(a->scale));
+        !why.empty())
+        return why;
     if (a->window && a->headless) return "--window and --headless exclude each other";
     if (a->realTime && a->virtualTime) return "--real-time and --virtual-time exclude each other";
     return "";
 }
 
-// Output files of the run; "-" is standard output. Closed when the run is over.
-class OutFiles {
-  public:
-    ~OutFiles() {
-        for (FILE* f : opened_) std::fclose(f);
-    }
-    bool open(const std::string& path, FILE** out, std::string* error) {
-        if (path.empty()) return true;
-        if (path == "-") {
-            *out = stdout;
-            return true;
-        }
-        FILE* f = std::fopen(path.c_str(), "w");
-        if (!f) {
-            *error = "velkar: cannot write " + path + ": " + std::strerror(errno);
-            return false;
-        }
-        opened_.push_back(f);
-        *out = f;
-        return true;
-    }
-
-  private:
-    std::vector<FILE*> opened_;
-};
+// "velkar: heap peak 1572864 of 268435456 bytes (256M)[, N requests past the budget refused]".
+std::string HeapLine(const Session& session, uint64_t budget) {
+    std::string line = "velkar: heap peak " + std::to_string(session.heapPeak()) + " of " +
+                       std::to_string(budget) + " bytes (" + FormatByteSize(budget) + ")";
+    if (uint64_t refused = session.heapRefused())
+        line += ", " + std::to_string(refused) + " request" + (refused == 1 ? "" : "s") +
+                " past the budget refused";
+    return line;
+}
 
 int List(FILE* out) {
     std::vector<std::string> dirs = AppSearchDirs();
@@ -223,11 +223,10 @@ int RunApp(const Args& a, const AppFolder& appFolder, Presenter* shownIn, FILE* 
 
     RunOptions run;
     if (!a.scriptFile.empty()) {
-        std::ifstream in(a.scriptFile);
-        if (!in) return fail("velkar: cannot read the script " + a.scriptFile, 2);
-        std::stringstream text;
-        text << in.rdbuf();
-        if (!ParseScript(text.str(), '\n', a.scriptFile, &run.script, &error))
+        std::optional<std::string> text =
+            ReadInputFile(a.scriptFile, kMaxScriptBytes, "the script", &error);
+        if (!text) return fail(error, 2);
+        if (!ParseScript(*text, '\n', a.scriptFile, &run.script, &error))
             return fail(error, 2);
         run.haveScript = true;
     }
@@ -277,9 +276,10 @@ int RunApp(const Args& a, const AppFolder& appFolder, Presenter* shownIn, FILE* 
     options.time = (window ? !a.virtualTime : a.realTime) ? TimeMode::Real : TimeMode::Virtual;
     options.log = err;
     options.presenter = presenter;
-    if (!files.open(a.logFile, &options.log, &error) ||
-        !files.open(a.eventTrace, &options.eventTrace, &error) ||
-        !files.open(a.glTrace, &options.glTrace, &error))
+    options.heapBytes = a.heapBytes;
+    if (!files.open(a.logFile, "the log", &options.log, &error) ||
+        !files.open(a.eventTrace, "the event trace", &options.eventTrace, &error) ||
+        !files.open(a.glTrace, "the GL trace", &options.glTrace, &error))
         return fail(error, 1);
 
     auto session = Session::Open(*app, options, &error);
@@ -313,7 +313,14 @@ int RunApp(const Args& a, const AppFolder& appFolder, Presenter* shownIn, FILE* 
                          session->badFrees() == 1 ? "" : "s");
         if (a.strict && status == 0) status = 3;
     }
+    // The heap line follows the report (a clean run without --strict prints none).
+    if (!held.empty() || session->badFrees() || session->heapRefused() || a.strict)
+        std::fprintf(err, "%s\n", HeapLine(*session, a.heapBytes).c_str());
     session.reset();
+    for (const std::string& failure : files.finish()) {
+        std::fprintf(err, "%s\n", failure.c_str());
+        status = 1;
+    }
     return status;
 }
 

@@ -52,7 +52,9 @@ Session::Impl::Impl(const AppFolder& app_, const SessionOptions& options_)
       files(ledger, app_.dir),
       displays(ledger, screenBitmap),
       egl(nextSerial++, ledger, screenBitmap, displays, *this),
-      shell(ledger, timers, clock, *this) {}
+      shell(ledger, timers, clock, *this) {
+    ledger.setBudget(options_.heapBytes);
+}
 
 Session::Impl::~Impl() {
     stop();
@@ -348,6 +350,8 @@ std::vector<HeldItem> Session::held() const {
 }
 
 uint64_t Session::badFrees() const { return impl_->helpers.badFrees(); }
+uint64_t Session::heapPeak() const { return impl_->ledger.peakBytes(); }
+uint64_t Session::heapRefused() const { return impl_->ledger.refusedRequests(); }
 const std::vector<std::string>& Session::logLines() const { return impl_->helpers.lines(); }
 Shell* Session::shell() { return impl_->shell.shell(); }
 AppletBase* Session::applet() { return impl_->applet; }
