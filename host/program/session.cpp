@@ -162,6 +162,8 @@ void Session::Impl::stop() {
     // No timer callback may reach a freed record, nor code that is about to be unloaded.
     timers.clear();
     UnloadModule(*this);
+    // GL names of contexts the module never destroyed are left behind with them.
+    egl.glNames().allEnded();
     leftBehind.clear();
     if (left) {
         HeldItem item;
