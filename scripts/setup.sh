@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # setup.sh - make a fresh Debian 12 machine ready to build velkar, then configure and build.
 #
-#   scripts/setup.sh [PRESET]     PRESET: default (build/) or asan (build-asan/)
+#   scripts/setup.sh [PRESET]     a configure preset: default (build/), or asan, ci, fuzz
+#                                 (build-PRESET/)
 #
 # Missing Debian packages are installed with apt-get when run as root; otherwise the script
 # stops with the exact apt-get line to run. Quiet when everything is already in place.

@@ -43,9 +43,9 @@ TEST_P(Soak, AccountingHoldsAfterEveryEvent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Soak, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<SoakCase>& info) {
-                             return info.param.applet + (info.param.host ? "_host" : "_fake") +
-                                    "_seed" + std::to_string(info.param.seed);
+                         [](const ::testing::TestParamInfo<SoakCase>& test) {
+                             return test.param.applet + (test.param.host ? "_host" : "_fake") +
+                                    "_seed" + std::to_string(test.param.seed);
                          });
 
 // The control: the host tests' probe module leaks a block and arms a timer of its own that
