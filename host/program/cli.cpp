@@ -15,6 +15,7 @@
 #include "host/presenters/window/home_screen.h"
 #include "host/presenters/png_presenter.h"
 #include "host/presenters/progress_presenter.h"
+#include "host/program/run_checks.h"
 #include "host/program/run_loop.h"
 #include "host/program/session.h"
 
@@ -47,6 +48,11 @@ const char kUsage[] =
     "  --real-time           timers on the wall clock (the default in a window)\n"
     "  --virtual-time        timers on a deterministic clock (the default headless)\n"
     "  --strict              exit 3 if the applet leaves objects or blocks behind\n"
+    "  --expect DIR          compare every shot (and --shot-every frame) with DIR's PNG of the\n"
+    "                        same name; exit 4 if one differs or is missing\n"
+    "  --tolerance N         largest difference per colour channel that matches (default 0)\n"
+    "  --update-expect       write the pictures into the --expect folder instead\n"
+    "  --junit FILE          the run's checks (pictures, leak check, exit) as JUnit XML\n"
     "  --help                this text\n"
     "\n"
     "script commands: wait MS, frames N, press KEY, release KEY, key KEY, tap KEY, suspend,\n"
@@ -65,6 +71,7 @@ struct Args {
     int width = 176, height = 220, depth = 16, scale = 0;
     std::string scriptFile, keys, outDir = "out", logFile, eventTrace, glTrace;
     uint64_t shotEvery = 0;
+    ExpectOptions expect;  // --expect, --tolerance, --update-expect, --junit
 };
 
 bool ParseCount(const std::string& text, uint64_t* out) {
@@ -164,10 +171,24 @@ std::string ParseRunArgs(const std::vector<std::string>& argv, size_t first, Arg
             if (!next(&a->eventTrace)) return needValue();
         } else if (opt == "--gl-trace") {
             if (!next(&a->glTrace)) return needValue();
+        // Golden pictures and the JUnit report (run_checks.h).
+        } else if (opt == "--expect") {
+            if (!next(&a->expect.dir) || a->expect.dir.empty()) return needValue();
+        } else if (opt == "--tolerance") {
+            uint64_t n = 0;
+            if (!next(&v)) return needValue();
+            if (!ParseCount(v, &n) || n > 255)
+                return "--tolerance must be 0 to 255, not '" + v + "'";
+            a->expect.tolerance = static_cast<int>(n);
+        } else if (opt == "--update-expect") {
+            a->expect.update = true;
+        } else if (opt == "--junit") {
+            if (!next(&a->expect.junitFile) || a->expect.junitFile.empty()) return needValue();
         } else {
             return "unknown option '" + opt + "'";
         }
     }
+    if (a->expect.update && a->expect.dir.empty()) return "--update-expect needs --expect DIR";
     if (a->window && a->headless) return "--window and --headless exclude each other";
     if (a->realTime && a->virtualTime) return "--real-time and --virtual-time exclude each other";
     return "";
@@ -312,6 +333,22 @@ int RunApp(const Args& a, const AppFolder& appFolder, Presenter* shownIn, FILE* 
                          static_cast<unsigned long long>(session->badFrees()),
                          session->badFrees() == 1 ? "" : "s");
         if (a.strict && status == 0) status = 3;
+    }
+    // Golden pictures, and the run's checks as JUnit XML (run_checks.h).
+    if (!a.expect.dir.empty() || !a.expect.junitFile.empty()) {
+        RunFacts facts;
+        facts.app = app->name;
+        // Headless, the PNG presenter's last file is the run's final picture.
+        std::vector<std::string> written = window ? std::vector<std::string>() : png.writtenFiles();
+        std::string last = written.empty() ? "" : written.back();
+        facts.pictures = PicturesToCheck(result.shots, written, last);
+        facts.strict = a.strict;
+        if (!held.empty() || session->badFrees())
+            facts.leftBehind = app->name + " left " + std::to_string(held.size()) +
+                               " items behind, " + std::to_string(session->badFrees()) +
+                               " bad frees";
+        facts.status = status;
+        status = FinishRunChecks(a.expect, facts, out, err);
     }
     session.reset();
     return status;
