@@ -15,6 +15,7 @@
 #include "host/presenters/window/home_screen.h"
 #include "host/presenters/png_presenter.h"
 #include "host/presenters/progress_presenter.h"
+#include "host/program/new_project.h"
 #include "host/program/run_checks.h"
 #include "host/program/run_loop.h"
 #include "host/program/session.h"
@@ -25,6 +26,7 @@ namespace {
 
 const char kUsage[] =
     "usage: velkar list\n"
+    "       velkar new NAME [DIR]        write a new applet project (DIR defaults to NAME)\n"
     "       velkar run APP [options]     APP: an app name (see list) or an app folder\n"
     "       velkar [run] [options]       no APP, in a window: the home screen, a list of the\n"
     "                                    apps to run (Esc in an app comes back to it)\n"
@@ -413,6 +415,7 @@ int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
         }
         return List(out);
     }
+    if (argv[1] == "new") return NewProjectCommand(argv, out, err);  // new_project.h
     if (argv[1] == "run") {
         for (size_t i = 2; i < argv.size(); ++i)
             if (argv[i] == "--help" || argv[i] == "-h") {
