@@ -57,6 +57,7 @@ a CMake package and a pkg-config file for building applets, `velkar new` to star
 golden-frame tests (velkar run --expect).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "libc6, libstdc++6, libgcc-s1, libegl1, libgles1, libegl-mesa0, libgl1-mesa-dri, libpng16-16, libsdl2-2.0-0, libfreetype6, fonts-dejavu-core")
