@@ -17,6 +17,7 @@ packages=(
   libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libsdl2-dev libpng-dev libfreetype-dev fonts-dejavu-core
   xvfb xauth libxtst-dev libstb-dev valgrind
+  libcli11-dev libtomlplusplus-dev
 )
 missing=()
 for p in "${packages[@]}"; do
