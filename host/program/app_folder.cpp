@@ -109,17 +109,48 @@ std::optional<AppFolder> LoadAppFolder(const std::string& dir, std::string* erro
     return ParseManifest(*text, dir, manifestPath, error);
 }
 
-std::vector<std::string> AppSearchDirs() {
+std::vector<std::string> AppSearchDirs(const AppSearchPlaces& places) {
+    std::vector<std::string> candidates;
+    std::string list = places.velkarApps;
+    for (size_t start = 0; start <= list.size();) {
+        size_t end = list.find(':', start);
+        if (end == std::string::npos) end = list.size();
+        if (end > start) candidates.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    if (!places.programDir.empty()) {
+        fs::path above = fs::path(places.programDir).parent_path();
+        for (const char* sub : {"apps", "tests/apps", "lib/velkar/apps", "share/velkar/apps"})
+            candidates.push_back((above / sub).string());
+    }
+    if (!places.dataHome.empty())
+        candidates.push_back((fs::path(places.dataHome) / "velkar/apps").string());
+    else if (!places.home.empty())
+        candidates.push_back((fs::path(places.home) / ".local/share/velkar/apps").string());
+
     std::vector<std::string> dirs;
     std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return dirs;
-    fs::path build = exe.parent_path().parent_path();
-    for (const char* sub : {"apps", "tests/apps"}) {
-        fs::path dir = build / sub;
-        if (fs::is_directory(dir, ec)) dirs.push_back(dir.string());
-    }
+    for (const std::string& dir : candidates)
+        if (fs::is_directory(dir, ec) && std::find(dirs.begin(), dirs.end(), dir) == dirs.end())
+            dirs.push_back(dir);
     return dirs;
+}
+
+std::vector<std::string> AppSearchDirs() {
+    auto env = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    };
+    AppSearchPlaces places;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) places.programDir = exe.parent_path().string();
+    places.velkarApps = env("VELKAR_APPS");
+    // XDG: a relative XDG_DATA_HOME is invalid and ignored.
+    places.dataHome = env("XDG_DATA_HOME");
+    if (!places.dataHome.empty() && places.dataHome[0] != '/') places.dataHome.clear();
+    places.home = env("HOME");
+    return AppSearchDirs(places);
 }
 
 std::optional<AppFolder> FindApp(const std::string& app, const std::vector<std::string>& searchDirs,
@@ -153,7 +184,13 @@ std::vector<AppFolder> ListApps(const std::vector<std::string>& searchDirs) {
         }
         std::sort(here.begin(), here.end(),
                   [](const AppFolder& a, const AppFolder& b) { return a.name < b.name; });
-        apps.insert(apps.end(), here.begin(), here.end());
+        // FindApp looks for a folder's name: the first folder of a name hides the later ones.
+        auto folderName = [](const AppFolder& app) { return fs::path(app.dir).filename(); };
+        for (const AppFolder& app : here)
+            if (std::none_of(apps.begin(), apps.end(), [&](const AppFolder& seen) {
+                    return folderName(seen) == folderName(app);
+                }))
+                apps.push_back(app);
     }
     return apps;
 }

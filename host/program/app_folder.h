@@ -31,8 +31,18 @@ bool IsPlainFileName(const std::string& name);
 // Read dir/manifest.txt (a regular file of at most kMaxManifestBytes, host_file.h). Nothing and a one-line error when the folder or manifest is unusable.
 std::optional<AppFolder> LoadAppFolder(const std::string& dir, std::string* error);
 
-// Folders searched for app names: beside the running program's build (../apps and
-// ../tests/apps relative to the executable's folder), those that exist.
+// Where apps are looked for, in this order: every folder of velkarApps (a ':' list, from
+// VELKAR_APPS), then beside the program: its build's ../apps and ../tests/apps, an
+// installation's ../lib/velkar/apps and ../share/velkar/apps, then the user's own
+// dataHome/velkar/apps (XDG_DATA_HOME, else home/.local/share). Only folders that exist count.
+struct AppSearchPlaces {
+    std::string programDir;  // the folder of the running program
+    std::string velkarApps;
+    std::string dataHome;
+    std::string home;
+};
+std::vector<std::string> AppSearchDirs(const AppSearchPlaces& places);
+// The same for the running program and its environment.
 std::vector<std::string> AppSearchDirs();
 
 // APP as given on the command line: a path to an app folder (it contains a '/' or names an
@@ -40,7 +50,8 @@ std::vector<std::string> AppSearchDirs();
 std::optional<AppFolder> FindApp(const std::string& app, const std::vector<std::string>& searchDirs,
                                  std::string* error);
 
-// Every readable app folder directly inside the search folders, in name order.
+// Every readable app folder directly inside the search folders, in name order per folder; a name
+// found in an earlier folder hides the same name later (as FindApp finds the first).
 std::vector<AppFolder> ListApps(const std::vector<std::string>& searchDirs);
 
 }  // namespace host

@@ -295,9 +295,9 @@ TEST_P(HostInputs, AnswerWithOneLineAndNeitherCrashNorHangNorWriteOutside) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, HostInputs, ::testing::ValuesIn(kProgramCases),
-                         [](const ::testing::TestParamInfo<ProgramCase>& info) {
-                             std::string name = std::to_string(info.index) + "_";
-                             for (const char* p = info.param.row; *p; ++p)
+                         [](const ::testing::TestParamInfo<ProgramCase>& tested) {
+                             std::string name = std::to_string(tested.index) + "_";
+                             for (const char* p = tested.param.row; *p; ++p)
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return name;
                          });
@@ -451,9 +451,9 @@ TEST_P(GuardedGl, RefusesWhatMesaWouldTrustAndTheAppletSeesTheError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, GuardedGl, ::testing::ValuesIn(kGlCases),
-                         [](const ::testing::TestParamInfo<GlCase>& info) {
+                         [](const ::testing::TestParamInfo<GlCase>& tested) {
                              std::string name;
-                             for (const char* p = info.param.name; *p; ++p)
+                             for (const char* p = tested.param.name; *p; ++p)
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return name;
                          });

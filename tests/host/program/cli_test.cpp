@@ -192,3 +192,26 @@ TEST(Cli, ScriptShotsAndFramesNoteWhenNothingIsArmed) {
 }
 
 }  // namespace
+
+namespace {
+
+// --opt value and --opt=value, and options without a command, all reach the same run.
+TEST(Cli, ValueFormsAndTheImplicitRunCommand) {
+    TempDir dir;
+    const std::vector<std::vector<std::string>> forms = {
+        {"run", VELKAR_SPINE_APP_DIR, "--headless", "--frames", "3", "--out", dir / "a"},
+        {"run", VELKAR_SPINE_APP_DIR, "--headless", "--frames=3", "--out=" + dir / "a"},
+        {"--headless", "--frames=3", VELKAR_SPINE_APP_DIR, "--out", dir / "a"},
+        {"run", "--keys", "frames 1", VELKAR_SPINE_APP_DIR, "--keys=frames 2", "--headless",
+         "--out", dir / "a", "--keys", "frames 9", "--frames", "9", "--frames", "3"},
+    };
+    for (const auto& args : forms) {
+        Outcome o = RunVelkar(args);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.out, "velkar: wrote " + dir / "a/velkar_spine.png\n") << args[1];
+        std::string log = o.err;
+        EXPECT_NE(log.find("spine started"), std::string::npos) << log;
+    }
+}
+
+}  // namespace
