@@ -1,22 +1,54 @@
-// gl_names.h - host side (graphics): the symbolic names of OpenGL ES 1.x and EGL enumerants.
+// gl_names.h - host side: what the host keeps of one session's GL beside Mesa: the texture
+// names alive in each context, and the error the GL guard answered for glGetError.
 //
-// One table for everything that shows GL values to a person: the readable GL trace, `velkar
-// trace` and the inspector's GL panel. Values without a name read as hex, as the plain trace has.
+// Names still alive when their context goes (eglDestroyContext, eglTerminate, the end of the
+// session) are entered in the ledger ("GL texture 3 (64x64)"), so that the end-of-run report
+// lists them and --strict counts them.
 #pragma once
 
+#include <GLES/gl.h>
+
 #include <cstdint>
-#include <string>
+#include <vector>
+
+#include "host/platform/ledger.h"
 
 namespace host {
 
-// "GL_FLAT" for 0x1D00, or null when the value has no GL ES 1.x name.
-const char* GlEnumName(uint32_t value);
-// "EGL_SUCCESS" for 0x3000, or null.
-const char* EglEnumName(uint32_t value);
-// A value passed to (or answered by, with param "") the entry point function's parameter param,
-// named as that parameter means it: glClear's mask as "GL_COLOR_BUFFER_BIT | ...", glDrawArrays'
-// mode as "GL_TRIANGLES", glGetError's 0 as "GL_NO_ERROR", EGL names for egl* functions;
-// "0x%04X" for a value with no name.
-std::string SymbolicValue(const char* function, const char* param, uint32_t value);
+class GlNames {
+  public:
+    explicit GlNames(Ledger& ledger) : ledger_(ledger) {}
+
+    // Textures of the context (the adapter's handle; 0: none current, nothing kept).
+    void generated(uintptr_t context, const GLuint* names, GLsizei n);
+    void deleted(uintptr_t context, const GLuint* names, GLsizei n);
+    void sized(uintptr_t context, GLuint name, GLsizei width, GLsizei height);
+    size_t alive() const { return textures_.size(); }
+    // The context went: its names still alive go into the ledger.
+    void contextEnded(uintptr_t context);
+    // The session ends: every context's names.
+    void allEnded();
+
+    // The guard's error: the first one is kept until glGetError takes it.
+    void setError(GLenum error) {
+        if (pending_ == GL_NO_ERROR) pending_ = error;
+    }
+    GLenum takeError() {
+        GLenum e = pending_;
+        pending_ = GL_NO_ERROR;
+        return e;
+    }
+
+  private:
+    struct Texture {
+        uintptr_t context;
+        GLuint name;
+        GLsizei width, height;  // of level 0; 0 x 0 before glTexImage2D
+    };
+    void enter(const Texture& t);
+    Ledger& ledger_;
+    std::vector<Texture> textures_;
+    GLenum pending_ = GL_NO_ERROR;
+};
 
 }  // namespace host

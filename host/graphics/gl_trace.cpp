@@ -14,7 +14,8 @@
 #include <type_traits>
 
 #include "host/graphics/egl_service.h"
-#include "host/graphics/gl_names.h"
+#include "host/graphics/gl_enum_names.h"
+#include "host/graphics/gl_guard.h"
 #include "host/graphics/gl_service.h"
 #include "host/platform/current_call.h"
 
@@ -216,6 +217,12 @@ void AppendValue(std::string& out, GlTrace& trace, const EntrySpec& spec, const 
     if (a.pointer) {
         if (!a.p) {
             out += "null";
+        } else if (GuardRefusedLastCall() && (std::strcmp(spec.name, "glLoadMatrixx") == 0 ||
+                                              std::strcmp(spec.name, "glMultMatrixx") == 0 ||
+                                              std::strcmp(spec.name, "glTexImage2D") == 0 ||
+                                              std::strcmp(spec.name, "glTexSubImage2D") == 0)) {
+            // The guard refused the call: what the pointer promises may not be there to read.
+            out += "refused";
         } else if (p.name == "m" && (std::strcmp(spec.name, "glLoadMatrixx") == 0 ||
                                      std::strcmp(spec.name, "glMultMatrixx") == 0)) {
             const auto* m = static_cast<const GLfixed*>(a.p);
@@ -280,6 +287,11 @@ T ArgAs(const ArgList& list, int i) {
 // What the inspection keeps of a call that has just returned.
 void Inspect(GlInspection& in, const EntrySpec& spec, const ArgList& a) {
     TextureTracker& t = in.textures;
+    // What the guard refused never reached GL: no texture was made, changed or deleted.
+    bool guarded = spec.watch == Watch::GenTextures || spec.watch == Watch::DeleteTextures ||
+                   spec.watch == Watch::TexImage || spec.watch == Watch::TexSubImage ||
+                   spec.watch == Watch::CopyTexImage || spec.watch == Watch::CompressedTexImage;
+    if (guarded && GuardRefusedLastCall()) return;
     switch (spec.watch) {
     case Watch::GenTextures:
         t.generated(ArgAs<int>(a, 0), ArgAs<const GLuint*>(a, 1));
@@ -333,7 +345,7 @@ void AfterCall(GlTrace* trace, const EntrySpec& spec, const ArgList& list, const
         if (result && result->i) in->addError("glGetError", static_cast<uint32_t>(result->i));
     } else if (recording && spec.gl) {
         // Each call's error, read now; the applet's next glGetError answers the first one.
-        GLenum error = MesaGLOps().glGetError();
+        GLenum error = GuardedGLOps().glGetError();
         if (error) {
             if (!in->pendingError) in->pendingError = error;
             in->addError(named, error);
@@ -379,7 +391,7 @@ R Traced(const EntrySpec& spec, const ArgList& list, F call) {
 #define VELKAR_GL_ENTRY(ret, name, params, args)                                                 \
     ret GL_APIENTRY Trace_##name params {                                                        \
         static const EntrySpec spec = ParseEntry(#name, #ret, #params);                          \
-        return Traced<ret>(spec, MakeArgs args, [&]() -> ret { return MesaGLOps().name args; }); \
+        return Traced<ret>(spec, MakeArgs args, [&]() -> ret { return GuardedGLOps().name args; }); \
     }
 #define VELKAR_EGL_ENTRY(ret, name, params, args)                               \
     ret EGLAPIENTRY Trace_##name params {                                       \
@@ -464,7 +476,7 @@ std::string ReadableTraceLine(const std::string& line) {
 
 const GLServiceOps& TracingGLOps() {
     static const GLServiceOps ops = [] {
-        GLServiceOps o = MesaGLOps();
+        GLServiceOps o = GuardedGLOps();
 #define VELKAR_GL_ENTRY(ret, name, params, args) o.name = &Trace_##name;
 #define VELKAR_EGL_ENTRY(ret, name, params, args)
 #include "frame/gl_entry_points.def"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <map>
 
-#include "host/graphics/gl_names.h"
+#include "host/graphics/gl_enum_names.h"
 #include "host/program/event_names.h"
 #include "host/program/keys.h"
 #include "host/program/leak_report.h"
@@ -168,8 +168,8 @@ void InspectorRecorder::refresh() {
     refreshErrors();
     if (model_.open || s.stopped) {
         model_.held = s.stopped ? s.leftBehind : s.ledger.held();
-        model_.heapInUse = s.ledger.blockBytes();
-        model_.heapPeak = s.ledger.peakBlockBytes();
+        model_.heapInUse = s.ledger.bytesInUse();
+        model_.heapPeak = s.ledger.peakBytes();
         model_.blocks = s.ledger.blockCount();
         model_.report = LeakReport(s.app.name, model_.held, s.helpers.badFrees());
     }

@@ -55,6 +55,7 @@ Session::Impl::Impl(const AppFolder& app_, const SessionOptions& options_)
       displays(ledger, screenBitmap),
       egl(nextSerial++, ledger, screenBitmap, displays, *this),
       shell(ledger, timers, clock, *this) {
+    ledger.setBudget(options_.heapBytes);
     if (options.inspector && options.inspector->enabled)
         inspector = std::make_unique<InspectorRecorder>(*options.inspector, *this);
 }
@@ -178,6 +179,8 @@ void Session::Impl::stop() {
     // No timer callback may reach a freed record, nor code that is about to be unloaded.
     timers.clear();
     UnloadModule(*this);
+    // GL names of contexts the module never destroyed are left behind with them.
+    egl.glNames().allEnded();
     leftBehind.clear();
     if (left) {
         HeldItem item;
@@ -367,6 +370,8 @@ std::vector<HeldItem> Session::held() const {
 }
 
 uint64_t Session::badFrees() const { return impl_->helpers.badFrees(); }
+uint64_t Session::heapPeak() const { return impl_->ledger.peakBytes(); }
+uint64_t Session::heapRefused() const { return impl_->ledger.refusedRequests(); }
 const std::vector<std::string>& Session::logLines() const { return impl_->helpers.lines(); }
 Shell* Session::shell() { return impl_->shell.shell(); }
 AppletBase* Session::applet() { return impl_->applet; }

@@ -149,7 +149,7 @@ TEST_P(SpineWindow, ShowsTheClearedFramesScaledWithTheRateInTheTitle) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, SpineWindow,
                          ::testing::Values(DepthCase{"16", 6}, DepthCase{"32", 2}),
-                         [](const auto& info) { return std::string("depth") + info.param.depth; });
+                         [](const auto& test) { return std::string("depth") + test.param.depth; });
 
 TEST_F(WindowOnXvfb, F1ShowsTheInspectorBesideTheExactScreenAndF1HidesIt) {
     // The spine clears to (64, 128, 191) at depth 32. With the inspector open the window is

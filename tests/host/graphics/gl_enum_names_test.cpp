@@ -1,6 +1,6 @@
-// gl_names_test.cpp - test side: GL ES and EGL enumerants by name, in the context of the
+// gl_enum_names_test.cpp - test side: GL ES and EGL enumerants by name, in the context of the
 // parameter that takes them, and plain trace lines turned into the readable form.
-#include "host/graphics/gl_names.h"
+#include "host/graphics/gl_enum_names.h"
 
 #include <gtest/gtest.h>
 
