@@ -29,3 +29,8 @@ if command -v valgrind >/dev/null; then
 fi
 echo "## Asset loading (velkar_asset_bench)"
 "$build/bench/velkar_asset_bench" "${gb[@]}"
+if command -v xvfb-run >/dev/null; then
+  echo
+  echo "## The window against headless, key latency (velkar_window_bench, under Xvfb)"
+  xvfb-run -a -s '-screen 0 1920x1080x24 -nolisten tcp' "$build/bench/velkar_window_bench"
+fi

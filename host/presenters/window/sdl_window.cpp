@@ -11,7 +11,9 @@
 // while it draws, the event thread while it pumps events (SDL's renderer reacts to a resize
 // inside the pump) and never waits for it past the moment its caller must be back, i.e. the
 // next timer. A drawing thread's XSync can read input off the X connection; it then writes
-// wakeFd_ so that a wait for input on the connection ends at once.
+// wakeFd_ so that a wait for input on the connection ends at once. While the inspector is open
+// its panels show what the run writes on the event thread, so the window is drawn there, in the
+// wait for input (drawForInspector), and the applet's rate is no longer kept apart from it.
 #include "host/presenters/window/sdl_window.h"
 
 #include <SDL2/SDL.h>
@@ -136,6 +138,7 @@ std::unique_ptr<SdlWindowPresenter> SdlWindowPresenter::Create(std::string* erro
 
 SdlWindowPresenter::~SdlWindowPresenter() {
     stopPainter();
+    inspector_.reset();  // ImGui's textures belong to the renderer
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -194,6 +197,8 @@ bool SdlWindowPresenter::open(const PresenterConfig& config, std::string* error)
     }
     baseTitle_ = config.appName.empty() ? std::string("velkar") : "velkar - " + config.appName;
     int windowWidth = config.width * scale, windowHeight = config.height * scale;
+    inspector_->setScreen(config.width, config.height, scale, config.outDir);
+    inspector_->windowSize(&windowWidth, &windowHeight);
     if (!window_) {
         window_ =
             SDL_CreateWindow(baseTitle_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -209,6 +214,7 @@ bool SdlWindowPresenter::open(const PresenterConfig& config, std::string* error)
             window_ = nullptr;
             return false;
         }
+        inspector_->attach(window_, renderer_);
         SDL_DisplayMode mode;
         if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
             drawEvery_ = std::chrono::microseconds(1000000 / mode.refresh_rate);
@@ -219,6 +225,7 @@ bool SdlWindowPresenter::open(const PresenterConfig& config, std::string* error)
     }
     scale_ = scale;
     if (!ensureTexture(config.width, config.height, config.depth, error)) return false;
+    inspector_->setScreen(config.width, config.height, scale, config.outDir);
     SDL_SetWindowTitle(window_, baseTitle_.c_str());
     std::snprintf(titleBuffer_, sizeof titleBuffer_, "%s", baseTitle_.c_str());
     if (!closed_) SDL_ShowWindow(window_);
@@ -246,15 +253,19 @@ void SdlWindowPresenter::drawNewest(bool again) {
         SDL_UnlockTexture(texture_);
     }
     buffer_.release();
-    // Black around the picture only where the window is larger than it (resized by hand).
-    int outputWidth = 0, outputHeight = 0;
-    SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
-    if (outputWidth != width_ * scale_ || outputHeight != height_ * scale_) {
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
+    if (inspector_->isOpen()) {
+        inspector_->draw(texture_, NowMs());  // the screen at its place, the panels; presents
+    } else {
+        // Black around the picture only where the window is larger than it (resized by hand).
+        int outputWidth = 0, outputHeight = 0;
+        SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+        if (outputWidth != width_ * scale_ || outputHeight != height_ * scale_) {
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            SDL_RenderClear(renderer_);
+        }
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
     }
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
     drawn_ = true;
     if (LatencyProbe* probe = latency_) probe->shown(picture.frame, LatencyProbe::NowNs());
     // Presenting may have read input off the X connection: wake a wait that watches it.
@@ -305,10 +316,23 @@ void SdlWindowPresenter::paintLoop() {
         lock.unlock();
         {
             std::lock_guard<std::timed_mutex> video(video_);
-            drawNewest(again);
+            // The open inspector's panels read what the run writes on the event thread: it
+            // is drawn there (drawForInspector).
+            if (!inspector_->isOpen()) drawNewest(again);
         }
         lock.lock();
     }
+}
+
+void SdlWindowPresenter::drawForInspector(Steady::time_point until) {
+    uint64_t now = NowMs();
+    if (!inspector_->isOpen() || !drawn_) return;
+    if (!buffer_.waiting() && !inspector_->due(now)) return;
+    if (Steady::now() < lastInspectorDraw_ + drawEvery_) return;
+    std::unique_lock<std::timed_mutex> video(video_, std::defer_lock);
+    if (!video.try_lock_until(until)) return;
+    lastInspectorDraw_ = Steady::now();
+    drawNewest(true);
 }
 
 void SdlWindowPresenter::wakePainter() {
@@ -361,6 +385,10 @@ void SdlWindowPresenter::releaseAll(std::vector<InputEvent>& events) {
 }
 
 void SdlWindowPresenter::translate(const SDL_Event& event, std::vector<InputEvent>& events) {
+    if (inspector_->handleEvent(event)) {
+        if (drawn_) drawNewest(true);  // opened, closed, or its panels changed
+        return;
+    }
     switch (event.type) {
     case SDL_QUIT:
         closed_ = true;
@@ -460,9 +488,12 @@ void SdlWindowPresenter::waitInput(int timeoutMs, std::vector<InputEvent>& event
             events.push_back(InputEvent{InputKind::Quit, 0});
             return;
         }
+        drawForInspector(end);
         now = Steady::now();
         if (events.size() > before || now >= end) break;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+        if (inspector_->isOpen())  // its panels follow the run
+            left = std::min<long long>(left, std::chrono::duration_cast<std::chrono::milliseconds>(drawEvery_).count());
         // Not SDL_WaitEventTimeout: on X11 it can leave a message to this window in flight that
         // fails once the window is gone (window_wait.cpp).
         arrived = WaitForWindowInput(connection_, wakeFd_, std::max<int>(1, static_cast<int>(left)));
@@ -485,6 +516,7 @@ bool SdlWindowPresenter::readBack(std::vector<uint8_t>& rgb, int* width, int* he
     SDL_Rect all{0, 0, w, h};
     int result = SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_RGB24, rgb.data(), w * 3);
     SDL_RenderSetLogicalSize(renderer_, width_, height_);
+    inspector_->applyLayout();
     if (result != 0) return false;
     if (width) *width = w;
     if (height) *height = h;

@@ -1,4 +1,4 @@
-// presenter_window_sdl.h - host side: the velkar window, an SDL2 presenter with keyboard input.
+// sdl_window.h - host side: the velkar window, an SDL2 presenter with keyboard input.
 //
 // Shows the screen bitmap scaled by a whole factor (nearest pixel), the frame rates in the title,
 // and turns the keyboard into handset keys (window_keys.h). A swap only copies the picture; a
@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/presenters/window/inspector_overlay.h"
 #include "host/presenters/presenter.h"
 #include "host/presenters/window/latency_probe.h"
 #include "host/presenters/window/presentation_buffer.h"
@@ -48,6 +49,8 @@ class SdlWindowPresenter : public Presenter {
     // Esc answers Quit once; closing the window answers Quit now and at every later call, so
     // that whoever runs next (e.g. the home screen after an applet) quits as well.
     void waitInput(int timeoutMs, std::vector<InputEvent>& events) override;
+    // The inspector's model (F1 shows it beside the screen).
+    InspectorModel* inspector() override { return &inspector_->model(); }
 
     // The scale the window shows the screen at (after open()).
     int scale() const { return scale_; }
@@ -74,6 +77,7 @@ class SdlWindowPresenter : public Presenter {
     void drawNewest(bool again);  // the newest picture (again: even if drawn before), now
     void updateTitle(bool force);
     void paintLoop();  // the drawing thread
+    void drawForInspector(Steady::time_point until);  // the event thread, while it is open
     void wakePainter();
     void stopPainter();
     void pump(Steady::time_point until, std::vector<InputEvent>& events);
@@ -104,6 +108,7 @@ class SdlWindowPresenter : public Presenter {
     bool redraw_ = false;  // the window was uncovered or resized
     bool idle_ = false;    // waiting with nothing to draw
     Steady::time_point lastDraw_{}, lastTitle_{};
+    Steady::time_point lastInspectorDraw_{};  // the event thread's
     Steady::duration drawEvery_ = std::chrono::microseconds(16667);  // one display refresh
     LatencyProbe* latency_ = nullptr;
 
@@ -112,6 +117,7 @@ class SdlWindowPresenter : public Presenter {
     // The handset key each pressed desktop key (by scancode) reported, so that its release
     // reports the same key even when the modifiers changed meanwhile.
     std::array<uint16_t, 512> pressed_{};
+    std::unique_ptr<InspectorOverlay> inspector_ = std::make_unique<InspectorOverlay>();
 };
 
 // The largest whole scale at which a width x height screen fits within usable (the desktop's
