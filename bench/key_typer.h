@@ -17,7 +17,9 @@ class KeyTyper {
   public:
     KeyTyper(unsigned long window, int keys) : window_(window), keys_(keys) {}
     ~KeyTyper() { join(); }
-    void start() { thread_ = std::thread([this] { type(); }); }
+    void start() {
+        thread_ = std::thread([this] { type(); });
+    }
     void join() {
         if (thread_.joinable()) thread_.join();
     }

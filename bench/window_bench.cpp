@@ -76,8 +76,8 @@ bool RunFor(const host::AppFolder& app, host::Presenter& presenter, uint64_t ms,
     auto session = host::Session::Open(app, options, error);
     if (!session) return false;
     host::RunOptions run;
-    std::string script = (app.name == "velkar_01" ? "tap select; " : "") +
-                         std::string("wait ") + std::to_string(ms);
+    std::string script =
+        (app.name == "velkar_01" ? "tap select; " : "") + std::string("wait ") + std::to_string(ms);
     if (!host::ParseScript(script, ';', "bench", &run.script, error)) return false;
     run.haveScript = true;
     host::RunResult result = host::RunSession(*session, presenter, run);
@@ -95,9 +95,9 @@ double Percentile(std::vector<double> v, double p) {
 }
 
 struct Latency {
-    double medianMs = 0, p95Ms = 0;  // the X request to the present
+    double medianMs = 0, p95Ms = 0;          // the X request to the present
     double readMedianMs = 0, readP95Ms = 0;  // the window reading it to the present
-    double toSwapMs = 0, toShowMs = 0;  // medians: handed -> swapped, swapped -> shown
+    double toSwapMs = 0, toShowMs = 0;       // medians: handed -> swapped, swapped -> shown
     size_t samples = 0;
 };
 
@@ -149,9 +149,10 @@ int main(int argc, char** argv) {
                 largest, o.seconds, loads[0]);
     uint64_t ms = static_cast<uint64_t>(o.seconds) * 1000;
 
-    std::printf("frames a second, median of %d rounds (each round runs headless and every scale, "
-                "in turn, the order reversed every other round); ratio: window over headless\n\n",
-                o.rounds);
+    std::printf(
+        "frames a second, median of %d rounds (each round runs headless and every scale, "
+        "in turn, the order reversed every other round); ratio: window over headless\n\n",
+        o.rounds);
     std::printf("| app | headless fps | scale | window fps | ratio | shown/s | dropped/s |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
     std::vector<host::AppFolder> apps;
@@ -197,11 +198,13 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
 
-    std::printf("\nkey latency, %d presses (Up) each, ms: from the XTEST request / from the window "
-                "reading the key, to the present of the first frame drawn after it\n\n",
-                o.keys);
-    std::printf("| app | scale | median | 95th | read->shown median | 95th | handed->swapped | "
-                "swapped->shown | presses |\n");
+    std::printf(
+        "\nkey latency, %d presses (Up) each, ms: from the XTEST request / from the window "
+        "reading the key, to the present of the first frame drawn after it\n\n",
+        o.keys);
+    std::printf(
+        "| app | scale | median | 95th | read->shown median | 95th | handed->swapped | "
+        "swapped->shown | presses |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|\n");
     for (const host::AppFolder& app : apps) {
         for (int scale : {1, largest}) {
@@ -227,7 +230,8 @@ int main(int argc, char** argv) {
             typer.join();
             window->setLatencyProbe(nullptr);
             if (!ran || !typer.ok()) {
-                std::fprintf(stderr, "%s\n", ran ? "velkar_window_bench: XTEST failed" : error.c_str());
+                std::fprintf(stderr, "%s\n",
+                             ran ? "velkar_window_bench: XTEST failed" : error.c_str());
                 return 1;
             }
             Latency l = Summarise(typer.sent(), probe.complete());

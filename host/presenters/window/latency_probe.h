@@ -15,7 +15,7 @@ namespace host {
 
 struct KeyLatency {
     uint16_t key = 0;
-    int64_t readNs = 0;     // steady clock (std::chrono::steady_clock), nanoseconds
+    int64_t readNs = 0;  // steady clock (std::chrono::steady_clock), nanoseconds
     int64_t handedNs = 0;
     int64_t swappedNs = 0;
     int64_t shownNs = 0;

@@ -75,6 +75,11 @@ void PresentationBuffer::release() {
     reading_ = -1;
 }
 
+bool PresentationBuffer::fits(const ScreenView& screen) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return screen.width == width_ && screen.height == height_ && screen.depth == depth_;
+}
+
 bool PresentationBuffer::waiting() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return newest_ >= 0 && !taken_;

@@ -48,6 +48,9 @@ class PresentationBuffer {
     // shown and those swapped since the last one shown as dropped. One taker at a time.
     bool take(Picture* out, uint64_t nowMs, bool again = false);
     void release();
+    // Whether screen has the size and depth of the slots (else put() makes new ones, which
+    // must not happen while a picture is taken).
+    bool fits(const ScreenView& screen) const;
     // Whether a picture waits that take() has not had yet.
     bool waiting() const;
     uint64_t lastFrame() const;  // the frame number of the newest picture put
@@ -62,8 +65,8 @@ class PresentationBuffer {
     std::array<std::vector<uint8_t>, kSlots> slots_;
     std::array<uint64_t, kSlots> frames_{};
     int width_ = 0, height_ = 0, depth_ = 0;
-    int newest_ = -1;   // the slot of the newest picture
-    int reading_ = -1;  // the slot take() handed out
+    int newest_ = -1;    // the slot of the newest picture
+    int reading_ = -1;   // the slot take() handed out
     bool taken_ = true;  // newest_ has been taken
     uint64_t lastPut_ = 0, lastShown_ = 0;
     FrameTotals totals_;

@@ -83,13 +83,13 @@ void CopyInto(const PresentationBuffer::Picture& picture, uint32_t format, void*
             auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
                                                     static_cast<size_t>(y) * pitch);
             if (picture.depth == 32) {
-                std::memcpy(out, static_cast<const uint32_t*>(picture.pixels) +
-                                     static_cast<size_t>(y) * w,
-                            static_cast<size_t>(w) * 4);
+                std::memcpy(
+                    out, static_cast<const uint32_t*>(picture.pixels) + static_cast<size_t>(y) * w,
+                    static_cast<size_t>(w) * 4);
                 continue;
             }
-            const uint16_t* in = static_cast<const uint16_t*>(picture.pixels) +
-                                 static_cast<size_t>(y) * w;
+            const uint16_t* in =
+                static_cast<const uint16_t*>(picture.pixels) + static_cast<size_t>(y) * w;
             for (int x = 0; x < w; ++x) {
                 Rgb c = UnpackRgb565(in[x]);
                 out[x] = PackXrgb8888(c.r, c.g, c.b);
@@ -325,12 +325,11 @@ void SdlWindowPresenter::paintLoop() {
 }
 
 void SdlWindowPresenter::drawForInspector(Steady::time_point until) {
-    uint64_t now = NowMs();
-    if (!inspector_->isOpen() || !drawn_) return;
-    if (!buffer_.waiting() && !inspector_->due(now)) return;
+    if (!inspector_->isOpen()) return;
+    if (!buffer_.waiting() && !inspector_->due(NowMs())) return;
     if (Steady::now() < lastInspectorDraw_ + drawEvery_) return;
     std::unique_lock<std::timed_mutex> video(video_, std::defer_lock);
-    if (!video.try_lock_until(until)) return;
+    if (!video.try_lock_until(until) || !drawn_) return;
     lastInspectorDraw_ = Steady::now();
     drawNewest(true);
 }
@@ -352,17 +351,33 @@ void SdlWindowPresenter::stopPainter() {
     painter_.join();
 }
 
+void SdlWindowPresenter::setLatencyProbe(LatencyProbe* probe) {
+    std::lock_guard<std::timed_mutex> video(video_);  // the drawing thread reads it with it held
+    latency_ = probe;
+}
+
+void SdlWindowPresenter::put(const ScreenView& screen, uint64_t frame) {
+    if (buffer_.fits(screen)) {
+        buffer_.put(screen, frame, NowMs());
+        return;
+    }
+    // Only a caller that skipped open() for this screen gets here: new slots, and none may be
+    // being drawn meanwhile (the drawing thread takes a picture with video_ held).
+    std::lock_guard<std::timed_mutex> video(video_);
+    buffer_.put(screen, frame, NowMs());
+}
+
 void SdlWindowPresenter::present(const ScreenView& screen, uint64_t frame) {
     if (!window_) return;
     // Only a copy: the drawing thread shows it when the display is ready for it.
-    buffer_.put(screen, frame, NowMs());
+    put(screen, frame);
     if (LatencyProbe* probe = latency_) probe->swapped(frame, LatencyProbe::NowNs());
     wakePainter();
 }
 
 void SdlWindowPresenter::finish(const ScreenView& screen, uint64_t frame) {
     if (!window_) return;
-    buffer_.put(screen, frame, NowMs());
+    put(screen, frame);
     std::lock_guard<std::timed_mutex> video(video_);
     drawNewest(false);
     updateTitle(true);
@@ -471,7 +486,7 @@ void SdlWindowPresenter::waitInput(int timeoutMs, std::vector<InputEvent>& event
     // and pumping SDL's events costs tens of microseconds. Events pushed inside the process and
     // signals (SIGINT, SIGTERM as SDL_QUIT) are in SDL's own queue, or taken at least every
     // kPumpEvery.
-    bool arrived = WaitForWindowInput(connection_, wakeFd_, 0);
+    bool arrived = WaitForWindowInput(connection_, wakeFd_, std::chrono::microseconds(0));
     for (;;) {
         if (closed_) {
             events.push_back(InputEvent{InputKind::Quit, 0});
@@ -491,12 +506,14 @@ void SdlWindowPresenter::waitInput(int timeoutMs, std::vector<InputEvent>& event
         drawForInspector(end);
         now = Steady::now();
         if (events.size() > before || now >= end) break;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+        // Up to end exactly, rounded up to the microsecond: the caller's timer is due then.
+        auto left = std::chrono::ceil<std::chrono::microseconds>(end - now);
         if (inspector_->isOpen())  // its panels follow the run
-            left = std::min<long long>(left, std::chrono::duration_cast<std::chrono::milliseconds>(drawEvery_).count());
+            left =
+                std::min(left, std::chrono::duration_cast<std::chrono::microseconds>(drawEvery_));
         // Not SDL_WaitEventTimeout: on X11 it can leave a message to this window in flight that
         // fails once the window is gone (window_wait.cpp).
-        arrived = WaitForWindowInput(connection_, wakeFd_, std::max<int>(1, static_cast<int>(left)));
+        arrived = WaitForWindowInput(connection_, wakeFd_, left);
     }
     if (LatencyProbe* probe = latency_)
         if (events.size() > before) probe->handed(LatencyProbe::NowNs(), buffer_.lastFrame());

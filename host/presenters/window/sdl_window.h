@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/presenters/window/inspector_overlay.h"
 #include "host/presenters/presenter.h"
+#include "host/presenters/window/inspector_overlay.h"
 #include "host/presenters/window/latency_probe.h"
 #include "host/presenters/window/presentation_buffer.h"
 #include "host/presenters/window/window_wait.h"
@@ -67,7 +67,7 @@ class SdlWindowPresenter : public Presenter {
     // Frames swapped, shown and dropped since open() (for tests and benchmarks).
     FrameTotals totals() const { return buffer_.totals(); }
     // Record the way of every key press to the screen into probe (null: stop); for benchmarks.
-    void setLatencyProbe(LatencyProbe* probe) { latency_ = probe; }
+    void setLatencyProbe(LatencyProbe* probe);
 
   private:
     using Steady = std::chrono::steady_clock;
@@ -76,9 +76,10 @@ class SdlWindowPresenter : public Presenter {
     bool ensureTexture(int width, int height, int depth, std::string* error);
     void drawNewest(bool again);  // the newest picture (again: even if drawn before), now
     void updateTitle(bool force);
-    void paintLoop();  // the drawing thread
+    void paintLoop();                                 // the drawing thread
     void drawForInspector(Steady::time_point until);  // the event thread, while it is open
     void wakePainter();
+    void put(const ScreenView& screen, uint64_t frame);
     void stopPainter();
     void pump(Steady::time_point until, std::vector<InputEvent>& events);
     void releaseAll(std::vector<InputEvent>& events);
@@ -108,7 +109,7 @@ class SdlWindowPresenter : public Presenter {
     bool redraw_ = false;  // the window was uncovered or resized
     bool idle_ = false;    // waiting with nothing to draw
     Steady::time_point lastDraw_{}, lastTitle_{};
-    Steady::time_point lastInspectorDraw_{};  // the event thread's
+    Steady::time_point lastInspectorDraw_{};                         // the event thread's
     Steady::duration drawEvery_ = std::chrono::microseconds(16667);  // one display refresh
     LatencyProbe* latency_ = nullptr;
 

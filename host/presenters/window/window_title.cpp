@@ -13,8 +13,8 @@ void FormatWindowTitle(char* out, size_t size, const std::string& base, bool fra
     } else if (rates.shown == rates.swapped && rates.dropped == 0) {
         std::snprintf(out, size, "%s - %u fps", base.c_str(), rates.swapped);
     } else {
-        std::snprintf(out, size, "%s - %u fps, shown %u, dropped %u", base.c_str(),
-                      rates.swapped, rates.shown, rates.dropped);
+        std::snprintf(out, size, "%s - %u fps, shown %u, dropped %u", base.c_str(), rates.swapped,
+                      rates.shown, rates.dropped);
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include <SDL2/SDL_syswm.h>
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,7 +24,7 @@ namespace host {
 
 namespace {
 // Off X11: how long one wait lasts at most, i.e. how late input can be read there.
-constexpr int kOtherDriverWaitMs = 2;
+constexpr std::chrono::milliseconds kOtherDriverWait(2);
 
 void Empty(int fd) {
     uint64_t count;
@@ -56,8 +57,9 @@ bool QueuedInXlib(const WindowConnection& connection) {
     return false;
 }
 
-bool WaitForWindowInput(const WindowConnection& connection, int wakeFd, int timeoutMs) {
-    timeoutMs = std::max(0, timeoutMs);
+bool WaitForWindowInput(const WindowConnection& connection, int wakeFd,
+                        std::chrono::microseconds timeout) {
+    timeout = std::max(timeout, std::chrono::microseconds(0));
     pollfd watch[2];
     nfds_t count = 0;
     bool x11 = false;
@@ -72,14 +74,18 @@ bool WaitForWindowInput(const WindowConnection& connection, int wakeFd, int time
     (void)connection;
 #endif
     if (wakeFd >= 0) watch[count++] = pollfd{wakeFd, POLLIN, 0};
-    int wait = x11 ? timeoutMs : std::min(timeoutMs, kOtherDriverWaitMs);
+    if (!x11) timeout = std::min<std::chrono::microseconds>(timeout, kOtherDriverWait);
+    // Not poll()'s whole milliseconds: the caller's timer is due at the end of the wait, and a
+    // wait rounded either way would fire it late or wake twice.
+    timespec limit{static_cast<time_t>(timeout.count() / 1000000),
+                   static_cast<long>(timeout.count() % 1000000) * 1000};
     // An interrupted wait (SIGINT, SIGTERM) ends early: SDL turns the signal into SDL_QUIT in
     // the next SDL_PollEvent.
     int ready = 0;
     if (count)
-        ready = poll(watch, count, wait);
-    else if (wait)
-        SDL_Delay(static_cast<Uint32>(wait));
+        ready = ppoll(watch, count, &limit, nullptr);
+    else
+        nanosleep(&limit, nullptr);
     if (wakeFd >= 0) Empty(wakeFd);
     return !x11 || ready != 0;
 }

@@ -9,6 +9,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <chrono>
+
 namespace host {
 
 // The window's X connection, found once (null on other video drivers).
@@ -21,11 +23,13 @@ WindowConnection ConnectionOf(SDL_Window* window);
 // thread's XSync reads them); waiting on the connection would not see those.
 bool QueuedInXlib(const WindowConnection& connection);
 
-// Waits at most timeoutMs (0: just looks) for input on the connection or for wakeFd (an
-// eventfd; -1: none) to be written, which it then empties; true when either came, i.e. when
-// SDL_PollEvent may have something to take. Whoever reads input off the connection without
-// taking it (QueuedInXlib) must write wakeFd. Off X11 it waits a few milliseconds at most (SDL's
-// own wait would have to be called under the drawing lock) and always answers true.
-bool WaitForWindowInput(const WindowConnection& connection, int wakeFd, int timeoutMs);
+// Waits at most timeout (0: just looks; to the microsecond, as a sleep would) for input on the
+// connection or for wakeFd (an eventfd; -1: none) to be written, which it then empties; true when
+// either came, i.e. when SDL_PollEvent may have something to take. Whoever reads input off the
+// connection without taking it (QueuedInXlib) must write wakeFd. Off X11 it waits a few
+// milliseconds at most (SDL's own wait would have to be called under the drawing lock) and always
+// answers true.
+bool WaitForWindowInput(const WindowConnection& connection, int wakeFd,
+                        std::chrono::microseconds timeout);
 
 }  // namespace host

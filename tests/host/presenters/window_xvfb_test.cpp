@@ -138,8 +138,9 @@ TEST_P(SpineWindow, ShowsTheClearedFramesScaledWithTheRateInTheTitle) {
     std::string title = run.starting("title ");
     ASSERT_FALSE(title.empty()) << run.all();
     unsigned fps = 0, shown = 0, dropped = 0;
-    int got = std::sscanf(title.c_str(), "title velkar - velkar_spine - %u fps, shown %u, dropped %u",
-                          &fps, &shown, &dropped);
+    int got = std::sscanf(title.c_str(),
+                          "title velkar - velkar_spine - %u fps, shown %u, dropped %u", &fps,
+                          &shown, &dropped);
     EXPECT_TRUE(got == 1 || got == 3) << title;
     if (got == 1) {
         EXPECT_EQ(title.substr(title.size() - 4), " fps") << title;
