@@ -22,6 +22,13 @@ struct InputEvent {
     uint16_t key = 0;
 };
 
+// A keyboard key (by the name SDL gives it: "W", "Space", "Keypad 8") that stands for a
+// handset key in a window, besides the built-in keys.
+struct KeyBinding {
+    std::string keyboardKey;
+    uint16_t handsetKey = 0;
+};
+
 struct PresenterConfig {
     int width = 176;
     int height = 220;
@@ -30,6 +37,7 @@ struct PresenterConfig {
     std::string appName;  // names the window, prefixes the PNG files
     std::string outDir = "out";
     uint64_t shotEvery = 0;  // PNG presenter: also write every N-th frame (0: never)
+    std::vector<KeyBinding> keyBindings;  // window: keys added to the built-in ones
 };
 
 class Presenter {
@@ -56,6 +64,8 @@ class Presenter {
 
 // The window presenter (window/sdl_window.cpp). Available: a display exists that it can open.
 bool WindowPresenterAvailable();
+// Whether name is a keyboard key's name a window's key binding can use.
+bool KeyboardKeyNameKnown(const std::string& name);
 std::unique_ptr<Presenter> CreateWindowPresenter(std::string* error);
 
 }  // namespace host

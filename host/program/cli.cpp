@@ -10,6 +10,7 @@
 
 #include "host/presenters/presenter.h"
 #include "host/program/commands.h"
+#include "host/program/config_file.h"
 #include "host/program/options.h"
 
 namespace host {
@@ -18,6 +19,7 @@ namespace {
 
 const char kUsage[] =
     "usage: velkar list\n"
+    "       velkar config [options]      the settings in effect, and where each came from\n"
     "       velkar run APP [options]     APP: an app name (see list) or an app folder\n"
     "       velkar [run] [options]       no APP, in a window: the home screen, a list of the\n"
     "                                    apps to run (Esc in an app comes back to it)\n";
@@ -83,7 +85,19 @@ int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
     run->allow_extras();
     CLI::App* list = velkar.add_subcommand("list", "the apps found");
     list->allow_extras();
+    CLI::App* settings = velkar.add_subcommand("config", "the settings in effect");
+    AddRunOptions(*settings, config);
     auto help = [&](FILE* to) { std::fputs(run->help("velkar").c_str(), to); };
+
+    // The settings file first: the command line overrides it.
+    CLI::App* command = !args.empty() && args[0] == "config" ? settings : run;
+    std::string configPath = ConfigPathInArgs(args), error;
+    bool named = !configPath.empty();
+    if (!named) configPath = DefaultConfigPath();
+    if (!configPath.empty() && !ApplyConfigFile(configPath, named, *command, &config, &error)) {
+        std::fprintf(err, "%s\n", error.c_str());
+        return 2;
+    }
 
     // Nothing at all: the home screen where a window can be shown.
     if (args.empty()) {
@@ -97,8 +111,9 @@ int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
     }
     // Options without a command are those of run (velkar --scale 2 is velkar run --scale 2).
     if (args[0].rfind("--", 0) == 0) args.insert(args.begin(), "run");
-    if (args[0] != "run" && args[0] != "list") {
-        std::fprintf(err, "velkar: unknown command '%s' (list, run or --help)\n", args[0].c_str());
+    if (args[0] != "run" && args[0] != "list" && args[0] != "config") {
+        std::fprintf(err, "velkar: unknown command '%s' (list, run, config or --help)\n",
+                     args[0].c_str());
         return 2;
     }
 
@@ -120,7 +135,18 @@ int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
         }
         return ListCommand(out);
     }
-    std::string what = run->remaining().empty() ? CheckRunConfig(config) : Leftover(run->remaining());
+    NoteCommandLine(*command, &config);
+    if (settings->parsed()) {
+        std::string what = settings->remaining().empty() ? CheckRunConfig(config)
+                                                         : Leftover(settings->remaining());
+        if (!what.empty()) {
+            std::fprintf(err, "%s\n", BadCommandLine(what).c_str());
+            return 2;
+        }
+        return ConfigCommand(config, configPath, out);
+    }
+    std::string what =
+        run->remaining().empty() ? CheckRunConfig(config) : Leftover(run->remaining());
     if (what.empty() && config.app.empty()) {
         if (!config.headless && (config.window || WindowPresenterAvailable()))
             return HomeCommand(config, out, err);

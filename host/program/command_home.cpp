@@ -13,12 +13,8 @@ int HomeCommand(const RunConfig& a, FILE* out, FILE* err) {
         std::fprintf(err, "%s\n", error.c_str());
         return 1;
     }
-    PresenterConfig config;
-    config.width = a.width;
-    config.height = a.height;
-    config.depth = a.depth;
-    config.scale = a.scale;
-    config.outDir = a.outDir;
+    PresenterConfig config = PresenterConfigFor(a);
+    config.shotEvery = 0;
     std::vector<AppFolder> apps = ListApps(AppSearchDirs());
     std::vector<HomeEntry> entries;
     for (const AppFolder& app : apps) entries.push_back(HomeEntry{app.name, app.title});

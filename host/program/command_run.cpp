@@ -47,7 +47,20 @@ class OutFiles {
 
 }  // namespace
 
-int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, FILE* out, FILE* err) {
+PresenterConfig PresenterConfigFor(const RunConfig& a) {
+    PresenterConfig config;
+    config.width = a.width;
+    config.height = a.height;
+    config.depth = a.depth;
+    config.scale = a.scale;
+    config.outDir = a.outDir;
+    config.shotEvery = a.shotEvery;
+    config.keyBindings = a.keyBindings;
+    return config;
+}
+
+int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, FILE* out,
+           FILE* err) {
     auto fail = [&](const std::string& text, int status) {
         std::fprintf(err, "%s\n", text.c_str());
         return status;
@@ -93,14 +106,8 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
         presenter = progress.get();
     }
 
-    PresenterConfig config;
-    config.width = a.width;
-    config.height = a.height;
-    config.depth = a.depth;
-    config.scale = a.scale;
+    PresenterConfig config = PresenterConfigFor(a);
     config.appName = app->name;
-    config.outDir = a.outDir;
-    config.shotEvery = a.shotEvery;
     if (!presenter->open(config, &error)) return fail(error, 1);
 
     OutFiles files;

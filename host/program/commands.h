@@ -3,16 +3,22 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
+#include "host/presenters/presenter.h"
 #include "host/program/app_folder.h"
 #include "host/program/run_config.h"
 
 namespace host {
 
-class Presenter;
-
 // velkar list: the apps found beside the build (command_list.cpp).
 int ListCommand(FILE* out);
+
+// What a presenter is opened with for config's run.
+PresenterConfig PresenterConfigFor(const RunConfig& config);
+
+// velkar config: the effective settings and where each came from (command_config.cpp).
+int ConfigCommand(const RunConfig& config, const std::string& searchedFile, FILE* out);
 
 // velkar run APP: one run of config.app (command_run.cpp).
 int RunCommand(const RunConfig& config, FILE* out, FILE* err);

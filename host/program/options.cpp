@@ -46,9 +46,11 @@ CLI::Option* Count(CLI::App& app, const std::string& name, uint64_t* field,
 // --window, --headless: where the frames go.
 void AddPresenterOptions(CLI::App& app, RunConfig& c) {
     const char* group = "Where the frames go";
-    app.add_flag("--window", c.window, "show the frames in a window\n(the default where a display exists)")
+    app.add_flag("--window", c.window,
+                 "show the frames in a window\n(the default where a display exists)")
         ->group(group);
-    app.add_flag("--headless", c.headless, "write PNG files instead\n(the default without a display)")
+    app.add_flag("--headless", c.headless,
+                 "write PNG files instead\n(the default without a display)")
         ->group(group);
 }
 
@@ -56,16 +58,17 @@ void AddPresenterOptions(CLI::App& app, RunConfig& c) {
 void AddLimitOptions(CLI::App& app, RunConfig& c) {
     const char* group = "When the run ends";
     Count(app, "--frames", &c.frames, "stop after N frames")->type_name("N")->group(group);
-    Value(app, "--seconds",
-          "stop after S seconds on the run's clock\n(headless without a script or limit: 120 frames)",
-          [&c](const std::string& v) {
-              char* end = nullptr;
-              double s = std::strtod(v.c_str(), &end);
-              if (v.empty() || *end || !(s > 0) || s > 1e9)
-                  Bad("--seconds needs a positive number, not '" + v + "'");
-              c.ms = static_cast<uint64_t>(std::llround(s * 1000.0));
-              if (c.ms == 0) c.ms = 1;
-          })
+    Value(
+        app, "--seconds",
+        "stop after S seconds on the run's clock\n(headless without a script or limit: 120 frames)",
+        [&c](const std::string& v) {
+            char* end = nullptr;
+            double s = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end || !(s > 0) || s > 1e9)
+                Bad("--seconds needs a positive number, not '" + v + "'");
+            c.ms = static_cast<uint64_t>(std::llround(s * 1000.0));
+            if (c.ms == 0) c.ms = 1;
+        })
         ->type_name("S")
         ->group(group);
 }
@@ -160,6 +163,14 @@ void AddCheckOptions(CLI::App& app, RunConfig& c) {
         ->group("Checks");
 }
 
+// --config: the settings file (read before the rest of the command line, config_file.h).
+void AddSettingsOptions(CLI::App& app, RunConfig& c) {
+    Text(app, "--config", &c.configFile,
+         "settings file (default $XDG_CONFIG_HOME/velkar/config.toml)")
+        ->type_name("FILE")
+        ->group("Other");
+}
+
 }  // namespace
 
 void AddRunOptions(CLI::App& command, RunConfig& config) {
@@ -171,6 +182,7 @@ void AddRunOptions(CLI::App& command, RunConfig& config) {
     AddOutputOptions(command, config);
     AddTimeOptions(command, config);
     AddCheckOptions(command, config);
+    AddSettingsOptions(command, config);
 }
 
 std::string CheckRunConfig(const RunConfig& c) {

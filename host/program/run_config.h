@@ -5,7 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
+
+#include "host/presenters/presenter.h"
 
 namespace host {
 
@@ -28,6 +32,13 @@ struct RunConfig {
     bool realTime = false, virtualTime = false;
     // Checks.
     bool strict = false;
+    // The settings file (config_file.h) and the window's added keys.
+    std::string configFile;
+    std::vector<KeyBinding> keyBindings;
+
+    // Where each setting came from, by its settings-file name ("depth": "FILE line 3", or
+    // "command line"); settings not named here have their defaults.
+    std::map<std::string, std::string> origins;
 };
 
 }  // namespace host

@@ -61,7 +61,8 @@ Session::Impl::~Impl() {
 }
 
 void Session::Impl::stopSpinningApplet() {
-    std::fprintf(stderr, "velkar: the applet re-arms its timer without letting time pass; stopping\n");
+    std::fprintf(stderr,
+                 "velkar: the applet re-arms its timer without letting time pass; stopping\n");
     stopRequest = true;
 }
 

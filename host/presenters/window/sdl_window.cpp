@@ -161,6 +161,10 @@ bool SdlWindowPresenter::open(const PresenterConfig& config, std::string* error)
     SDL_SetWindowTitle(window_, baseTitle_.c_str());
     if (!closed_) SDL_ShowWindow(window_);
 
+    bound_.clear();
+    for (const KeyBinding& b : config.keyBindings)
+        bound_.emplace_back(SDL_GetKeyFromName(b.keyboardKey.c_str()), b.handsetKey);
+
     // A new run: its own frame count, its own rate, and no keys held from before.
     pressed_.fill(0);
     fps_ = FpsMeter();
@@ -275,6 +279,8 @@ void SdlWindowPresenter::translate(const SDL_Event& event, std::vector<InputEven
     case SDL_KEYDOWN: {
         if (event.key.repeat) break;  // the applets repeat a held key themselves
         WindowKey k = MapWindowKey(event.key.keysym.sym, event.key.keysym.mod);
+        for (const auto& [sym, handsetKey] : bound_)
+            if (sym == event.key.keysym.sym) k = WindowKey{WindowKey::Action::Keypad, handsetKey};
         SDL_Scancode code = event.key.keysym.scancode;
         switch (k.action) {
         case WindowKey::Action::Keypad:

@@ -84,6 +84,8 @@ class SdlWindowPresenter : public Presenter {
     // The handset key each pressed desktop key (by scancode) reported, so that its release
     // reports the same key even when the modifiers changed meanwhile.
     std::array<uint16_t, 512> pressed_{};
+    // Keys the settings file added: desktop key -> handset key, looked at before the built-in ones.
+    std::vector<std::pair<int32_t, uint16_t>> bound_;
 };
 
 // The largest whole scale at which a width x height screen fits within usable (the desktop's

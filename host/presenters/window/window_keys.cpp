@@ -1,7 +1,10 @@
 // window_keys.cpp - host side: the desktop keyboard as the handset's keypad in the window.
 #include "host/presenters/window/window_keys.h"
 
+#include <SDL2/SDL_keyboard.h>
+
 #include "frame/platform.h"
+#include "host/presenters/presenter.h"
 
 namespace host {
 
@@ -73,6 +76,10 @@ WindowKey MapWindowKey(SDL_Keycode sym, uint16_t modifiers) {
     default:
         return WindowKey{};
     }
+}
+
+bool KeyboardKeyNameKnown(const std::string& name) {
+    return !name.empty() && SDL_GetKeyFromName(name.c_str()) != SDLK_UNKNOWN;
 }
 
 }  // namespace host

@@ -192,4 +192,23 @@ TEST_F(WindowOnXvfb, ClosingTheWindowOnTheListQuitsTheProgram) {
     EXPECT_TRUE(run.sentNothingToItsWindow()) << run.all();
 }
 
+TEST_F(WindowOnXvfb, KeysTheSettingsFileAddsReachTheApplet) {
+    // W and the keypad's 8 stand for up; the built-in keys still work beside them.
+    std::string settings = dir_ + "/config.toml", trace = dir_ + "/events.txt";
+    std::ofstream(settings) << "[keys]\nup = [\"W\", \"Keypad 8\"]\nselect = \"Space\"\n";
+    ProbeRun run = Run(
+        {"title=velkar - velkar_spine - ", "key=w", "key=KP_8", "key=space", "key=Down",
+         "key=Escape", "exit"},
+        {"run", VELKAR_SPINE_APP_DIR, "--window", "--config", settings, "--event-trace", trace});
+    ASSERT_EQ(run.status, 0) << run.all();
+    std::ifstream in(trace);
+    std::vector<std::string> presses;
+    for (std::string line; std::getline(in, line);)
+        if (line.find(" 0x0100 ") != std::string::npos)
+            presses.push_back(line.substr(line.find(' ') + 1, 13));
+    EXPECT_EQ(presses, (std::vector<std::string>{"0x0100 0xE031", "0x0100 0xE031", "0x0100 0xE035",
+                                                 "0x0100 0xE032"}))
+        << run.all();
+}
+
 }  // namespace
