@@ -136,6 +136,7 @@ int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
         return ListCommand(out);
     }
     NoteCommandLine(*command, &config);
+    FinishRunConfig(config);
     if (settings->parsed()) {
         std::string what = settings->remaining().empty() ? CheckRunConfig(config)
                                                          : Leftover(settings->remaining());

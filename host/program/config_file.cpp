@@ -29,6 +29,8 @@ const std::vector<Setting>& Settings() {
          [](const RunConfig& c) {
              return std::to_string(c.width) + "x" + std::to_string(c.height);
          }},
+        {"landscape", "--landscape",
+         [](const RunConfig& c) { return std::string(c.landscape ? "true" : "false"); }},
         {"depth", "--depth", [](const RunConfig& c) { return std::to_string(c.depth); }},
         {"scale", "--scale",
          [](const RunConfig& c) { return c.scale ? std::to_string(c.scale) : std::string("fit"); }},

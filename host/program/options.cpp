@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+
+#include "host/program/screen_presets.h"
 
 namespace host {
 
@@ -76,17 +79,29 @@ void AddLimitOptions(CLI::App& app, RunConfig& c) {
 // --screen, --depth, --scale: the handset's screen and how big it is shown.
 void AddScreenOptions(CLI::App& app, RunConfig& c) {
     const char* group = "The screen";
-    Value(app, "--screen", "screen size in pixels (default 176x220)",
+    std::string sizes;
+    for (const ScreenPreset& p : ScreenPresets())
+        sizes += "\n  " + std::string(p.name) + std::string(7 - std::strlen(p.name), ' ') +
+                 std::to_string(p.width) + "x" + std::to_string(p.height) + "  " + p.what;
+    Value(app, "--screen", "screen size in pixels, or a name (default 176x220):" + sizes,
           [&c](const std::string& v) {
+              if (auto preset = FindScreenPreset(v)) {
+                  c.width = preset->width;
+                  c.height = preset->height;
+                  return;
+              }
               size_t x = v.find_first_of("xX");
               uint64_t w = 0, h = 0;
               if (x == std::string::npos || !ParseCount(v.substr(0, x), &w) ||
                   !ParseCount(v.substr(x + 1), &h) || w < 1 || h < 1 || w > 4096 || h > 4096)
-                  Bad("--screen needs WxH from 1x1 to 4096x4096, not '" + v + "'");
+                  Bad("--screen needs WxH from 1x1 to 4096x4096 or a name (" + ScreenPresetNames() +
+                      "), not '" + v + "'");
               c.width = static_cast<int>(w);
               c.height = static_cast<int>(h);
           })
-        ->type_name("WxH")
+        ->type_name("WxH|NAME")
+        ->group(group);
+    app.add_flag("--landscape", c.landscape, "turn the screen: width and height swapped")
         ->group(group);
     Value(app, "--depth", "screen depth: RGB565 or 0x00RRGGBB (default 16)",
           [&c](const std::string& v) {
@@ -183,6 +198,10 @@ void AddRunOptions(CLI::App& command, RunConfig& config) {
     AddTimeOptions(command, config);
     AddCheckOptions(command, config);
     AddSettingsOptions(command, config);
+}
+
+void FinishRunConfig(RunConfig& c) {
+    if (c.landscape) std::swap(c.width, c.height);
 }
 
 std::string CheckRunConfig(const RunConfig& c) {

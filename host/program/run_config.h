@@ -22,6 +22,7 @@ struct RunConfig {
     uint64_t frames = 0, ms = 0;
     // The screen.
     int width = 176, height = 220, depth = 16, scale = 0;
+    bool landscape = false;
     // Input.
     std::string scriptFile, keys;
     // Output files.

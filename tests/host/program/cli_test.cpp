@@ -212,3 +212,42 @@ TEST(Cli, ValueFormsAndTheImplicitRunCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+// --screen takes named sizes (case ignored) as well as WxH; --landscape turns either.
+TEST(Cli, ScreenPresetsAndLandscape) {
+    TempDir dir;
+    struct Case {
+        std::vector<std::string> screen;
+        int width, height;
+    };
+    const Case cases[] = {
+        {{"--screen", "qvga"}, 240, 320},    {{"--screen=QVGA", "--landscape"}, 320, 240},
+        {{"--screen", "square"}, 128, 128},  {{"--screen", "wvga"}, 480, 800},
+        {{"--screen", "320x240"}, 320, 240}, {{"--landscape", "--screen", "100x50"}, 50, 100},
+        {{"--landscape"}, 220, 176},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {
+            "run", VELKAR_SPINE_APP_DIR, "--headless", "--frames", "1", "--out", dir / "o"};
+        args.insert(args.end(), c.screen.begin(), c.screen.end());
+        Outcome o = RunVelkar(args);
+        ASSERT_EQ(o.status, 0) << o.err;
+        int w = 0, h = 0;
+        std::vector<uint8_t> rgb;
+        ASSERT_TRUE(host::ReadPng(dir / "o/velkar_spine.png", &w, &h, &rgb));
+        EXPECT_EQ(w, c.width) << c.screen[0];
+        EXPECT_EQ(h, c.height) << c.screen[0];
+    }
+    Outcome bad = RunVelkar({"run", VELKAR_SPINE_APP_DIR, "--headless", "--screen", "vga"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("not 'vga'"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("qvga"), std::string::npos) << bad.err;
+    Outcome help = RunVelkar({"--help"});
+    for (const char* name :
+         {"square", "mini", "s60", "qcif+", "qvga", "wqvga", "hvga", "nhd", "wvga", "--landscape"})
+        EXPECT_NE(help.out.find(name), std::string::npos) << name;
+}
+
+}  // namespace
