@@ -80,13 +80,14 @@ std::optional<AppFolder> LoadAppFolder(const std::string& dir, std::string* erro
     return app;
 }
 
-std::vector<std::string> AppSearchDirs() {
+std::vector<std::string> AppSearchDirs(AppSet set) {
     std::vector<std::string> dirs;
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return dirs;
     fs::path build = exe.parent_path().parent_path();
     for (const char* sub : {"apps", "tests/apps"}) {
+        if (set == AppSet::Applets && std::string(sub) != "apps") continue;
         fs::path dir = build / sub;
         if (fs::is_directory(dir, ec)) dirs.push_back(dir.string());
     }

@@ -25,8 +25,10 @@ struct AppFolder {
 std::optional<AppFolder> LoadAppFolder(const std::string& dir, std::string* error);
 
 // Folders searched for app names: beside the running program's build (../apps and
-// ../tests/apps relative to the executable's folder), those that exist.
-std::vector<std::string> AppSearchDirs();
+// ../tests/apps relative to the executable's folder), those that exist. Applets: only ../apps,
+// without the test modules (what the list and the home screen show unless asked for all).
+enum class AppSet { Applets, All };
+std::vector<std::string> AppSearchDirs(AppSet set = AppSet::All);
 
 // APP as given on the command line: a path to an app folder (it contains a '/' or names an
 // existing folder) or an app name looked up in searchDirs.

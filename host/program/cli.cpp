@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "host/presenters/presenter.h"
 #include "host/program/commands.h"
@@ -68,6 +69,22 @@ std::string ParseErrorText(const CLI::ParseError& e) {
     return text;
 }
 
+// velkar alone where no window can be shown: why nothing happens, and what to do instead.
+std::string NothingToRun() {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::string why;
+    if (display && *display)
+        why = "the display " + std::string(display) + " cannot be reached";
+    else if (wayland && *wayland)
+        why = "the display " + std::string(wayland) + " cannot be reached";
+    else
+        why = "no display (DISPLAY and WAYLAND_DISPLAY are unset)";
+    return "velkar: no app given, and " + why +
+           " for the home screen; run one headless with velkar run APP --headless (velkar list "
+           "shows the apps)";
+}
+
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
@@ -83,7 +100,11 @@ int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
     AddRunOptions(*run, config);
     run->set_help_flag("-h,--help", "this text")->group("Other");
     run->allow_extras();
+    bool version = false;
+    run->add_flag("--version", version, "the program's version")->group("Other");
     CLI::App* list = velkar.add_subcommand("list", "the apps found");
+    bool listAll = false;
+    list->add_flag("--all", listAll, "the test modules too");
     list->allow_extras();
     CLI::App* settings = velkar.add_subcommand("config", "the settings in effect");
     AddRunOptions(*settings, config);
@@ -102,7 +123,7 @@ int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
     // Nothing at all: the home screen where a window can be shown.
     if (args.empty()) {
         if (WindowPresenterAvailable()) return HomeCommand(config, out, err);
-        help(err);
+        std::fprintf(err, "%s\n", NothingToRun().c_str());
         return 2;
     }
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
@@ -133,7 +154,11 @@ int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
             std::fprintf(err, "velkar: list takes no arguments\n");
             return 2;
         }
-        return ListCommand(out);
+        return ListCommand(listAll, out);
+    }
+    if (version) {
+        std::fprintf(out, "velkar %s\n", VELKAR_VERSION);
+        return 0;
     }
     NoteCommandLine(*command, &config);
     FinishRunConfig(config);

@@ -9,6 +9,7 @@
 
 #include "host/presenters/png_presenter.h"
 #include "host/presenters/progress_presenter.h"
+#include "host/program/app_match.h"
 #include "host/program/commands.h"
 #include "host/program/run_loop.h"
 #include "host/program/session.h"
@@ -117,6 +118,7 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
     options.depth = a.depth;
     options.time = (window ? !a.virtualTime : a.realTime) ? TimeMode::Real : TimeMode::Virtual;
     options.log = err;
+    if (a.logFile.empty()) options.logPrefix = app->name + ": ";  // a --log file stays verbatim
     options.presenter = presenter;
     if (!files.open(a.logFile, &options.log, &error) ||
         !files.open(a.eventTrace, &options.eventTrace, &error) ||
@@ -160,7 +162,16 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
 
 int RunCommand(const RunConfig& a, FILE* out, FILE* err) {
     std::string error;
-    auto app = FindApp(a.app, AppSearchDirs(), &error);
+    std::vector<std::string> dirs = AppSearchDirs();
+    auto app = FindApp(a.app, dirs, &error);
+    if (!app && a.app.find('/') == std::string::npos) {
+        // Not an app folder's name: an app's name or title in other letters, or one close to it.
+        std::vector<AppFolder> apps = ListApps(dirs);
+        app = AppByNameOrTitle(a.app, apps);
+        std::string suggestion = DidYouMean(a.app, apps);
+        if (!app && !suggestion.empty() && error.rfind("velkar: no app named ", 0) == 0)
+            error = "velkar: no app named " + a.app + "; " + suggestion;
+    }
     if (!app) {
         std::fprintf(err, "%s\n", error.c_str());
         return 1;

@@ -11,8 +11,9 @@
 
 namespace host {
 
-// velkar list: the apps found beside the build (command_list.cpp).
-int ListCommand(FILE* out);
+// velkar list: the applets found beside the build, with all the test modules too
+// (command_list.cpp).
+int ListCommand(bool all, FILE* out);
 
 // What a presenter is opened with for config's run.
 PresenterConfig PresenterConfigFor(const RunConfig& config);

@@ -184,6 +184,7 @@ void AddSettingsOptions(CLI::App& app, RunConfig& c) {
          "settings file (default $XDG_CONFIG_HOME/velkar/config.toml)")
         ->type_name("FILE")
         ->group("Other");
+    app.add_flag("--all", c.all, "the home screen also shows the test modules")->group("Other");
 }
 
 }  // namespace

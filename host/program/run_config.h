@@ -14,7 +14,8 @@
 namespace host {
 
 struct RunConfig {
-    std::string app;  // a name or a folder; empty: the home screen
+    std::string app;   // a name or a folder; empty: the home screen
+    bool all = false;  // the home screen shows the test modules too
 
     // Where the frames go.
     bool window = false, headless = false;

@@ -55,7 +55,7 @@ class Runner {
         case Op::Frames: {
             uint64_t done = runFrames(cmd.count);
             if (done < cmd.count && !s_.stopRequested())
-                result_.notes.push_back("velkar: " + cmd.source + " line " +
+                result_.notes.push_back("velkar: note: " + cmd.source + " line " +
                                         std::to_string(cmd.line) + ": frames " +
                                         std::to_string(cmd.count) + " ended after " +
                                         std::to_string(done) + ": no timer is armed");

@@ -52,7 +52,9 @@ Session::Impl::Impl(const AppFolder& app_, const SessionOptions& options_)
       files(ledger, app_.dir),
       displays(ledger, screenBitmap),
       egl(nextSerial++, ledger, screenBitmap, displays, *this),
-      shell(ledger, timers, clock, *this) {}
+      shell(ledger, timers, clock, *this) {
+    helpers.setLinePrefix(options_.logPrefix);
+}
 
 Session::Impl::~Impl() {
     stop();

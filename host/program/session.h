@@ -39,6 +39,7 @@ struct SessionOptions {
     int depth = 16;  // 16: RGB565 screen bitmap; 32: 0x00RRGGBB
     TimeMode time = TimeMode::Virtual;
     FILE* log = stderr;              // where Helper_DebugPrint lines go; null: nowhere
+    std::string logPrefix;           // starts every line written to log (not the captured ones)
     bool captureLog = false;         // also keep them for logLines()
     FILE* eventTrace = nullptr;      // one line per delivered event; null: off
     FILE* glTrace = nullptr;         // one line per GL or EGL call; null: off (and no cost)

@@ -55,6 +55,20 @@ uint32_t TextureFormat(int depth) {
     return depth == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
 }
 
+// Why the window could not open, naming the display that was tried.
+std::string UnreachableDisplay() {
+    std::string tried;
+    if (Set("SDL_VIDEODRIVER"))
+        tried = std::string("SDL_VIDEODRIVER=") + std::getenv("SDL_VIDEODRIVER");
+    if (Set("DISPLAY"))
+        tried += (tried.empty() ? "" : ", ") + std::string("DISPLAY=") + std::getenv("DISPLAY");
+    if (Set("WAYLAND_DISPLAY"))
+        tried += (tried.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") +
+                 std::getenv("WAYLAND_DISPLAY");
+    return "velkar: cannot reach the display for a window (" + tried + "): " + SDL_GetError() +
+           "; use --headless";
+}
+
 }  // namespace
 
 int FitScale(int width, int height, int usableWidth, int usableHeight) {
@@ -76,7 +90,7 @@ std::unique_ptr<SdlWindowPresenter> SdlWindowPresenter::Create(std::string* erro
     }
     SetHints();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (error) *error = std::string("velkar: no window: ") + SDL_GetError();
+        if (error) *error = UnreachableDisplay();
         return nullptr;
     }
     std::unique_ptr<SdlWindowPresenter> presenter(new SdlWindowPresenter());
