@@ -5,6 +5,8 @@
 // loop waits for input. Nothing the session calls reaches back into the loop.
 #include "host/program/run_loop.h"
 
+#include "host/program/free_file_name.h"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -182,10 +184,10 @@ class Runner {
             s_.resume();
             break;
         case InputKind::Screenshot: {
-            std::string path =
-                InOut(o_, s_.app().name + "-shot-" + std::to_string(++screenshots_) + ".png");
+            // Numbered after the shots already there: a new run never overwrites an old one's.
             std::string why;
-            if (s_.writePng(path, &why, o_.scale)) {
+            std::string path = ClaimFreeFileName(o_.outDir, s_.app().name + "-shot", ".png", &why);
+            if (!path.empty() && s_.writePng(path, &why, o_.scale)) {
                 result_.shots.push_back(path);
                 std::fprintf(stdout, "velkar: wrote %s\n", path.c_str());
             } else {
@@ -204,7 +206,6 @@ class Runner {
     const RunOptions& o_;
     RunResult result_;
     std::vector<InputEvent> events_;
-    int screenshots_ = 0;
 };
 
 }  // namespace
