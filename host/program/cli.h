@@ -3,7 +3,8 @@
 //   velkar list                 the apps found beside the build
 //   velkar run APP [options]    run one (see --help)
 // Exit status: 0 done, 1 a failure (loading, writing), 2 a bad command line or script line,
-// 3 with --strict: the applet left platform objects or helper blocks behind.
+// 3 with --strict: the applet left platform objects or helper blocks behind, 5 the applet crashed
+// (a fault or abort; the report is on stderr and in OUT/APP-crash.txt).
 #pragma once
 
 #include <cstdio>

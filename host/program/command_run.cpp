@@ -11,6 +11,7 @@
 #include "host/presenters/progress_presenter.h"
 #include "host/program/app_match.h"
 #include "host/program/commands.h"
+#include "host/program/crash_report.h"
 #include "host/program/run_loop.h"
 #include "host/program/session.h"
 
@@ -125,8 +126,13 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
         !files.open(a.glTrace, &options.glTrace, &error))
         return fail(error, 1);
 
+    // From loading the module to its unloading a fault ends the run with a report.
+    EventRing ring;
+    options.eventRing = &ring;
+    CrashGuard crashGuard(*app, a.outDir, a.commandLine, &ring);
     auto session = Session::Open(*app, options, &error);
     if (!session) return fail(error, 1);
+    crashGuard.moduleLoaded();
     RunResult result = RunSession(*session, *presenter, run);
     session->stop();
 

@@ -14,8 +14,9 @@
 namespace host {
 
 struct RunConfig {
-    std::string app;   // a name or a folder; empty: the home screen
-    bool all = false;  // the home screen shows the test modules too
+    std::string commandLine;  // as given, for reports
+    std::string app;          // a name or a folder; empty: the home screen
+    bool all = false;         // the home screen shows the test modules too
 
     // Where the frames go.
     bool window = false, headless = false;

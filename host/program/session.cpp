@@ -109,6 +109,8 @@ bool Session::Impl::deliver(uint16_t code, uint16_t word, uint32_t dword) {
     if (!applet || stopped) return false;
     if (suspended && IsKeyEvent(code)) return false;  // a suspended applet gets no keys
     uint64_t time = clock.now();
+    uint64_t ringIndex = options.eventRing ? options.eventRing->count : 0;
+    if (options.eventRing) options.eventRing->begin(time, code, word, dword);
     int answer;
     {
         ScopedCall scope(*this);
@@ -116,6 +118,7 @@ bool Session::Impl::deliver(uint16_t code, uint16_t word, uint32_t dword) {
         answer = Applet_HandleEvent(applet, code, word, dword);
         --callDepth;
     }
+    if (options.eventRing) options.eventRing->answered(ringIndex, answer != 0);
     if (code == EvtAppStart) started = true;
     if (code == EvtAppSuspend) suspended = true;
     if (code == EvtAppResume) suspended = false;

@@ -30,6 +30,7 @@
 #include "host/platform/ledger.h"
 #include "host/presenters/presenter.h"
 #include "host/program/app_folder.h"
+#include "host/program/event_ring.h"
 
 namespace host {
 
@@ -44,6 +45,7 @@ struct SessionOptions {
     FILE* eventTrace = nullptr;      // one line per delivered event; null: off
     FILE* glTrace = nullptr;         // one line per GL or EGL call; null: off (and no cost)
     Presenter* presenter = nullptr;  // not owned; gets every new picture of the screen
+    EventRing* eventRing = nullptr;  // not owned; the last events delivered (crash reports)
 };
 
 class Session {
