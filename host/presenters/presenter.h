@@ -16,7 +16,7 @@ namespace host {
 
 // What a window hands the run loop. Keys are handset key codes (0xE021 ...); a window reports
 // the first press of a key only (the applets repeat a held key themselves).
-enum class InputKind { KeyDown, KeyUp, Suspend, Resume, Screenshot, Quit };
+enum class InputKind { KeyDown, KeyUp, Suspend, Resume, Screenshot, Quit, Capture };
 struct InputEvent {
     InputKind kind = InputKind::Quit;
     uint16_t key = 0;
@@ -36,7 +36,7 @@ struct PresenterConfig {
     int scale = 0;        // 0: the presenter's own default (1 for PNGs)
     std::string appName;  // names the window, prefixes the PNG files
     std::string outDir = "out";
-    uint64_t shotEvery = 0;  // PNG presenter: also write every N-th frame (0: never)
+    uint64_t shotEvery = 0;               // PNG presenter: also write every N-th frame (0: never)
     std::vector<KeyBinding> keyBindings;  // window: keys added to the built-in ones
 };
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "host/presenters/capture_presenter.h"
 #include "host/presenters/png_presenter.h"
 #include "host/presenters/progress_presenter.h"
 #include "host/program/app_match.h"
@@ -102,6 +103,13 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
     if (!window && !run.haveScript && !a.frames && !a.ms) run.maxFrames = kDefaultHeadlessFrames;
     run.outDir = a.outDir;
     run.scale = a.scale > 0 ? a.scale : 1;
+    // Animated captures: from the start with --capture, and on F9 in a window.
+    std::unique_ptr<CapturePresenter> capture;
+    if (!a.captureFile.empty() || window) {
+        capture = std::make_unique<CapturePresenter>(
+            *presenter, CaptureSettings{a.captureFile, a.captureEvery, a.captureFormat, out});
+        presenter = capture.get();
+    }
     std::unique_ptr<ProgressPresenter> progress;
     if (!window && isatty(fileno(err))) {
         progress = std::make_unique<ProgressPresenter>(*presenter, err, run.maxFrames);
@@ -133,6 +141,7 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
     auto session = Session::Open(*app, options, &error);
     if (!session) return fail(error, 1);
     crashGuard.moduleLoaded();
+    if (capture) capture->setClock([&session] { return session->now(); });
     RunResult result = RunSession(*session, *presenter, run);
     session->stop();
 
@@ -147,6 +156,10 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
     for (const std::string& file : result.shots)
         if (file.find("-shot-") == std::string::npos)  // screenshots were printed as taken
             std::fprintf(out, "velkar: wrote %s\n", file.c_str());
+    if (capture && !capture->error().empty()) {
+        std::fprintf(err, "%s\n", capture->error().c_str());
+        status = 1;
+    }
     if (!png.error().empty()) {
         std::fprintf(err, "%s\n", png.error().c_str());
         status = 1;
@@ -162,6 +175,7 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
                          session->badFrees() == 1 ? "" : "s");
         if (a.strict && status == 0) status = 3;
     }
+    if (capture) capture->setClock(nullptr);
     session.reset();
     return status;
 }

@@ -35,6 +35,9 @@ const std::vector<Setting>& Settings() {
         {"scale", "--scale",
          [](const RunConfig& c) { return c.scale ? std::to_string(c.scale) : std::string("fit"); }},
         {"out", "--out", [](const RunConfig& c) { return c.outDir; }},
+        {"capture_every", "--capture-every",
+         [](const RunConfig& c) { return std::to_string(c.captureEvery); }},
+        {"capture_format", "--capture-format", [](const RunConfig& c) { return c.captureFormat; }},
         {"shot_every", "--shot-every",
          [](const RunConfig& c) { return c.shotEvery ? std::to_string(c.shotEvery) : "off"; }},
     };

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/presenters/animation_writer.h"
 #include "host/program/screen_presets.h"
 
 namespace host {
@@ -162,6 +163,29 @@ void AddOutputOptions(CLI::App& app, RunConfig& c) {
         ->group(group);
 }
 
+// --capture, --capture-every, --capture-format: the run as an animated picture.
+void AddCaptureOptions(CLI::App& app, RunConfig& c) {
+    const char* group = "Animated capture (F9 in the window starts and stops one)";
+    Value(app, "--capture", "write the run as an animated FILE.gif or FILE.webp",
+          [&c](const std::string& v) {
+              if (!IsAnimationFile(v)) Bad("--capture needs a .gif or .webp file, not '" + v + "'");
+              c.captureFile = v;
+          })
+        ->type_name("FILE")
+        ->group(group);
+    Count(app, "--capture-every", &c.captureEvery, "only every N-th frame (default 1)")
+        ->type_name("N")
+        ->group(group);
+    Value(app, "--capture-format", "what F9 writes: gif or webp (default gif)",
+          [&c](const std::string& v) {
+              if (v != "gif" && v != "webp")
+                  Bad("--capture-format must be gif or webp, not '" + v + "'");
+              c.captureFormat = v;
+          })
+        ->type_name("gif|webp")
+        ->group(group);
+}
+
 // --real-time, --virtual-time: which clock the applet's timers run on.
 void AddTimeOptions(CLI::App& app, RunConfig& c) {
     const char* group = "Time";
@@ -196,6 +220,7 @@ void AddRunOptions(CLI::App& command, RunConfig& config) {
     AddScreenOptions(command, config);
     AddInputOptions(command, config);
     AddOutputOptions(command, config);
+    AddCaptureOptions(command, config);
     AddTimeOptions(command, config);
     AddCheckOptions(command, config);
     AddSettingsOptions(command, config);

@@ -31,6 +31,9 @@ struct RunConfig {
     std::string outDir = "out";
     uint64_t shotEvery = 0;
     std::string logFile, eventTrace, glTrace;
+    // Animated capture.
+    std::string captureFile, captureFormat = "gif";
+    uint64_t captureEvery = 1;
     // Time.
     bool realTime = false, virtualTime = false;
     // Checks.

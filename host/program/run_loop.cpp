@@ -5,7 +5,7 @@
 // loop waits for input. Nothing the session calls reaches back into the loop.
 #include "host/program/run_loop.h"
 
-#include "host/program/free_file_name.h"
+#include "host/presenters/free_file_name.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -198,6 +198,8 @@ class Runner {
         case InputKind::Quit:
             s_.requestStop();
             break;
+        case InputKind::Capture:
+            break;  // a capture presenter takes these before the loop sees them
         }
     }
 

@@ -316,6 +316,9 @@ void SdlWindowPresenter::translate(const SDL_Event& event, std::vector<InputEven
         case WindowKey::Action::Back:
             events.push_back(InputEvent{InputKind::Quit, 0});
             break;
+        case WindowKey::Action::Capture:
+            events.push_back(InputEvent{InputKind::Capture, 0});
+            break;
         case WindowKey::Action::None:
             break;
         }

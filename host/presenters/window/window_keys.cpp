@@ -71,6 +71,8 @@ WindowKey MapWindowKey(SDL_Keycode sym, uint16_t modifiers) {
         return Host(WindowKey::Action::Resume);
     case SDLK_F12:
         return Host(WindowKey::Action::Screenshot);
+    case SDLK_F9:
+        return Host(WindowKey::Action::Capture);
     case SDLK_ESCAPE:
         return Host(WindowKey::Action::Back);
     default:

@@ -11,7 +11,7 @@
 namespace host {
 
 struct WindowKey {
-    enum class Action { None, Keypad, Suspend, Resume, Screenshot, Back };
+    enum class Action { None, Keypad, Suspend, Resume, Screenshot, Back, Capture };
     Action action = Action::None;
     uint16_t key = 0;  // Keypad: the handset key code (0xE021 ...)
 };
@@ -25,6 +25,7 @@ struct WindowKey {
 //   Enter (either)                     select (0xE035)
 //   Backspace                          clr (0xE030)
 //   F5 / F6 / F12                      suspend / resume / screenshot
+//   F9                                 start or stop an animated capture
 //   Esc                                back (stop the applet; on the home screen, quit)
 WindowKey MapWindowKey(SDL_Keycode sym, uint16_t modifiers);
 

@@ -44,6 +44,7 @@ const KeyCase kCases[] = {
     {"F5", SDLK_F5, KMOD_NONE, Action::Suspend, 0},
     {"F6", SDLK_F6, KMOD_NONE, Action::Resume, 0},
     {"F12", SDLK_F12, KMOD_NONE, Action::Screenshot, 0},
+    {"F9", SDLK_F9, KMOD_NONE, Action::Capture, 0},
     {"Esc", SDLK_ESCAPE, KMOD_NONE, Action::Back, 0},
     {"a letter", SDLK_a, KMOD_NONE, Action::None, 0},
     {"space", SDLK_SPACE, KMOD_NONE, Action::None, 0},

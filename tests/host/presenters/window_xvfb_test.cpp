@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "animation_decode.h"
+
 namespace {
 
 std::string Quote(const std::string& s) {
@@ -209,6 +211,30 @@ TEST_F(WindowOnXvfb, KeysTheSettingsFileAddsReachTheApplet) {
     EXPECT_EQ(presses, (std::vector<std::string>{"0x0100 0xE031", "0x0100 0xE031", "0x0100 0xE035",
                                                  "0x0100 0xE032"}))
         << run.all();
+}
+
+TEST_F(WindowOnXvfb, F9StartsAndStopsACaptureOfTheWindowsFrames) {
+    std::string out = dir_ + "/out";
+    ProbeRun run = Run({"title=velkar - velkar_spine - ", "key=F9", "sleep=300", "key=F9",
+                        "sleep=100", "key=Escape", "exit"},
+                       {"run", VELKAR_SPINE_APP_DIR, "--window", "--scale", "1", "--out", out});
+    ASSERT_EQ(run.status, 0) << run.all();
+    std::string file = out + "/velkar_spine-capture-1.gif";
+    EXPECT_NE(run.log.find("velkar: capturing to " + file + " (F9 again stops)\n"),
+              std::string::npos)
+        << run.all();
+    EXPECT_NE(run.log.find("velkar: wrote " + file + "\n"), std::string::npos) << run.all();
+    hosttest::DecodedAnimation a = hosttest::DecodeGif(file);
+    ASSERT_TRUE(a.ok) << file;
+    EXPECT_EQ(a.width, 176);
+    EXPECT_EQ(a.height, 220);
+    ASSERT_FALSE(a.frames.empty());
+    // The spine's clear colour, through RGB565; shown for about the time between the two F9s.
+    const std::vector<uint8_t>& rgb = a.frames.front().rgb;
+    EXPECT_NEAR(rgb[0], 64, 6);
+    EXPECT_NEAR(rgb[1], 128, 6);
+    EXPECT_NEAR(rgb[2], 191, 6);
+    EXPECT_GE(a.frames.back().endMs, 200u);
 }
 
 }  // namespace
