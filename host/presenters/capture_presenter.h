@@ -38,6 +38,7 @@ class CapturePresenter : public Presenter {
     bool interactive() const override { return inner_.interactive(); }
     void waitInput(int timeoutMs, std::vector<InputEvent>& events) override;
     std::vector<std::string> writtenFiles() const override { return inner_.writtenFiles(); }
+    void showStatus(const std::string& status) override { inner_.showStatus(status); }
 
     bool capturing() const { return writer_ != nullptr; }
     // The first failure to write an animation, or empty.

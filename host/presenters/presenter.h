@@ -15,8 +15,24 @@
 namespace host {
 
 // What a window hands the run loop. Keys are handset key codes (0xE021 ...); a window reports
-// the first press of a key only (the applets repeat a held key themselves).
-enum class InputKind { KeyDown, KeyUp, Suspend, Resume, Screenshot, Quit, Capture };
+// the first press of a key only (the applets repeat a held key themselves). Pause to Faster
+// drive the run's clock: pause or resume it, one frame while paused, fast forward while held,
+// the speed a step down or up.
+enum class InputKind {
+    KeyDown,
+    KeyUp,
+    Suspend,
+    Resume,
+    Screenshot,
+    Quit,
+    Capture,
+    Pause,
+    Step,
+    FastOn,
+    FastOff,
+    Slower,
+    Faster
+};
 struct InputEvent {
     InputKind kind = InputKind::Quit;
     uint16_t key = 0;
@@ -38,6 +54,7 @@ struct PresenterConfig {
     std::string outDir = "out";
     uint64_t shotEvery = 0;               // PNG presenter: also write every N-th frame (0: never)
     std::vector<KeyBinding> keyBindings;  // window: keys added to the built-in ones
+    int fpsCap = 0;                       // window: draw at most this often a second (0: no cap)
 };
 
 class Presenter {
@@ -60,6 +77,9 @@ class Presenter {
     }
     // Files written so far (the run prints them).
     virtual std::vector<std::string> writtenFiles() const { return {}; }
+    // What state the run's clock is in ("paused", "speed 2x", ...; empty: running as usual),
+    // for a window to show.
+    virtual void showStatus(const std::string& status) { (void)status; }
 };
 
 // The window presenter (window/sdl_window.cpp). Available: a display exists that it can open.

@@ -31,7 +31,7 @@ const char kFooter[] =
     "keys: 0-9, star, pound, clr, up, down, left, right, select, or a code such as 0xE030\n"
     "window keys: digits, arrows, Enter = select, Backspace = clr, keypad * or Shift+8 = star,\n"
     "  keypad - or Shift+3 = pound, F5 suspend, F6 resume, F9 capture on/off, F12 screenshot,\n"
-    "  Esc quits\n"
+    "  P pause/resume, period one frame, Tab (held) fast, - and = speed, Esc quits\n"
     "exit status: 0 done, 1 a failure (loading, writing), 2 a bad command line, script or\n"
     "  settings line, 3 with --strict: the applet left objects or blocks behind, 5 the applet\n"
     "  crashed (the report is on stderr and in OUT/APP-crash.txt)\n";

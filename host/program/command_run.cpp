@@ -13,6 +13,7 @@
 #include "host/program/app_match.h"
 #include "host/program/commands.h"
 #include "host/program/crash_report.h"
+#include "host/program/recorder.h"
 #include "host/program/run_loop.h"
 #include "host/program/session.h"
 
@@ -98,6 +99,27 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
         if (!windowPresenter) return fail(error, a.window ? 2 : 1);
         presenter = windowPresenter.get();
     }
+    // --record: in a window on a virtual clock that follows real time, so that it replays.
+    Recorder recorder;
+    bool paced = window && !a.recordFile.empty();
+    if (paced && a.realTime)
+        return fail("velkar: --record in a window runs on the virtual clock, not --real-time", 2);
+    if (paced && run.haveScript)
+        return fail("velkar: --record in a window records the keyboard; run the script headless",
+                    2);
+    if (!a.recordFile.empty()) {
+        std::string header = "# velkar --record: " + app->name + ", screen " +
+                             std::to_string(a.width) + "x" + std::to_string(a.height) + ", depth " +
+                             std::to_string(a.depth) + "\n";
+        if (paced)
+            header += "# replay: velkar run " + app->name + " --headless --screen " +
+                      std::to_string(a.width) + "x" + std::to_string(a.height) + " --depth " +
+                      std::to_string(a.depth) + " --script FILE\n";
+        if (!recorder.open(a.recordFile, header, &error)) return fail(error, 1);
+        run.recorder = &recorder;
+    }
+    run.paced = paced;
+    run.speed = a.speed;
     run.maxFrames = a.frames;
     run.maxMs = a.ms;
     if (!window && !run.haveScript && !a.frames && !a.ms) run.maxFrames = kDefaultHeadlessFrames;
@@ -118,6 +140,7 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
 
     PresenterConfig config = PresenterConfigFor(a);
     config.appName = app->name;
+    config.fpsCap = a.fpsCap;
     if (!presenter->open(config, &error)) return fail(error, 1);
 
     OutFiles files;
@@ -125,7 +148,8 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
     options.width = a.width;
     options.height = a.height;
     options.depth = a.depth;
-    options.time = (window ? !a.virtualTime : a.realTime) ? TimeMode::Real : TimeMode::Virtual;
+    options.time =
+        (window ? !a.virtualTime && !paced : a.realTime) ? TimeMode::Real : TimeMode::Virtual;
     options.log = err;
     if (a.logFile.empty()) options.logPrefix = app->name + ": ";  // a --log file stays verbatim
     options.presenter = presenter;

@@ -34,6 +34,14 @@ const std::vector<Setting>& Settings() {
         {"depth", "--depth", [](const RunConfig& c) { return std::to_string(c.depth); }},
         {"scale", "--scale",
          [](const RunConfig& c) { return c.scale ? std::to_string(c.scale) : std::string("fit"); }},
+        {"speed", "--speed",
+         [](const RunConfig& c) {
+             char text[16];
+             std::snprintf(text, sizeof text, "%g", c.speed);
+             return std::string(text);
+         }},
+        {"fps_cap", "--fps-cap",
+         [](const RunConfig& c) { return c.fpsCap ? std::to_string(c.fpsCap) : "off"; }},
         {"out", "--out", [](const RunConfig& c) { return c.outDir; }},
         {"capture_every", "--capture-every",
          [](const RunConfig& c) { return std::to_string(c.captureEvery); }},

@@ -194,6 +194,37 @@ void AddTimeOptions(CLI::App& app, RunConfig& c) {
     app.add_flag("--virtual-time", c.virtualTime,
                  "timers on a deterministic clock (the default headless)")
         ->group(group);
+    Value(app, "--speed",
+          "the applet's clock against real time, 0.25 to 8 (window keys - and =;\nP pauses, "
+          "period steps a frame, Tab held runs fast)",
+          [&c](const std::string& v) {
+              char* end = nullptr;
+              double x = std::strtod(v.c_str(), &end);
+              if (v.empty() || *end || !(x >= 0.25 && x <= 8))
+                  Bad("--speed needs a factor from 0.25 to 8, not '" + v + "'");
+              c.speed = x;
+          })
+        ->type_name("X")
+        ->group(group);
+    Value(app, "--fps-cap", "the window draws at most N frames a second",
+          [&c](const std::string& v) {
+              uint64_t n = 0;
+              if (!ParseCount(v, &n) || n < 1 || n > 1000)
+                  Bad("--fps-cap needs a rate from 1 to 1000, not '" + v + "'");
+              c.fpsCap = static_cast<int>(n);
+          })
+        ->type_name("N")
+        ->group(group);
+}
+
+// --record: what was done, as a script to replay.
+void AddRecordOptions(CLI::App& app, RunConfig& c) {
+    Text(app, "--record", &c.recordFile,
+         "write what was done as a script: in a window the keys with\ntheir times (on a virtual "
+         "clock that follows real time),\nreplayed by --headless --script FILE; headless the "
+         "script\nas run")
+        ->type_name("FILE")
+        ->group("Record and replay");
 }
 
 // --strict: what makes a run fail.
@@ -222,6 +253,7 @@ void AddRunOptions(CLI::App& command, RunConfig& config) {
     AddOutputOptions(command, config);
     AddCaptureOptions(command, config);
     AddTimeOptions(command, config);
+    AddRecordOptions(command, config);
     AddCheckOptions(command, config);
     AddSettingsOptions(command, config);
 }

@@ -34,8 +34,12 @@ struct RunConfig {
     // Animated capture.
     std::string captureFile, captureFormat = "gif";
     uint64_t captureEvery = 1;
-    // Time.
+    // Time: the clock, its speed in a window, the window's drawing rate.
     bool realTime = false, virtualTime = false;
+    double speed = 1;
+    int fpsCap = 0;
+    // Record and replay.
+    std::string recordFile;
     // Checks.
     bool strict = false;
     // The settings file (config_file.h) and the window's added keys.

@@ -241,8 +241,8 @@ namespace {
 
 // Sleep until deadline (ms on the session clock) on the real clock.
 void SleepUntil(const Clock& clock, uint64_t deadline) {
-    uint64_t now = clock.now();
-    if (deadline > now) std::this_thread::sleep_for(std::chrono::milliseconds(deadline - now));
+    double wall = clock.real().wallMsUntil(static_cast<double>(deadline));
+    if (wall > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(wall));
 }
 
 }  // namespace
@@ -327,6 +327,21 @@ uint64_t Session::nextDue() const {
 }
 
 uint64_t Session::now() const { return impl_->clock.now(); }
+
+void Session::setClockRate(double rate) { impl_->clock.real().setRate(rate); }
+void Session::setClockPaused(bool paused) { impl_->clock.real().setPaused(paused); }
+bool Session::clockPaused() const { return impl_->clock.real().paused(); }
+uint64_t Session::wallMsUntil(uint64_t t) const {
+    if (impl_->clock.mode() == TimeMode::Virtual) return t > now() ? t - now() : 0;
+    return static_cast<uint64_t>(impl_->clock.real().wallMsUntil(static_cast<double>(t)) + 0.999);
+}
+bool Session::stepPausedClock() {
+    Impl& s = *impl_;
+    const Timer* next = s.timers.next();
+    if (!next || s.clock.mode() != TimeMode::Real || !s.clock.real().paused()) return false;
+    s.clock.real().jumpTo(static_cast<double>(next->due));
+    return fireDue() > 0;
+}
 uint64_t Session::framesSwapped() const { return impl_->frames; }
 size_t Session::timersArmed() const { return impl_->timers.size(); }
 

@@ -87,6 +87,16 @@ class Session {
     // When the next timer is due (ms on the session clock); UINT64_MAX with none armed.
     uint64_t nextDue() const;
     uint64_t now() const;  // ms since the session opened, on its clock
+    // The real clock's speed against the wall clock (a window's 0.25x .. 8x) and its pause;
+    // the virtual clock ignores both (a window's run loop paces it itself).
+    void setClockRate(double rate);
+    void setClockPaused(bool paused);
+    bool clockPaused() const;
+    // Wall milliseconds until the clock shows t (on the virtual clock: t - now()).
+    uint64_t wallMsUntil(uint64_t t) const;
+    // The real clock, paused: move it on to the next timer and fire it (one frame); false when
+    // nothing fired.
+    bool stepPausedClock();
     uint64_t framesSwapped() const;
     size_t timersArmed() const;
     // Stop advance() and runFrames() early: after maxFrames swaps in total, at time maxMs, or

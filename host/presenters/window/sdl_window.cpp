@@ -166,7 +166,7 @@ bool SdlWindowPresenter::open(const PresenterConfig& config, std::string* error)
         }
         SDL_DisplayMode mode;
         if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
-            drawEveryMs_ = std::max<uint64_t>(1, 1000 / static_cast<uint64_t>(mode.refresh_rate));
+            refreshMs_ = std::max<uint64_t>(1, 1000 / static_cast<uint64_t>(mode.refresh_rate));
     } else if (config.width != width_ || config.height != height_ || scale != scale_) {
         SDL_SetWindowSize(window_, windowWidth, windowHeight);
     }
@@ -175,6 +175,9 @@ bool SdlWindowPresenter::open(const PresenterConfig& config, std::string* error)
     SDL_SetWindowTitle(window_, baseTitle_.c_str());
     if (!closed_) SDL_ShowWindow(window_);
 
+    drawEveryMs_ = refreshMs_;
+    if (config.fpsCap > 0) drawEveryMs_ = std::max<uint64_t>(refreshMs_, 1000 / config.fpsCap);
+    status_.clear();
     bound_.clear();
     for (const KeyBinding& b : config.keyBindings)
         bound_.emplace_back(SDL_GetKeyFromName(b.keyboardKey.c_str()), b.handsetKey);
@@ -250,8 +253,22 @@ void SdlWindowPresenter::updateTitle(uint64_t now, bool force) {
     uint32_t fps = fps_.perSecond(now);
     if (fps == shownFps_ && !force) return;
     shownFps_ = fps;
-    std::snprintf(titleBuffer_, sizeof titleBuffer_, "%s - %u fps", baseTitle_.c_str(), fps);
+    std::snprintf(titleBuffer_, sizeof titleBuffer_, "%s - %u fps%s%s", baseTitle_.c_str(), fps,
+                  status_.empty() ? "" : " - ", status_.c_str());
     SDL_SetWindowTitle(window_, titleBuffer_);
+}
+
+void SdlWindowPresenter::showStatus(const std::string& status) {
+    if (status == status_) return;
+    status_ = status;
+    if (!window_) return;
+    if (lastFrame_ == 0) {  // no rate to show yet: the state alone
+        std::snprintf(titleBuffer_, sizeof titleBuffer_, "%s%s%s", baseTitle_.c_str(),
+                      status_.empty() ? "" : " - ", status_.c_str());
+        SDL_SetWindowTitle(window_, titleBuffer_);
+        return;
+    }
+    updateTitle(SDL_GetTicks64(), true);
 }
 
 uint32_t SdlWindowPresenter::windowId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
@@ -319,12 +336,31 @@ void SdlWindowPresenter::translate(const SDL_Event& event, std::vector<InputEven
         case WindowKey::Action::Capture:
             events.push_back(InputEvent{InputKind::Capture, 0});
             break;
+        case WindowKey::Action::Pause:
+            events.push_back(InputEvent{InputKind::Pause, 0});
+            break;
+        case WindowKey::Action::Step:
+            events.push_back(InputEvent{InputKind::Step, 0});
+            break;
+        case WindowKey::Action::Fast:
+            events.push_back(InputEvent{InputKind::FastOn, 0});
+            break;
+        case WindowKey::Action::Slower:
+            events.push_back(InputEvent{InputKind::Slower, 0});
+            break;
+        case WindowKey::Action::Faster:
+            events.push_back(InputEvent{InputKind::Faster, 0});
+            break;
         case WindowKey::Action::None:
             break;
         }
         break;
     }
     case SDL_KEYUP: {
+        if (event.key.keysym.sym == SDLK_TAB) {  // fast forward lasts while Tab is held
+            events.push_back(InputEvent{InputKind::FastOff, 0});
+            break;
+        }
         SDL_Scancode code = event.key.keysym.scancode;
         if (code < 0 || static_cast<size_t>(code) >= pressed_.size() || !pressed_[code]) break;
         events.push_back(InputEvent{InputKind::KeyUp, pressed_[code]});

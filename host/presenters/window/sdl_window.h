@@ -38,6 +38,8 @@ class SdlWindowPresenter : public Presenter {
     void present(const ScreenView& screen, uint64_t frame) override;
     void finish(const ScreenView& screen, uint64_t frame) override;
     bool interactive() const override { return true; }
+    // Shown after the rate in the title ("paused", "speed 2x").
+    void showStatus(const std::string& status) override;
     // Esc answers Quit once; closing the window answers Quit now and at every later call, so
     // that whoever runs next (e.g. the home screen after an applet) quits as well.
     void waitInput(int timeoutMs, std::vector<InputEvent>& events) override;
@@ -74,7 +76,9 @@ class SdlWindowPresenter : public Presenter {
     bool drawn_ = false;         // something has reached the back buffer
     bool pending_ = false;       // the texture holds a picture not drawn yet
     uint64_t lastDraw_ = 0;      // ms, SDL_GetTicks64
-    uint64_t drawEveryMs_ = 16;  // one display refresh
+    uint64_t drawEveryMs_ = 16;  // one display refresh, or what --fps-cap allows
+    uint64_t refreshMs_ = 16;    // one display refresh
+    std::string status_;
     uint64_t lastFrame_ = 0;
     FpsMeter fps_;
     uint32_t shownFps_ = UINT32_MAX;

@@ -73,6 +73,17 @@ WindowKey MapWindowKey(SDL_Keycode sym, uint16_t modifiers) {
         return Host(WindowKey::Action::Screenshot);
     case SDLK_F9:
         return Host(WindowKey::Action::Capture);
+    case SDLK_p:
+        return Host(WindowKey::Action::Pause);
+    case SDLK_PERIOD:
+        return Host(WindowKey::Action::Step);
+    case SDLK_TAB:
+        return Host(WindowKey::Action::Fast);
+    case SDLK_MINUS:
+        return Host(WindowKey::Action::Slower);
+    case SDLK_EQUALS:
+    case SDLK_PLUS:
+        return Host(WindowKey::Action::Faster);
     case SDLK_ESCAPE:
         return Host(WindowKey::Action::Back);
     default:

@@ -11,7 +11,20 @@
 namespace host {
 
 struct WindowKey {
-    enum class Action { None, Keypad, Suspend, Resume, Screenshot, Back, Capture };
+    enum class Action {
+        None,
+        Keypad,
+        Suspend,
+        Resume,
+        Screenshot,
+        Back,
+        Capture,
+        Pause,
+        Step,
+        Fast,
+        Slower,
+        Faster
+    };
     Action action = Action::None;
     uint16_t key = 0;  // Keypad: the handset key code (0xE021 ...)
 };
@@ -26,6 +39,8 @@ struct WindowKey {
 //   Backspace                          clr (0xE030)
 //   F5 / F6 / F12                      suspend / resume / screenshot
 //   F9                                 start or stop an animated capture
+//   P / . / Tab (held)                 pause or resume / one frame / fast forward
+//   - / =                              the speed a step down / up
 //   Esc                                back (stop the applet; on the home screen, quit)
 WindowKey MapWindowKey(SDL_Keycode sym, uint16_t modifiers);
 

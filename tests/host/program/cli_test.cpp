@@ -338,3 +338,25 @@ TEST(Cli, VersionAndWhyNothingRunsWithoutADisplay) {
 }
 
 }  // namespace
+
+namespace {
+
+// Headless, --record writes the script as run, in its plain form, and replays to the same run.
+TEST(Cli, RecordHeadlessWritesTheNormalisedScript) {
+    TempDir dir;
+    Outcome o = RunVelkar({"run", VELKAR_SPINE_APP_DIR, "--headless", "--out", dir / "o",
+                           "--event-trace", dir / "first.txt", "--record", dir / "rec.txt",
+                           "--keys", "frames 2;TAP Up; wait 0x10;press 7 # held", "--keys",
+                           "event 256 0xe031 5; command 11; release 7; suspend; resume"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::string script = hosttest::ReadFile(dir / "rec.txt");
+    EXPECT_EQ(script.substr(script.find('\n') + 1),
+              "frames 2\ntap up\nwait 16\npress 7\nevent 0x0100 0xE031 0x00000005\ncommand 11\n"
+              "release 7\nsuspend\nresume\n");
+    Outcome again = RunVelkar({"run", VELKAR_SPINE_APP_DIR, "--headless", "--out", dir / "o",
+                               "--event-trace", dir / "again.txt", "--script", dir / "rec.txt"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(hosttest::ReadFile(dir / "again.txt"), hosttest::ReadFile(dir / "first.txt"));
+}
+
+}  // namespace
