@@ -16,7 +16,7 @@ packages=(
   libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libsdl2-dev libpng-dev libfreetype-dev fonts-dejavu-core
   xvfb xauth libxtst-dev libstb-dev valgrind
-  libcli11-dev libtomlplusplus-dev
+  libcli11-dev libtomlplusplus-dev libgif-dev libwebp-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -70,8 +70,7 @@ CanvasRect HomeRowRect(const HomeFonts& fonts, int screenWidth, size_t index);
 // Draws the whole home screen into screen (scrolling list so the cursor shows).
 void DrawHomeScreen(const ScreenView& screen, HomeList& list, const HomeFonts& fonts);
 
-// Runs one app (apps[index]) in the window until it stops; answers its exit status (0: a clean
-// run).
+// Runs one app (apps[index]) in the window until it stops; answers its exit status (0: a clean run).
 using HomeRunApp = std::function<int(size_t index, const HomeEntry& app, Presenter& window)>;
 
 // Shows the list in window, on a screen of config's size and depth, until the user quits;
