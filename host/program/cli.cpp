@@ -19,7 +19,7 @@ namespace host {
 namespace {
 
 const char kUsage[] =
-    "usage: velkar list\n"
+    "usage: velkar list [--all]          the applets found (--all: the test modules too)\n"
     "       velkar config [options]      the settings in effect, and where each came from\n"
     "       velkar run APP [options]     APP: an app name (see list) or an app folder\n"
     "       velkar [run] [options]       no APP, in a window: the home screen, a list of the\n"

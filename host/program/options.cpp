@@ -141,7 +141,8 @@ void AddInputOptions(CLI::App& app, RunConfig& c) {
 // --out, --shot-every, --log, --event-trace, --gl-trace: files the run writes.
 void AddOutputOptions(CLI::App& app, RunConfig& c) {
     const char* group = "Files the run writes (FILE may be - for standard output)";
-    Value(app, "--out", "where PNG files go (default out/)",
+    Value(app, "--out",
+          "where PNG files, screenshots, F9 captures and\ncrash reports go (default out/)",
           [&c](const std::string& v) {
               if (v.empty()) Bad("--out needs a value");
               c.outDir = v;
@@ -195,8 +196,8 @@ void AddTimeOptions(CLI::App& app, RunConfig& c) {
                  "timers on a deterministic clock (the default headless)")
         ->group(group);
     Value(app, "--speed",
-          "the applet's clock against real time, 0.25 to 8 (window keys - and =;\nP pauses, "
-          "period steps a frame, Tab held runs fast)",
+          "the applet's clock against real time, 0.25 to 8\n(window keys - and =; P pauses, period "
+          "steps\na frame, Tab held runs fast)",
           [&c](const std::string& v) {
               char* end = nullptr;
               double x = std::strtod(v.c_str(), &end);
