@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # setup.sh - make a fresh Debian 12 machine ready to build velkar, then configure and build.
 #
-#   scripts/setup.sh [PRESET]     PRESET: default (build/) or asan (build-asan/)
+#   scripts/setup.sh [PRESET]     a configure preset: default (build/), or asan, ci, fuzz
+#                                 (build-PRESET/)
 #
 # Missing Debian packages are installed with apt-get when run as root; otherwise the script
 # stops with the exact apt-get line to run. Quiet when everything is already in place.
@@ -11,11 +12,11 @@ preset=${1:-default}
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format clang-tidy
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libsdl2-dev libpng-dev libfreetype-dev fonts-dejavu-core
-  xvfb xauth libxtst-dev libstb-dev valgrind
+  xvfb xauth libxtst-dev libstb-dev valgrind libimgui-dev
   libcli11-dev libtomlplusplus-dev libgif-dev libwebp-dev
 )
 missing=()

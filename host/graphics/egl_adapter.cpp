@@ -141,6 +141,7 @@ void EglAdapter::destroySurface(EglSurfaceRecord& r) {
 }
 
 void EglAdapter::destroyContext(EglContextRecord& r) {
+    glNames_.contextEnded(r.handle);
     eglDestroyContext(MesaDisplay(), r.real);
     r.deleted = true;
     ledger_.removeObject(r.ledgerId);
@@ -195,6 +196,7 @@ void EglAdapter::shutdown() {
         for (auto& r : contexts_)
             if (!r.deleted) eglDestroyContext(MesaDisplay(), r.real);
     }
+    glNames_.allEnded();
     surfaces_.clear();
     contexts_.clear();
     currentContext = currentDraw = currentRead = 0;

@@ -39,6 +39,7 @@ class CapturePresenter : public Presenter {
     void waitInput(int timeoutMs, std::vector<InputEvent>& events) override;
     std::vector<std::string> writtenFiles() const override { return inner_.writtenFiles(); }
     void showStatus(const std::string& status) override { inner_.showStatus(status); }
+    InspectorModel* inspector() override { return inner_.inspector(); }
 
     bool capturing() const { return writer_ != nullptr; }
     // The first failure to write an animation, or empty.

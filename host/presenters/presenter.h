@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/platform/pixel_format.h"
+#include "host/presenters/inspector/inspector_model.h"
 
 namespace host {
 
@@ -80,6 +81,8 @@ class Presenter {
     // What state the run's clock is in ("paused", "speed 2x", ...; empty: running as usual),
     // for a window to show.
     virtual void showStatus(const std::string& status) { (void)status; }
+    // The inspector's model this presenter shows (null: none); the run fills it.
+    virtual InspectorModel* inspector() { return nullptr; }
 };
 
 // The window presenter (window/sdl_window.cpp). Available: a display exists that it can open.

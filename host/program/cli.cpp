@@ -12,6 +12,7 @@
 #include "host/presenters/presenter.h"
 #include "host/program/commands.h"
 #include "host/program/config_file.h"
+#include "host/program/new_project.h"
 #include "host/program/options.h"
 
 namespace host {
@@ -21,7 +22,10 @@ namespace {
 const char kUsage[] =
     "usage: velkar list [--all]          the applets found (--all: the test modules too)\n"
     "       velkar config [options]      the settings in effect, and where each came from\n"
+    "       velkar new NAME [DIR]        write a new applet project (DIR defaults to NAME)\n"
     "       velkar run APP [options]     APP: an app name (see list) or an app folder\n"
+    "       velkar trace FILE            a --gl-trace file (- for standard input) in the\n"
+    "                                    readable form of --gl-trace-names\n"
     "       velkar [run] [options]       no APP, in a window: the home screen, a list of the\n"
     "                                    apps to run (Esc in an app comes back to it)\n";
 
@@ -31,10 +35,13 @@ const char kFooter[] =
     "keys: 0-9, star, pound, clr, up, down, left, right, select, or a code such as 0xE030\n"
     "window keys: digits, arrows, Enter = select, Backspace = clr, keypad * or Shift+8 = star,\n"
     "  keypad - or Shift+3 = pound, F5 suspend, F6 resume, F9 capture on/off, F12 screenshot,\n"
-    "  P pause/resume, period one frame, Tab (held) fast, - and = speed, Esc quits\n"
+    "  P pause/resume, period one frame, Tab (held) fast, - and = speed, Esc quits,\n"
+    "  F1 the inspector (frames, events, GL calls, textures, objects, log; F2 writes the\n"
+    "  textures as PNGs)\n"
     "exit status: 0 done, 1 a failure (loading, writing), 2 a bad command line, script or\n"
-    "  settings line, 3 with --strict: the applet left objects or blocks behind, 5 the applet\n"
-    "  crashed (the report is on stderr and in OUT/APP-crash.txt)\n";
+    "  settings line, 3 with --strict: the applet left objects or blocks behind, 4 with\n"
+    "  --expect: a picture differs or has none, 5 the applet crashed (the report is on\n"
+    "  stderr and in OUT/APP-crash.txt)\n";
 
 // CLI11's help with velkar's usage lines at the top.
 class HelpFormatter : public CLI::Formatter {
@@ -124,7 +131,9 @@ int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
     std::string configPath = ConfigPathInArgs(args), error;
     bool named = !configPath.empty();
     if (!named) configPath = DefaultConfigPath();
-    if (!configPath.empty() && !ApplyConfigFile(configPath, named, *command, &config, &error)) {
+    bool ownCommand = !args.empty() && (args[0] == "new" || args[0] == "trace");
+    if (!configPath.empty() && !ownCommand &&
+        !ApplyConfigFile(configPath, named, *command, &config, &error)) {
         std::fprintf(err, "%s\n", error.c_str());
         return 2;
     }
@@ -141,6 +150,8 @@ int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
     }
     // Options without a command are those of run (velkar --scale 2 is velkar run --scale 2).
     if (args[0].rfind("--", 0) == 0) args.insert(args.begin(), "run");
+    if (args[0] == "new") return NewProjectCommand(argv, out, err);  // new_project.h
+    if (args[0] == "trace") return TraceCommand(argv, out, err);     // command_trace.cpp
     if (args[0] != "run" && args[0] != "list" && args[0] != "config") {
         std::fprintf(err, "velkar: unknown command '%s' (list, run, config or --help)\n",
                      args[0].c_str());

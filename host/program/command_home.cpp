@@ -15,7 +15,7 @@ int HomeCommand(const RunConfig& a, FILE* out, FILE* err) {
     }
     PresenterConfig config = PresenterConfigFor(a);
     config.shotEvery = 0;
-    std::vector<AppFolder> apps = ListApps(AppSearchDirs(a.all ? AppSet::All : AppSet::Applets));
+    std::vector<AppFolder> apps = ListApps(a.all ? AppSearchDirs() : AppletSearchDirs());
     std::vector<HomeEntry> entries;
     for (const AppFolder& app : apps) entries.push_back(HomeEntry{app.name, app.title});
     int status = RunHomeScreen(

@@ -7,13 +7,18 @@
 #include <memory>
 #include <sstream>
 
+#include "host/platform/input_file.h"
 #include "host/presenters/capture_presenter.h"
+#include "host/presenters/inspector/texture_dump.h"
 #include "host/presenters/png_presenter.h"
 #include "host/presenters/progress_presenter.h"
 #include "host/program/app_match.h"
 #include "host/program/commands.h"
 #include "host/program/crash_report.h"
+#include "host/program/out_files.h"
 #include "host/program/recorder.h"
+#include "host/program/run_checks.h"
+#include "host/program/run_limits.h"
 #include "host/program/run_loop.h"
 #include "host/program/session.h"
 
@@ -23,31 +28,15 @@ namespace {
 
 constexpr uint64_t kDefaultHeadlessFrames = 120;
 
-// Output files of the run; "-" is standard output. Closed when the run is over.
-class OutFiles {
-  public:
-    ~OutFiles() {
-        for (FILE* f : opened_) std::fclose(f);
-    }
-    bool open(const std::string& path, FILE** out, std::string* error) {
-        if (path.empty()) return true;
-        if (path == "-") {
-            *out = stdout;
-            return true;
-        }
-        FILE* f = std::fopen(path.c_str(), "w");
-        if (!f) {
-            *error = "velkar: cannot write " + path + ": " + std::strerror(errno);
-            return false;
-        }
-        opened_.push_back(f);
-        *out = f;
-        return true;
-    }
-
-  private:
-    std::vector<FILE*> opened_;
-};
+// "velkar: heap peak 1572864 of 268435456 bytes (256M)[, N requests past the budget refused]".
+std::string HeapLine(const Session& session, uint64_t budget) {
+    std::string line = "velkar: heap peak " + std::to_string(session.heapPeak()) + " of " +
+                       std::to_string(budget) + " bytes (" + FormatByteSize(budget) + ")";
+    if (uint64_t refused = session.heapRefused())
+        line += ", " + std::to_string(refused) + " request" + (refused == 1 ? "" : "s") +
+                " past the budget refused";
+    return line;
+}
 
 }  // namespace
 
@@ -74,11 +63,10 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
 
     RunOptions run;
     if (!a.scriptFile.empty()) {
-        std::ifstream in(a.scriptFile);
-        if (!in) return fail("velkar: cannot read the script " + a.scriptFile, 2);
-        std::stringstream text;
-        text << in.rdbuf();
-        if (!ParseScript(text.str(), '\n', a.scriptFile, &run.script, &error))
+        std::optional<std::string> text =
+            ReadInputFile(a.scriptFile, kMaxScriptBytes, "the script", &error);
+        if (!text) return fail(error, 2);
+        if (!ParseScript(*text, '\n', a.scriptFile, &run.script, &error))
             return fail(error, 2);
         run.haveScript = true;
     }
@@ -153,10 +141,18 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
     options.log = err;
     if (a.logFile.empty()) options.logPrefix = app->name + ": ";  // a --log file stays verbatim
     options.presenter = presenter;
-    if (!files.open(a.logFile, &options.log, &error) ||
-        !files.open(a.eventTrace, &options.eventTrace, &error) ||
-        !files.open(a.glTrace, &options.glTrace, &error))
+    options.heapBytes = a.heapBytes;
+    if (!files.open(a.logFile, "the log", &options.log, &error) ||
+        !files.open(a.eventTrace, "the event trace", &options.eventTrace, &error) ||
+        !files.open(a.glTrace, "the GL trace", &options.glTrace, &error))
         return fail(error, 1);
+    // The inspector: the window's, or one of the run's own to dump the textures from.
+    InspectorModel dumpModel;
+    if (!files.open(a.glTraceNames, "the readable GL trace", &options.glTraceNamed, &error))
+        return fail(error, 1);
+    options.inspector = presenter->inspector();
+    if (!options.inspector && !a.dumpTextures.empty()) options.inspector = &dumpModel;
+    if (options.inspector && !a.dumpTextures.empty()) options.inspector->enabled = true;
 
     // From loading the module to its unloading a fault ends the run with a report.
     EventRing ring;
@@ -167,6 +163,11 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
     crashGuard.moduleLoaded();
     if (capture) capture->setClock([&session] { return session->now(); });
     RunResult result = RunSession(*session, *presenter, run);
+    std::vector<std::string> dumped;
+    // Before the stop: the applet deletes its textures when it stops.
+    if (!a.dumpTextures.empty() &&
+        !DumpTextures(*options.inspector, a.dumpTextures, &dumped, &error))
+        return fail(error, 1);
     session->stop();
 
     int status = 0;
@@ -177,6 +178,7 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
     }
     for (const std::string& file : presenter->writtenFiles())
         std::fprintf(out, "velkar: wrote %s\n", file.c_str());
+    for (const std::string& file : dumped) std::fprintf(out, "velkar: wrote %s\n", file.c_str());
     for (const std::string& file : result.shots)
         if (file.find("-shot-") == std::string::npos)  // screenshots were printed as taken
             std::fprintf(out, "velkar: wrote %s\n", file.c_str());
@@ -199,8 +201,32 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
                          session->badFrees() == 1 ? "" : "s");
         if (a.strict && status == 0) status = 3;
     }
+    // The heap line follows the report (a clean run without --strict prints none).
+    if (!held.empty() || session->badFrees() || session->heapRefused() || a.strict)
+        std::fprintf(err, "%s\n", HeapLine(*session, a.heapBytes).c_str());
+    // Golden pictures, and the run's checks as JUnit XML (run_checks.h).
+    if (!a.expect.dir.empty() || !a.expect.junitFile.empty()) {
+        RunFacts facts;
+        facts.app = app->name;
+        // Headless, the PNG presenter's last file is the run's final picture.
+        std::vector<std::string> written = window ? std::vector<std::string>() : png.writtenFiles();
+        std::string last = written.empty() ? "" : written.back();
+        facts.pictures = PicturesToCheck(result.shots, written, last);
+        facts.strict = a.strict;
+        if (!held.empty() || session->badFrees())
+            facts.leftBehind = app->name + " left " + std::to_string(held.size()) +
+                               " items behind, " + std::to_string(session->badFrees()) +
+                               " bad frees";
+        facts.status = status;
+        status = FinishRunChecks(a.expect, facts, out, err);
+    }
     if (capture) capture->setClock(nullptr);
     session.reset();
+    // A log or trace cut by a failed write is a failed run.
+    for (const std::string& failure : files.finish()) {
+        std::fprintf(err, "%s\n", failure.c_str());
+        if (status == 0 || status == 3 || status == kExitPicturesDiffer) status = 1;
+    }
     return status;
 }
 

@@ -60,6 +60,8 @@ size_t gReportLength = 0;
 // The FUNC symbols of an ELF file's .symtab (or .dynsym), demangled.
 std::vector<Symbol> ReadFunctionSymbols(const std::string& path) {
     std::vector<Symbol> symbols;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return symbols;  // never wait on a FIFO
     std::ifstream in(path, std::ios::binary);
     std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (file.size() < sizeof(Elf64_Ehdr) || std::memcmp(file.data(), ELFMAG, SELFMAG) != 0 ||
@@ -350,7 +352,6 @@ CrashGuard::CrashGuard(const AppFolder& app, const std::string& outDir,
     s->reportPath = (std::filesystem::path(outDir) / (app.name + "-crash.txt")).string();
     s->commandLine = commandLine;
     s->ring = ring;
-    s->symbols = ReadFunctionSymbols(app.modulePath);
     s->objects.reserve(64);
     dl_iterate_phdr(NoteObject, &s->objects);
     // The program's own functions, read once: the first object is the program.
@@ -388,6 +389,8 @@ void CrashGuard::moduleLoaded() {
     std::vector<LoadedObject> objects;
     objects.reserve(64);
     dl_iterate_phdr(NoteObject, &objects);
+    // The module's own functions: read now that the loader has checked the file is a module.
+    std::vector<Symbol> symbols = ReadFunctionSymbols(s->modulePath);
     std::error_code ec;
     std::filesystem::path module = std::filesystem::canonical(s->modulePath, ec);
     for (const LoadedObject& o : objects) {
@@ -397,7 +400,9 @@ void CrashGuard::moduleLoaded() {
             s->moduleMapped = true;
         }
     }
-    s->objects.swap(objects);  // the old table is not read while it is replaced: no fault now
+    // The old tables are not read while they are replaced: no fault is being handled now.
+    s->objects.swap(objects);
+    s->symbols.swap(symbols);
 }
 
 }  // namespace host

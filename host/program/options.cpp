@@ -11,6 +11,8 @@
 #include "host/presenters/animation_writer.h"
 #include "host/program/screen_presets.h"
 
+#include "host/program/run_limits.h"
+
 namespace host {
 
 namespace {
@@ -230,7 +232,8 @@ void AddRecordOptions(CLI::App& app, RunConfig& c) {
 
 // --strict: what makes a run fail.
 void AddCheckOptions(CLI::App& app, RunConfig& c) {
-    app.add_flag("--strict", c.strict, "exit 3 if the applet leaves objects\nor blocks behind")
+    app.add_flag("--strict", c.strict,
+                 "exit 3 if the applet leaves objects,\nblocks or GL names behind")
         ->group("Checks");
 }
 
@@ -243,7 +246,71 @@ void AddSettingsOptions(CLI::App& app, RunConfig& c) {
     app.add_flag("--all", c.all, "the home screen also shows the test modules")->group("Other");
 }
 
+// --heap: the applet's heap budget for Helper_Malloc (run_limits.h).
+void AddHeapOptions(CLI::App& app, RunConfig& c) {
+    Value(app, "--heap",
+          "the applet's heap budget for Helper_Malloc:\nbytes, or with K, M or G (default 256M)",
+          [&c](const std::string& v) {
+              if (!ParseByteSize(v, &c.heapBytes))
+                  Bad("--heap needs a size such as 8M, 512K or 1048576 (up to 64G), not '" + v +
+                      "'");
+          })
+        ->type_name("SIZE")
+        ->group("The applet's heap");
+}
+
+// --expect, --tolerance, --update-expect, --junit: golden pictures and the JUnit report
+// (run_checks.h).
+void AddGoldenOptions(CLI::App& app, RunConfig& c) {
+    const char* group = "Golden pictures";
+    Value(app, "--expect",
+          "compare every shot (and --shot-every frame)\nwith DIR's PNG of the same name; exit 4\n"
+          "if one differs or is missing",
+          [&c](const std::string& v) {
+              if (v.empty()) Bad("--expect needs a value");
+              c.expect.dir = v;
+          })
+        ->type_name("DIR")
+        ->group(group);
+    Value(app, "--tolerance",
+          "largest difference per colour channel\nthat matches (default 0)",
+          [&c](const std::string& v) {
+              uint64_t n = 0;
+              if (!ParseCount(v, &n) || n > 255)
+                  Bad("--tolerance must be 0 to 255, not '" + v + "'");
+              c.expect.tolerance = static_cast<int>(n);
+          })
+        ->type_name("N")
+        ->group(group);
+    app.add_flag("--update-expect", c.expect.update,
+                 "write the pictures into the --expect\nfolder instead")
+        ->group(group);
+    Value(app, "--junit", "the run's checks (pictures, leak check,\nexit) as JUnit XML",
+          [&c](const std::string& v) {
+              if (v.empty()) Bad("--junit needs a value");
+              c.expect.junitFile = v;
+          })
+        ->type_name("FILE")
+        ->group(group);
+}
+
 }  // namespace
+
+// --gl-trace-names, --dump-textures: what the inspector shows, outside the window.
+void AddInspectorOptions(CLI::App& app, RunConfig& c) {
+    const char* group = "The inspector (F1 in the window) outside the window";
+    Text(app, "--gl-trace-names", &c.glTraceNames,
+         "the GL trace with enumerants by name:\nglShadeModel(GL_FLAT)")
+        ->type_name("FILE")
+        ->group(group);
+    Value(app, "--dump-textures", "at the end, every texture the applet\nholds as a PNG file",
+          [&c](const std::string& v) {
+              if (v.empty()) Bad("--dump-textures needs a value");
+              c.dumpTextures = v;
+          })
+        ->type_name("DIR")
+        ->group(group);
+}
 
 void AddRunOptions(CLI::App& command, RunConfig& config) {
     command.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -256,6 +323,9 @@ void AddRunOptions(CLI::App& command, RunConfig& config) {
     AddTimeOptions(command, config);
     AddRecordOptions(command, config);
     AddCheckOptions(command, config);
+    AddHeapOptions(command, config);
+    AddGoldenOptions(command, config);
+    AddInspectorOptions(command, config);
     AddSettingsOptions(command, config);
 }
 
@@ -266,6 +336,13 @@ void FinishRunConfig(RunConfig& c) {
 std::string CheckRunConfig(const RunConfig& c) {
     if (c.window && c.headless) return "--window and --headless exclude each other";
     if (c.realTime && c.virtualTime) return "--real-time and --virtual-time exclude each other";
+    if (c.expect.update && c.expect.dir.empty()) return "--update-expect needs --expect DIR";
+    // Window and PNG together: no valid-looking command line asks for gigabytes.
+    if (std::string why = CheckScaledScreen(static_cast<uint64_t>(c.width),
+                                            static_cast<uint64_t>(c.height),
+                                            static_cast<uint64_t>(c.scale));
+        !why.empty())
+        return why;
     return "";
 }
 

@@ -11,6 +11,8 @@
 
 #include "host/presenters/presenter.h"
 
+#include "host/program/expectations.h"
+
 namespace host {
 
 struct RunConfig {
@@ -49,6 +51,12 @@ struct RunConfig {
     // Where each setting came from, by its settings-file name ("depth": "FILE line 3", or
     // "command line"); settings not named here have their defaults.
     std::map<std::string, std::string> origins;
+    // The applet's heap budget (--heap).
+    uint64_t heapBytes = 256ull << 20;
+    // Golden pictures and the JUnit report: --expect, --tolerance, --update-expect, --junit.
+    ExpectOptions expect;
+    // The inspector outside the window: --gl-trace-names, --dump-textures.
+    std::string glTraceNames, dumpTextures;
 };
 
 }  // namespace host

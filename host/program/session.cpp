@@ -3,11 +3,13 @@
 #include "host/program/session.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "host/graphics/egl_service.h"
 #include "host/graphics/gl_service.h"
 #include "host/presenters/png_writer.h"
+#include "host/program/inspector_recorder.h"
 #include "host/program/module_loader.h"
 #include "host/program/session_impl.h"
 
@@ -47,13 +49,16 @@ Session::Impl::Impl(const AppFolder& app_, const SessionOptions& options_)
     : app(app_),
       options(options_),
       clock(options_.time),
-      glTrace(options_.glTrace),
+      glTrace(options_.glTrace, options_.glTraceNamed),
       helpers(ledger, options_.log, options_.captureLog),
       files(ledger, app_.dir),
       displays(ledger, screenBitmap),
       egl(nextSerial++, ledger, screenBitmap, displays, *this),
       shell(ledger, timers, clock, *this) {
     helpers.setLinePrefix(options_.logPrefix);
+    ledger.setBudget(options_.heapBytes);
+    if (options.inspector && options.inspector->enabled)
+        inspector = std::make_unique<InspectorRecorder>(*options.inspector, *this);
 }
 
 Session::Impl::~Impl() {
@@ -90,11 +95,21 @@ int Session::Impl::createInstance(ClassId cls, void** out) {
 
 void Session::Impl::frameSwapped() {
     ++frames;
-    if (options.presenter) options.presenter->present(screenBitmap.view(), frames);
+    if (inspector) inspector->swapped(frames);
+    presentScreen();
 }
 
-void Session::Impl::screenChanged() {
-    if (options.presenter) options.presenter->present(screenBitmap.view(), frames);
+void Session::Impl::screenChanged() { presentScreen(); }
+
+void Session::Impl::presentScreen() {
+    if (!options.presenter) return;
+    if (!inspector) {
+        options.presenter->present(screenBitmap.view(), frames);
+        return;
+    }
+    auto start = std::chrono::steady_clock::now();
+    options.presenter->present(screenBitmap.view(), frames);
+    inspector->presented(std::chrono::steady_clock::now() - start);
 }
 
 std::optional<std::vector<uint8_t>> Session::Impl::readAppFile(const std::string& name) {
@@ -113,6 +128,7 @@ bool Session::Impl::deliver(uint16_t code, uint16_t word, uint32_t dword) {
     if (options.eventRing) options.eventRing->begin(time, code, word, dword);
     int answer;
     {
+        InspectedCall inspected(inspector.get());
         ScopedCall scope(*this);
         ++callDepth;
         answer = Applet_HandleEvent(applet, code, word, dword);
@@ -125,6 +141,7 @@ bool Session::Impl::deliver(uint16_t code, uint16_t word, uint32_t dword) {
     if (options.eventTrace)
         std::fprintf(options.eventTrace, "%llu 0x%04X 0x%04X 0x%08X %d\n",
                      static_cast<unsigned long long>(time), code, word, dword, answer ? 1 : 0);
+    if (inspector) inspector->event(time, code, word, dword, answer != 0);
     if (callDepth == 0) drainPosted();
     return answer != 0;
 }
@@ -141,6 +158,7 @@ void Session::Impl::drainPosted() {
 
 void Session::Impl::fire(const Timer& timer) {
     {
+        InspectedCall inspected(inspector.get());
         ScopedCall scope(*this);
         ++callDepth;
         timer.callback(timer.user);
@@ -166,6 +184,8 @@ void Session::Impl::stop() {
     // No timer callback may reach a freed record, nor code that is about to be unloaded.
     timers.clear();
     UnloadModule(*this);
+    // GL names of contexts the module never destroyed are left behind with them.
+    egl.glNames().allEnded();
     leftBehind.clear();
     if (left) {
         HeldItem item;
@@ -175,6 +195,7 @@ void Session::Impl::stop() {
         leftBehind.push_back(item);
     }
     for (HeldItem& item : ledger.held()) leftBehind.push_back(std::move(item));
+    if (inspector) inspector->refresh();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -369,6 +390,8 @@ std::vector<HeldItem> Session::held() const {
 }
 
 uint64_t Session::badFrees() const { return impl_->helpers.badFrees(); }
+uint64_t Session::heapPeak() const { return impl_->ledger.peakBytes(); }
+uint64_t Session::heapRefused() const { return impl_->ledger.refusedRequests(); }
 const std::vector<std::string>& Session::logLines() const { return impl_->helpers.lines(); }
 Shell* Session::shell() { return impl_->shell.shell(); }
 AppletBase* Session::applet() { return impl_->applet; }

@@ -28,6 +28,7 @@
 #include "frame/platform.h"
 #include "host/platform/clock.h"
 #include "host/platform/ledger.h"
+#include "host/presenters/inspector/inspector_model.h"
 #include "host/presenters/presenter.h"
 #include "host/program/app_folder.h"
 #include "host/program/event_ring.h"
@@ -46,6 +47,10 @@ struct SessionOptions {
     FILE* glTrace = nullptr;         // one line per GL or EGL call; null: off (and no cost)
     Presenter* presenter = nullptr;  // not owned; gets every new picture of the screen
     EventRing* eventRing = nullptr;  // not owned; the last events delivered (crash reports)
+    uint64_t heapBytes = Ledger::kDefaultHeapBudget;  // Helper_Malloc's budget (bytes alive)
+    FILE* glTraceNamed = nullptr;    // the same in the readable form (GL_FLAT, not 0x1D00)
+    // Not owned; filled as the applet runs while its enabled flag is set (inspector_model.h).
+    InspectorModel* inspector = nullptr;
 };
 
 class Session {
@@ -118,6 +123,10 @@ class Session {
     std::vector<HeldItem> held() const;
     // Helper_Free calls on blocks the helper allocator never handed out (or freed twice).
     uint64_t badFrees() const;
+    // The heap: the most bytes of helper blocks alive at once, and the requests the budget
+    // refused.
+    uint64_t heapPeak() const;
+    uint64_t heapRefused() const;
 
     // The applet's debug lines so far, as printed, without the added newline (captureLog).
     const std::vector<std::string>& logLines() const;

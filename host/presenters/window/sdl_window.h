@@ -1,4 +1,4 @@
-// presenter_window_sdl.h - host side: the velkar window, an SDL2 presenter with keyboard input.
+// sdl_window.h - host side: the velkar window, an SDL2 presenter with keyboard input.
 //
 // Shows the screen bitmap scaled by a whole factor (nearest pixel), the frame rate in the title,
 // and turns the keyboard into handset keys (window_keys.h). Drawing uses SDL's software renderer
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/presenters/window/fps_meter.h"
+#include "host/presenters/window/inspector_overlay.h"
 #include "host/presenters/presenter.h"
 
 struct SDL_Window;
@@ -43,6 +44,8 @@ class SdlWindowPresenter : public Presenter {
     // Esc answers Quit once; closing the window answers Quit now and at every later call, so
     // that whoever runs next (e.g. the home screen after an applet) quits as well.
     void waitInput(int timeoutMs, std::vector<InputEvent>& events) override;
+    // The inspector's model (F1 shows it beside the screen).
+    InspectorModel* inspector() override { return &inspector_->model(); }
 
     // The scale the window shows the screen at (after open()).
     int scale() const { return scale_; }
@@ -90,6 +93,7 @@ class SdlWindowPresenter : public Presenter {
     std::array<uint16_t, 512> pressed_{};
     // Keys the settings file added: desktop key -> handset key, looked at before the built-in ones.
     std::vector<std::pair<int32_t, uint16_t>> bound_;
+    std::unique_ptr<InspectorOverlay> inspector_ = std::make_unique<InspectorOverlay>();
 };
 
 // The largest whole scale at which a width x height screen fits within usable (the desktop's
