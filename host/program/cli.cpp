@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 
+#include "host/graphics/render_threads.h"
 #include "host/program/app_folder.h"
 #include "host/presenters/window/home_screen.h"
 #include "host/presenters/png_presenter.h"
@@ -47,6 +48,9 @@ const char kUsage[] =
     "  --real-time           timers on the wall clock (the default in a window)\n"
     "  --virtual-time        timers on a deterministic clock (the default headless)\n"
     "  --strict              exit 3 if the applet leaves objects or blocks behind\n"
+    "  --render-threads N|auto  Mesa's rasteriser threads; 0 draws on the calling thread\n"
+    "                        (default auto: chosen for the screen size and the machine's\n"
+    "                        cores; LP_NUM_THREADS, where set, wins)\n"
     "  --help                this text\n"
     "\n"
     "script commands: wait MS, frames N, press KEY, release KEY, key KEY, tap KEY, suspend,\n"
@@ -65,6 +69,7 @@ struct Args {
     int width = 176, height = 220, depth = 16, scale = 0;
     std::string scriptFile, keys, outDir = "out", logFile, eventTrace, glTrace;
     uint64_t shotEvery = 0;
+    int renderThreads = kRenderThreadsAuto;
 };
 
 bool ParseCount(const std::string& text, uint64_t* out) {
@@ -164,6 +169,16 @@ std::string ParseRunArgs(const std::vector<std::string>& argv, size_t first, Arg
             if (!next(&a->eventTrace)) return needValue();
         } else if (opt == "--gl-trace") {
             if (!next(&a->glTrace)) return needValue();
+        } else if (opt == "--render-threads") {
+            if (!next(&v)) return needValue();
+            uint64_t n = 0;
+            if (v == "auto")
+                a->renderThreads = kRenderThreadsAuto;
+            else if (ParseCount(v, &n) && n <= kMostRenderThreads)
+                a->renderThreads = static_cast<int>(n);
+            else
+                return "--render-threads needs auto or a count from 0 to " +
+                       std::to_string(kMostRenderThreads) + ", not '" + v + "'";
         } else {
             return "unknown option '" + opt + "'";
         }
@@ -282,6 +297,7 @@ int RunApp(const Args& a, const AppFolder& appFolder, Presenter* shownIn, FILE* 
         !files.open(a.glTrace, &options.glTrace, &error))
         return fail(error, 1);
 
+    RequestRenderThreads(a.renderThreads);
     auto session = Session::Open(*app, options, &error);
     if (!session) return fail(error, 1);
     RunResult result = RunSession(*session, *presenter, run);
