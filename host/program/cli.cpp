@@ -13,11 +13,11 @@
 
 #include "host/graphics/render_threads.h"
 #include "host/program/app_folder.h"
-#include "host/presenters/window/home_screen.h"
 #include "host/presenters/png_presenter.h"
 #include "host/presenters/progress_presenter.h"
 #include "host/program/run_loop.h"
 #include "host/program/session.h"
+#include "host/program/window_loader.h"
 
 namespace host {
 
@@ -252,14 +252,14 @@ int RunApp(const Args& a, const AppFolder& appFolder, Presenter* shownIn, FILE* 
     }
 
     // The presenter: a window where one can be shown, else PNG files.
-    bool window = shownIn || a.window || (!a.headless && WindowPresenterAvailable());
+    bool window = shownIn || a.window || (!a.headless && WindowAvailable());
     std::unique_ptr<Presenter> windowPresenter;
     PngPresenter png;
     Presenter* presenter = &png;
     if (shownIn) {
         presenter = shownIn;
     } else if (window) {
-        windowPresenter = CreateWindowPresenter(&error);
+        windowPresenter = OpenWindowPresenter(&error);
         if (!windowPresenter) return fail(error, a.window ? 2 : 1);
         presenter = windowPresenter.get();
     }
@@ -346,7 +346,7 @@ int Run(const Args& a, FILE* out, FILE* err) {
 // No app named: the home screen in a window, every chosen app run with the same options.
 int Home(const Args& a, FILE* out, FILE* err) {
     std::string error;
-    std::unique_ptr<Presenter> window = CreateWindowPresenter(&error);
+    std::unique_ptr<Presenter> window = OpenWindowPresenter(&error);
     if (!window) {
         std::fprintf(err, "%s\n", error.c_str());
         return 1;
@@ -360,7 +360,7 @@ int Home(const Args& a, FILE* out, FILE* err) {
     std::vector<AppFolder> apps = ListApps(AppSearchDirs());
     std::vector<HomeEntry> entries;
     for (const AppFolder& app : apps) entries.push_back(HomeEntry{app.name, app.title});
-    int status = RunHomeScreen(
+    int status = RunHomeScreenInWindow(
         *window, config, entries,
         [&](size_t index, const HomeEntry&, Presenter& shown) {
             return RunApp(a, apps[index], &shown, out, err);
@@ -375,7 +375,7 @@ int Home(const Args& a, FILE* out, FILE* err) {
 int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
     // Nothing at all: the home screen where a window can be shown. Options without a command
     // are those of run (velkar --scale 2 is velkar run --scale 2).
-    if (argv.size() < 2 && WindowPresenterAvailable()) return Home(Args(), out, err);
+    if (argv.size() < 2 && WindowAvailable()) return Home(Args(), out, err);
     if (argv.size() >= 2 && argv[1].rfind("--", 0) == 0 && argv[1] != "--help") {
         std::vector<std::string> runArgs(argv);
         runArgs.insert(runArgs.begin() + 1, "run");
@@ -401,7 +401,7 @@ int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
         Args args;
         std::string what = ParseRunArgs(argv, 2, &args);
         if (what.empty() && args.app.empty()) {
-            if (!args.headless && (args.window || WindowPresenterAvailable()))
+            if (!args.headless && (args.window || WindowAvailable()))
                 return Home(args, out, err);
             what = "run needs an app name or folder (without one, a window shows the home screen)";
         }
