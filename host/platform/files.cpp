@@ -81,14 +81,9 @@ struct FileState {
 };
 using HostFile = HostObject<File, FileState>;
 
-int32_t FileRead(File* self, void* buffer, uint32_t count) {
-    FileState* f = &HostFile::Of(self)->state;
-    // The readers take headers and run-length packets one byte per call: straight from the
-    // buffer, with nothing else to decide.
-    if (count == 1 && buffer && f->start < f->end) {
-        *static_cast<uint8_t*>(buffer) = f->buffer[f->start++];
-        return 1;
-    }
+// Every read but a one-byte one the buffer can answer; kept out of FileRead so that the
+// one-byte path saves and restores no registers.
+__attribute__((noinline)) int32_t FileReadMore(FileState* f, void* buffer, uint32_t count) {
     if (!buffer || count == 0) return 0;
     if (count > static_cast<uint32_t>(INT32_MAX)) count = INT32_MAX;
     auto* out = static_cast<uint8_t*>(buffer);
@@ -127,6 +122,17 @@ int32_t FileRead(File* self, void* buffer, uint32_t count) {
         done += static_cast<uint32_t>(take);
     }
     return static_cast<int32_t>(done);
+}
+
+int32_t FileRead(File* self, void* buffer, uint32_t count) {
+    FileState* f = &HostFile::Of(self)->state;
+    // The readers take headers and run-length packets one byte per call: straight from the
+    // buffer, with nothing else to decide.
+    if (count == 1 && f->start < f->end && buffer) {
+        *static_cast<uint8_t*>(buffer) = f->buffer[f->start++];
+        return 1;
+    }
+    return FileReadMore(f, buffer, count);
 }
 
 const FileOps kFileOps = {HostFile::kObjectOps, FileRead};
