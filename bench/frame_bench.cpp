@@ -101,10 +101,10 @@ bool ParseSize(const char* text, Size* size) {
     return true;
 }
 
-bool ParseCount(const char* text, uint64_t* value) {
+bool ParseCount(const char* text, uint64_t* value, bool zeroToo = false) {
     char* end = nullptr;
     unsigned long long v = std::strtoull(text, &end, 10);
-    if (!end || *end || v == 0) return false;
+    if (!end || *end || (v == 0 && !zeroToo)) return false;
     *value = v;
     return true;
 }
@@ -116,7 +116,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
         uint64_t n = 0;
         if (a == "--frames" || a == "--warmup" || a == "--rounds") {
             const char* v = next();
-            if (!v || !ParseCount(v, &n)) return false;
+            if (!v || !ParseCount(v, &n, a == "--warmup")) return false;
             if (a == "--frames") o->frames = n;
             if (a == "--warmup") o->warmup = n;
             if (a == "--rounds") o->rounds = static_cast<int>(n);
