@@ -1,19 +1,38 @@
-# velkar.cmake - how the project builds an applet module and its app folder.
+# velkar.cmake - how an applet module and its app folder are built: by the project's own tree and,
+# installed with the kit, by find_package(Velkar) in an applet author's project (one file, both).
 #
 # An app folder holds one module, its manifest and its data files:
 #   ${VELKAR_APPS_DIR}/<name>/<name>.so, manifest.txt, data files
-# velkar_add_module(<name> CLASS_ID <hex> TITLE <text> SOURCES ... [EXPORTS sym...] [APPS_DIR dir])
+# velkar_add_module(<name> CLASS <id> [TITLE <text>] SOURCES ... [DATA file...] [EXPORTS sym...]
+#                   [APPS_DIR dir])          (CLASS_ID is the same as CLASS)
 # makes the MODULE library <name>: the frame linked in, every symbol hidden but AEEMod_Load, the
 # GL ES and EGL entry points of frame/gl_entry_points.def, the four _egl aliases and EXPORTS;
 # bound to its own definitions (-Bsymbolic), so its GL calls reach its own binding even in a
 # process that has Mesa loaded; and no system GL or EGL library among its needed libraries.
+# DATA files are copied into the app folder; the sources see the class as VELKAR_APP_CLASS_ID.
 # velkar_app_dir(<name> <var>) answers the app folder, for the rules that put data files there.
+# velkar_add_golden_test(<test> APP <name> SCRIPT <file> EXPECT <dir> [DEPTH 16|32]
+#                        [SCREEN WxH] [TOLERANCE n]) runs the app headless under --strict and
+# compares its shots with the PNGs in EXPECT; the target update_golden rewrites them all.
 # The global property VELKAR_MODULES lists every module made so far (tests/ is added last).
+#
+# Who includes this file says first where the frame is (the tree's own targets by default):
+#   VELKAR_ENTRY_POINTS_FILE  gl_entry_points.def
+#   VELKAR_FRAME_LIBRARY      the frame's static library target
+#   VELKAR_PROGRAM            the velkar program target, for the golden tests
 
+if(NOT VELKAR_ENTRY_POINTS_FILE)
+  set(VELKAR_ENTRY_POINTS_FILE ${PROJECT_SOURCE_DIR}/frame/gl_entry_points.def)
+endif()
+if(NOT VELKAR_FRAME_LIBRARY)
+  set(VELKAR_FRAME_LIBRARY velkar_frame)
+endif()
+if(NOT VELKAR_PROGRAM)
+  set(VELKAR_PROGRAM velkar)
+endif()
 set(VELKAR_APPS_DIR ${PROJECT_BINARY_DIR}/apps CACHE INTERNAL "Where the app folders are laid out")
 
-file(STRINGS ${PROJECT_SOURCE_DIR}/frame/gl_entry_points.def _velkar_entry_lines
-     REGEX "^VELKAR_E?GL_ENTRY\\(")
+file(STRINGS ${VELKAR_ENTRY_POINTS_FILE} _velkar_entry_lines REGEX "^VELKAR_E?GL_ENTRY\\(")
 set(VELKAR_ENTRY_POINTS "")
 foreach(line IN LISTS _velkar_entry_lines)
   string(REGEX REPLACE "^VELKAR_E?GL_ENTRY\\([^,]+, ([A-Za-z0-9_]+),.*" "\\1" entry "${line}")
@@ -23,13 +42,32 @@ set(VELKAR_ENTRY_POINTS ${VELKAR_ENTRY_POINTS} CACHE INTERNAL "GL ES and EGL ent
 set(VELKAR_EGL_ALIASES _eglGetDisplay _eglCreateWindowSurface _eglCreatePixmapSurface _eglCopyBuffers
     CACHE INTERNAL "Underscore aliases of four EGL entry points")
 
+# The version script of a module exporting AEEMod_Load, the entry points, the aliases and extras.
+function(velkar_write_version_script path)
+  set(exports AEEMod_Load ${VELKAR_ENTRY_POINTS} ${VELKAR_EGL_ALIASES} ${ARGN})
+  list(JOIN exports ";\n    " export_lines)
+  file(WRITE ${path} "{\n  global:\n    ${export_lines};\n  local:\n    *;\n};\n")
+endfunction()
+
 function(velkar_app_dir name var)
   get_property(dir GLOBAL PROPERTY VELKAR_APP_DIR_${name})
   set(${var} ${dir} PARENT_SCOPE)
 endfunction()
 
 function(velkar_add_module name)
-  cmake_parse_arguments(M "" "CLASS_ID;TITLE;APPS_DIR" "SOURCES;EXPORTS" ${ARGN})
+  cmake_parse_arguments(M "" "CLASS;CLASS_ID;TITLE;APPS_DIR" "SOURCES;DATA;EXPORTS" ${ARGN})
+  if(M_CLASS_ID)
+    set(M_CLASS ${M_CLASS_ID})
+  endif()
+  if(NOT M_CLASS)
+    message(FATAL_ERROR "velkar_add_module(${name}): CLASS <id> is missing (the applet's class, e.g. 0x0101F001)")
+  endif()
+  if(NOT M_SOURCES)
+    message(FATAL_ERROR "velkar_add_module(${name}): SOURCES is missing")
+  endif()
+  if(NOT M_TITLE)
+    set(M_TITLE ${name})
+  endif()
   if(NOT M_APPS_DIR)
     set(M_APPS_DIR ${VELKAR_APPS_DIR})
   endif()
@@ -37,10 +75,9 @@ function(velkar_add_module name)
   set_property(GLOBAL PROPERTY VELKAR_APP_DIR_${name} ${app_dir})
   set_property(GLOBAL APPEND PROPERTY VELKAR_MODULES ${name})
 
-  set(exports AEEMod_Load ${VELKAR_ENTRY_POINTS} ${VELKAR_EGL_ALIASES} ${M_EXPORTS})
-  list(JOIN exports ";\n    " export_lines)
   set(map ${CMAKE_CURRENT_BINARY_DIR}/${name}.exports.map)
-  file(WRITE ${map} "{\n  global:\n    ${export_lines};\n  local:\n    *;\n};\n")
+  velkar_write_version_script(${map} ${M_EXPORTS})
+  set(exports AEEMod_Load ${VELKAR_ENTRY_POINTS} ${VELKAR_EGL_ALIASES} ${M_EXPORTS})
   set(export_list ${CMAKE_CURRENT_BINARY_DIR}/${name}.exports.txt)
   list(JOIN exports "\n" export_text)
   file(WRITE ${export_list} "${export_text}\n")
@@ -48,7 +85,8 @@ function(velkar_add_module name)
   add_library(${name} MODULE ${M_SOURCES})
   # Whole archive: nothing in a module refers to AEEMod_Load or the entry points, yet they are
   # what the module is for.
-  target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,velkar_frame>")
+  target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${VELKAR_FRAME_LIBRARY}>")
+  target_compile_definitions(${name} PRIVATE VELKAR_APP_CLASS_ID=${M_CLASS})
   set_target_properties(${name} PROPERTIES
     PREFIX ""
     CXX_VISIBILITY_PRESET hidden
@@ -62,5 +100,59 @@ function(velkar_add_module name)
 
   file(MAKE_DIRECTORY ${app_dir})
   file(WRITE ${app_dir}/manifest.txt
-    "# velkar app manifest\nname = ${name}\nclass = ${M_CLASS_ID}\nmodule = ${name}.so\ntitle = ${M_TITLE}\n")
+    "# velkar app manifest\nname = ${name}\nclass = ${M_CLASS}\nmodule = ${name}.so\ntitle = ${M_TITLE}\n")
+
+  if(M_DATA)
+    set(copies "")
+    foreach(file IN LISTS M_DATA)
+      get_filename_component(source ${file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      get_filename_component(file_name ${file} NAME)
+      add_custom_command(OUTPUT ${app_dir}/${file_name}
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${source} ${app_dir}/${file_name}
+        DEPENDS ${source}
+        COMMENT "Copying ${file_name} into the app folder of ${name}"
+        VERBATIM)
+      list(APPEND copies ${app_dir}/${file_name})
+    endforeach()
+    add_custom_target(${name}_data ALL DEPENDS ${copies})
+    add_dependencies(${name} ${name}_data)
+  endif()
+endfunction()
+
+function(velkar_add_golden_test test)
+  cmake_parse_arguments(G "" "APP;SCRIPT;EXPECT;DEPTH;SCREEN;TOLERANCE" "" ${ARGN})
+  if(NOT G_APP OR NOT G_SCRIPT OR NOT G_EXPECT)
+    message(FATAL_ERROR "velkar_add_golden_test(${test}): APP, SCRIPT and EXPECT are needed")
+  endif()
+  velkar_app_dir(${G_APP} app_dir)
+  if(NOT app_dir)
+    message(FATAL_ERROR "velkar_add_golden_test(${test}): no module ${G_APP} (velkar_add_module first)")
+  endif()
+  get_filename_component(script ${G_SCRIPT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  get_filename_component(expect ${G_EXPECT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/golden/${test})
+  set(args run ${app_dir} --headless --virtual-time --strict --script ${script} --expect ${expect}
+      --out ${out})
+  if(G_DEPTH)
+    list(APPEND args --depth ${G_DEPTH})
+  endif()
+  if(G_SCREEN)
+    list(APPEND args --screen ${G_SCREEN})
+  endif()
+  if(G_TOLERANCE)
+    list(APPEND args --tolerance ${G_TOLERANCE})
+  endif()
+  add_test(NAME ${test} COMMAND ${VELKAR_PROGRAM} ${args} --junit ${out}.junit.xml)
+  # No display: a run without one is the same everywhere.
+  set_tests_properties(${test} PROPERTIES LABELS golden
+    ENVIRONMENT "DISPLAY=;WAYLAND_DISPLAY=;SDL_VIDEODRIVER=")
+  add_custom_target(${test}_update
+    COMMAND ${VELKAR_PROGRAM} ${args} --update-expect
+    COMMENT "Writing the expected pictures of ${test} into ${expect}"
+    VERBATIM)
+  add_dependencies(${test}_update ${G_APP})
+  if(NOT TARGET update_golden)
+    add_custom_target(update_golden)
+  endif()
+  add_dependencies(update_golden ${test}_update)
 endfunction()

@@ -61,7 +61,7 @@ uint8_t Luminance(const uint8_t* px) { return static_cast<uint8_t>((px[0] + px[1
 
 }  // namespace
 
-tga_image::tga_image(Shell* shell) : shell(shell) {}
+tga_image::tga_image(Shell* fileShell) : shell(fileShell) {}
 
 tga_image::~tga_image() { free_pixels(); }
 

@@ -11,7 +11,7 @@
 
 class tga_image {
   public:
-    explicit tga_image(Shell* shell);
+    explicit tga_image(Shell* fileShell);
     // Gives the pixel buffer back as free_pixels does.
     virtual ~tga_image();
 

@@ -4,7 +4,8 @@
 #   scripts/fuzz.sh [SECONDS]      default 30 seconds per target
 #
 # Every executable fuzz_<reader> of the fuzz preset runs on a scratch copy of its seed folder
-# fuzz/<reader>/seeds (when there is one), so the repository's seeds are never changed. A crash,
+# fuzz/<reader>/seeds (when there is one), so the repository's seeds are never changed, with the
+# extra libFuzzer flags of fuzz/<reader>/options (such as -max_len) when there are any. A crash,
 # leak or sanitizer report stops the script with the fuzzer's exit status and leaves the input
 # in build-fuzz/findings/.
 set -euo pipefail
@@ -23,8 +24,11 @@ for target in "${targets[@]}"; do
   reader=${target##*/fuzz_}
   corpus=$(mktemp -d)
   [[ -d fuzz/$reader/seeds ]] && cp -r "fuzz/$reader/seeds/." "$corpus/"
+  options=()
+  [[ -f fuzz/$reader/options ]] && read -r -a options <"fuzz/$reader/options"
   echo "fuzz: $reader for ${seconds}s"
   "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    "${options[@]}" \
     -artifact_prefix="build-fuzz/findings/$reader-" "$corpus" 2>"build-fuzz/findings/$reader.log" || {
     status=$?
     tail -n 40 "build-fuzz/findings/$reader.log" >&2

@@ -4,7 +4,8 @@
 #   scripts/setup.sh run          what running needs: the program, its window plug-in and the
 #                                 three apps in build/ (./velkar)
 #   scripts/setup.sh [PRESET]     everything, tests and benchmarks included (./run-tests);
-#                                 PRESET: default (build/), asan (build-asan/) or fuzz
+#                                 PRESET: a configure preset, default (build/), or asan, ci,
+#                                 fuzz (build-PRESET/)
 #   scripts/setup.sh --packages PURPOSE   print the Debian packages of run, tests or all
 #
 # Missing Debian packages are installed with apt-get when run as root; otherwise the script
@@ -18,11 +19,12 @@ packages_run=(
   build-essential cmake ninja-build pkg-config
   libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libsdl2-dev libpng-dev libfreetype-dev fonts-dejavu-core
+  libcli11-dev
 )
 # What only the tests, the benchmarks and the checking scripts need.
 packages_tests=(
-  git clang libclang-rt-14-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
+  git clang libclang-rt-14-dev clang-format clang-tidy
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libstb-dev libtomlplusplus-dev
   xvfb xauth libxtst-dev valgrind
 )
 

@@ -1,6 +1,7 @@
 // resource_file.cpp - the .bar format: bounds-checked reading of .bar resource files.
 #include "resource_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace formats {
@@ -61,6 +62,12 @@ std::optional<std::u32string> DecodeUtf8(const uint8_t* data, size_t size) {
 std::optional<ResourceFile> ResourceFile::Parse(const uint8_t* data, size_t size,
                                                 std::string* error) {
     if (!data && size) size = 0;
+    return Parse(std::vector<uint8_t>(data, data + size), error);
+}
+
+std::optional<ResourceFile> ResourceFile::Parse(std::vector<uint8_t>&& bytes, std::string* error) {
+    const uint8_t* data = bytes.data();
+    size_t size = bytes.size();
     if (size < bar::kHeaderSize) {
         Fail(error, "shorter than the header");
         return std::nullopt;
@@ -90,25 +97,32 @@ std::optional<ResourceFile> ResourceFile::Parse(const uint8_t* data, size_t size
         uint16_t kind = ReadU16(e + 2);
         uint64_t offset = ReadU32(e + 4);
         uint64_t length = ReadU32(e + 8);
-        std::string where = "entry " + std::to_string(n) + " (id " + std::to_string(id) + ")";
+        auto where = [&] { return "entry " + std::to_string(n) + " (id " + std::to_string(id) + ")"; };
         if (!KnownKind(kind)) {
-            Fail(error, where + ": unknown kind " + std::to_string(kind));
+            Fail(error, where() + ": unknown kind " + std::to_string(kind));
             return std::nullopt;
         }
         // 64-bit sums: offset + length cannot wrap.
         if (offset < directoryEnd || offset + length > size) {
-            Fail(error, where + ": data outside the file");
+            Fail(error, where() + ": data outside the file");
             return std::nullopt;
         }
-        for (const Entry& seen : file.entries_) {
-            if (seen.id == id) {
-                Fail(error, where + ": id used twice");
-                return std::nullopt;
-            }
-        }
         file.entries_.push_back(
-            Entry{id, kind, std::vector<uint8_t>(data + offset, data + offset + length)});
+            Entry{id, kind, static_cast<uint32_t>(offset), static_cast<uint32_t>(length)});
     }
+    // Each id once: a sorted copy of the ids, then neighbours compared.
+    std::vector<std::pair<uint16_t, size_t>> sorted;
+    sorted.reserve(count);
+    for (size_t n = 0; n < count; ++n) sorted.emplace_back(file.entries_[n].id, n);
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t k = 1; k < sorted.size(); ++k) {
+        if (sorted[k].first == sorted[k - 1].first) {
+            Fail(error, "entry " + std::to_string(sorted[k].second) + " (id " +
+                            std::to_string(sorted[k].first) + "): id used twice");
+            return std::nullopt;
+        }
+    }
+    file.data_ = std::move(bytes);
     return file;
 }
 
@@ -120,6 +134,7 @@ const ResourceFile::Entry* ResourceFile::find(uint16_t id, ResourceKind kind) co
 
 std::vector<uint16_t> ResourceFile::ids() const {
     std::vector<uint16_t> out;
+    out.reserve(entries_.size());
     for (const Entry& e : entries_) out.push_back(e.id);
     return out;
 }
@@ -127,24 +142,25 @@ std::vector<uint16_t> ResourceFile::ids() const {
 std::optional<std::u32string> ResourceFile::text(uint16_t id) const {
     const Entry* e = find(id, ResourceKind::Text);
     if (!e) return std::nullopt;
-    std::optional<std::u32string> decoded = DecodeUtf8(e->bytes.data(), e->bytes.size());
+    std::optional<std::u32string> decoded = DecodeUtf8(data_.data() + e->offset, e->length);
     if (!decoded || decoded->size() > bar::kMaxTextLength) return std::nullopt;
     return decoded;
 }
 
 std::optional<ResourceImage> ResourceFile::image(uint16_t id) const {
     const Entry* e = find(id, ResourceKind::Image);
-    if (!e || e->bytes.size() < bar::kImageHeaderSize) return std::nullopt;
-    uint16_t width = ReadU16(e->bytes.data());
-    uint16_t height = ReadU16(e->bytes.data() + 2);
+    if (!e || e->length < bar::kImageHeaderSize) return std::nullopt;
+    const uint8_t* bytes = data_.data() + e->offset;
+    uint16_t width = ReadU16(bytes);
+    uint16_t height = ReadU16(bytes + 2);
     if (width == 0 || height == 0 || width > bar::kMaxImageSide || height > bar::kMaxImageSide)
         return std::nullopt;
     size_t pixels = static_cast<size_t>(width) * height * 4;
-    if (e->bytes.size() != bar::kImageHeaderSize + pixels) return std::nullopt;
+    if (e->length != bar::kImageHeaderSize + pixels) return std::nullopt;
     ResourceImage image;
     image.width = width;
     image.height = height;
-    image.rgba.assign(e->bytes.begin() + bar::kImageHeaderSize, e->bytes.end());
+    image.rgba.assign(bytes + bar::kImageHeaderSize, bytes + e->length);
     return image;
 }
 

@@ -3,8 +3,10 @@
 // A .bar file holds numbered resources of two kinds, texts and images (layout in
 // docs/bar_format.md). The host's menu control reads them, the bar compiler writes them. The
 // reader checks every field against the bytes it was given and never reads outside them; a
-// malformed directory rejects the whole file, a malformed resource is just missing. It depends
-// on nothing of the host or the tools.
+// malformed directory rejects the whole file, a malformed resource is just missing. It keeps
+// one copy of the file and indexes into it (entries may share data), and its checks take time
+// linear in the directory (but for the sort of its ids). It depends on nothing of the host or
+// the tools.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +47,9 @@ class ResourceFile {
                                              std::string* error = nullptr) {
         return Parse(bytes.data(), bytes.size(), error);
     }
+    // The same, keeping bytes itself as the one copy.
+    static std::optional<ResourceFile> Parse(std::vector<uint8_t>&& bytes,
+                                             std::string* error = nullptr);
 
     // Text resource id as Unicode code points; nothing when it is absent, of another kind, not
     // valid UTF-8 or longer than bar::kMaxTextLength.
@@ -60,9 +65,11 @@ class ResourceFile {
     struct Entry {
         uint16_t id;
         uint16_t kind;
-        std::vector<uint8_t> bytes;
+        uint32_t offset;  // into data_
+        uint32_t length;
     };
     const Entry* find(uint16_t id, ResourceKind kind) const;
+    std::vector<uint8_t> data_;
     std::vector<Entry> entries_;
 };
 

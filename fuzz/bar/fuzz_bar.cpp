@@ -1,6 +1,6 @@
-// fuzz_bar.cpp - fuzz target: the host's .bar resource reader on arbitrary bytes.
+// fuzz_bar.cpp - fuzz target: the .bar resource reader (formats/bar/) on arbitrary bytes.
 //
-// Host side code under test (host/resource_file.cpp, built into this target with the fuzzer's
+// Shared code under test (resource_file.cpp, built into this target with the fuzzer's
 // instrumentation). Every resource the directory names is read as a text and as an image; the
 // sanitizers report any read outside the input or any undefined behaviour.
 #include <cstddef>

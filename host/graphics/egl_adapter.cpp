@@ -143,6 +143,7 @@ void EglAdapter::destroySurface(EglSurfaceRecord& r) {
 }
 
 void EglAdapter::destroyContext(EglContextRecord& r) {
+    glNames_.contextEnded(r.handle);
     eglDestroyContext(MesaDisplay(), r.real);
     r.deleted = true;
     ledger_.removeObject(r.ledgerId);
@@ -197,6 +198,7 @@ void EglAdapter::shutdown() {
         for (auto& r : contexts_)
             if (!r.deleted) eglDestroyContext(MesaDisplay(), r.real);
     }
+    glNames_.allEnded();
     surfaces_.clear();
     contexts_.clear();
     currentContext = currentDraw = currentRead = 0;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/graphics/gl_names.h"
 #include "host/platform/current_call.h"
 #include "host/platform/display.h"
 #include "host/platform/ledger.h"
@@ -75,6 +76,8 @@ class EglAdapter {
 
     // What the operations work with.
     Ledger& ledger() { return ledger_; }
+    // The GL names of this session's contexts and the GL guard's pending error.
+    GlNames& glNames() { return glNames_; }
     Screen& screen() { return screen_; }
     const DisplayService& displays() const { return displays_; }
     FrameSink& frames() { return frames_; }
@@ -140,6 +143,7 @@ class EglAdapter {
 
     uint64_t serial_;
     Ledger& ledger_;
+    GlNames glNames_{ledger_};
     Screen& screen_;
     const DisplayService& displays_;
     FrameSink& frames_;

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "host/graphics/egl_service.h"
+#include "host/graphics/gl_guard.h"
 #include "host/graphics/gl_service.h"
 #include "host/platform/current_call.h"
 
@@ -188,6 +189,12 @@ void AppendValue(std::string& out, GlTrace& trace, const EntrySpec& spec, const 
     if (a.pointer) {
         if (!a.p) {
             out += "null";
+        } else if (GuardRefusedLastCall() && (std::strcmp(spec.name, "glLoadMatrixx") == 0 ||
+                                              std::strcmp(spec.name, "glMultMatrixx") == 0 ||
+                                              std::strcmp(spec.name, "glTexImage2D") == 0 ||
+                                              std::strcmp(spec.name, "glTexSubImage2D") == 0)) {
+            // The guard refused the call: what the pointer promises may not be there to read.
+            out += "refused";
         } else if (p.name == "m" && (std::strcmp(spec.name, "glLoadMatrixx") == 0 ||
                                      std::strcmp(spec.name, "glMultMatrixx") == 0)) {
             const auto* m = static_cast<const GLfixed*>(a.p);
@@ -251,7 +258,7 @@ R Traced(const EntrySpec& spec, const ArgList& list, F call) {
 #define VELKAR_GL_ENTRY(ret, name, params, args)                                                 \
     ret GL_APIENTRY Trace_##name params {                                                        \
         static const EntrySpec spec = ParseEntry(#name, #ret, #params);                          \
-        return Traced<ret>(spec, MakeArgs args, [&]() -> ret { return MesaGLOps().name args; }); \
+        return Traced<ret>(spec, MakeArgs args, [&]() -> ret { return GuardedGLOps().name args; }); \
     }
 #define VELKAR_EGL_ENTRY(ret, name, params, args)                               \
     ret EGLAPIENTRY Trace_##name params {                                       \
@@ -267,7 +274,7 @@ R Traced(const EntrySpec& spec, const ArgList& list, F call) {
 
 const GLServiceOps& TracingGLOps() {
     static const GLServiceOps ops = [] {
-        GLServiceOps o = MesaGLOps();
+        GLServiceOps o = GuardedGLOps();
 #define VELKAR_GL_ENTRY(ret, name, params, args) o.name = &Trace_##name;
 #define VELKAR_EGL_ENTRY(ret, name, params, args)
 #include "frame/gl_entry_points.def"

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "host/platform/input_file.h"
 #include "host/platform/service_object.h"
 
 namespace host {
@@ -170,21 +171,11 @@ std::optional<std::string> ResolveAppFile(const std::string& dir, const char* na
 std::optional<std::vector<uint8_t>> ReadAppFile(const std::string& dir, const std::string& name) {
     auto path = ResolveAppFile(dir, name.c_str());
     if (!path) return std::nullopt;
-    int fd = OpenRegular(*path);
-    if (fd < 0) return std::nullopt;
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[16384];
-    for (;;) {
-        ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n < 0) {
-            close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    }
-    close(fd);
-    return bytes;
+    // Read whole, so capped: a sparse or endless file must not take the host's memory.
+    std::optional<InputFile> file = InputFile::Open(*path, kMaxAppFileBytes, "app file", nullptr,
+                                                  /*noFollow=*/true);
+    if (!file) return std::nullopt;
+    return file->readAll();
 }
 
 int FileService::createManager(void** out) {

@@ -16,7 +16,7 @@ namespace host {
 
 // The real path of name inside dir, or nothing when name may not be opened there.
 std::optional<std::string> ResolveAppFile(const std::string& dir, const char* name);
-// The whole file, through the same rules.
+// The whole file, through the same rules, if it is at most kMaxAppFileBytes (host_file.h).
 std::optional<std::vector<uint8_t>> ReadAppFile(const std::string& dir, const std::string& name);
 
 // The file manager of one applet's folder.

@@ -147,7 +147,7 @@ std::optional<formats::ResourceFile> MenuControl::resources(const char* name) {
     if (!name || !*name) return std::nullopt;
     std::optional<std::vector<uint8_t>> bytes = host_.readAppFile(name);
     if (!bytes) return std::nullopt;
-    return formats::ResourceFile::Parse(*bytes);
+    return formats::ResourceFile::Parse(std::move(*bytes));
 }
 
 int MenuControl::handleEvent(uint16_t code, uint16_t word, uint32_t) {

@@ -1,4 +1,4 @@
-// presenter_png.cpp - host side: PNG files as the frames come.
+// png_presenter.cpp - host side: PNG files as the frames come.
 #include "host/presenters/png_presenter.h"
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-// presenter_png.h - host side: the headless presenter, PNG files written with libpng.
+// png_presenter.h - host side: the headless presenter, PNG files written with libpng.
 //
 // Into the out folder: APP.png at the end of the run and, with a shot interval N,
 // APP-NNNNNN.png after every N-th frame (NNNNNN the frame number). Nothing is written per frame

@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+
+#include "host/platform/input_file.h"
 
 namespace host {
 
@@ -32,65 +33,124 @@ bool ParseClass(const std::string& text, ClassId* out) {
 
 }  // namespace
 
-std::optional<AppFolder> LoadAppFolder(const std::string& dir, std::string* error) {
+bool IsPlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+std::optional<AppFolder> ParseManifest(const std::string& text, const std::string& dir,
+                                       const std::string& source, std::string* error) {
     auto fail = [&](const std::string& why) -> std::optional<AppFolder> {
         if (error) *error = "velkar: " + why;
         return std::nullopt;
     };
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return fail("no app folder " + dir);
-    std::string manifestPath = (fs::path(dir) / "manifest.txt").string();
-    std::ifstream in(manifestPath);
-    if (!in) return fail(dir + " has no manifest.txt; is it an app folder?");
     AppFolder app;
     app.dir = dir;
     std::string module;
     bool haveClass = false;
-    std::string line;
+    size_t at = 0;
     int number = 0;
-    while (std::getline(in, line)) {
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = Trim(text.substr(at, end - at));
+        at = end + 1;
         ++number;
-        std::string text = Trim(line);
-        if (text.empty() || text[0] == '#') continue;
-        size_t eq = text.find('=');
-        std::string where = manifestPath + " line " + std::to_string(number) + ": ";
+        if (line.empty() || line[0] == '#') continue;
+        size_t eq = line.find('=');
+        std::string where = source + " line " + std::to_string(number) + ": ";
         if (eq == std::string::npos) return fail(where + "expected key = value");
-        std::string key = Trim(text.substr(0, eq)), value = Trim(text.substr(eq + 1));
+        std::string key = Trim(line.substr(0, eq)), value = Trim(line.substr(eq + 1));
         if (key == "name") {
+            // The name makes the names of the PNG files in --out: a plain file name only.
+            if (!value.empty() && !IsPlainFileName(value))
+                return fail(where + "name must be a plain name (no '/', '\\', '.' or '..'), not '" +
+                            value + "'");
             app.name = value;
         } else if (key == "class") {
             if (!ParseClass(value, &app.classId))
                 return fail(where + "class must be a 32-bit number such as 0x0101D5E6");
             haveClass = true;
         } else if (key == "module") {
-            if (value.empty() || value.find('/') != std::string::npos)
+            if (!IsPlainFileName(value))
                 return fail(where + "module must be a file name inside the app folder");
             module = value;
         } else if (key == "title") {
             app.title = value;
         }  // other keys are for other tools
     }
-    if (!haveClass) return fail(manifestPath + " names no class");
-    if (module.empty()) return fail(manifestPath + " names no module");
+    if (!haveClass) return fail(source + " names no class");
+    if (module.empty()) return fail(source + " names no module");
     if (app.name.empty()) app.name = fs::path(dir).lexically_normal().filename().string();
     if (app.name.empty())
         app.name = fs::path(dir).lexically_normal().parent_path().filename().string();
+    if (!IsPlainFileName(app.name))
+        return fail(source + " names no app and the folder's name '" + app.name +
+                    "' cannot name files; add a name = line");
     if (app.title.empty()) app.title = app.name;
     app.modulePath = (fs::path(dir) / module).string();
     return app;
 }
 
-std::vector<std::string> AppSearchDirs() {
+std::optional<AppFolder> LoadAppFolder(const std::string& dir, std::string* error) {
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+        if (error) *error = "velkar: no app folder " + dir;
+        return std::nullopt;
+    }
+    std::string manifestPath = (fs::path(dir) / "manifest.txt").string();
+    if (!fs::exists(fs::symlink_status(manifestPath, ec))) {
+        if (error) *error = "velkar: " + dir + " has no manifest.txt; is it an app folder?";
+        return std::nullopt;
+    }
+    std::optional<std::string> text =
+        ReadInputFile(manifestPath, kMaxManifestBytes, "the manifest", error);
+    if (!text) return std::nullopt;
+    return ParseManifest(*text, dir, manifestPath, error);
+}
+
+std::vector<std::string> AppSearchDirs(const AppSearchPlaces& places) {
+    std::vector<std::string> candidates;
+    std::string list = places.velkarApps;
+    for (size_t start = 0; start <= list.size();) {
+        size_t end = list.find(':', start);
+        if (end == std::string::npos) end = list.size();
+        if (end > start) candidates.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    if (!places.programDir.empty()) {
+        fs::path above = fs::path(places.programDir).parent_path();
+        for (const char* sub : {"apps", "tests/apps", "lib/velkar/apps", "share/velkar/apps"})
+            candidates.push_back((above / sub).string());
+    }
+    if (!places.dataHome.empty())
+        candidates.push_back((fs::path(places.dataHome) / "velkar/apps").string());
+    else if (!places.home.empty())
+        candidates.push_back((fs::path(places.home) / ".local/share/velkar/apps").string());
+
     std::vector<std::string> dirs;
     std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return dirs;
-    fs::path build = exe.parent_path().parent_path();
-    for (const char* sub : {"apps", "tests/apps"}) {
-        fs::path dir = build / sub;
-        if (fs::is_directory(dir, ec)) dirs.push_back(dir.string());
-    }
+    for (const std::string& dir : candidates)
+        if (fs::is_directory(dir, ec) && std::find(dirs.begin(), dirs.end(), dir) == dirs.end())
+            dirs.push_back(dir);
     return dirs;
+}
+
+std::vector<std::string> AppSearchDirs() {
+    auto env = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    };
+    AppSearchPlaces places;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) places.programDir = exe.parent_path().string();
+    places.velkarApps = env("VELKAR_APPS");
+    // XDG: a relative XDG_DATA_HOME is invalid and ignored.
+    places.dataHome = env("XDG_DATA_HOME");
+    if (!places.dataHome.empty() && places.dataHome[0] != '/') places.dataHome.clear();
+    places.home = env("HOME");
+    return AppSearchDirs(places);
 }
 
 std::optional<AppFolder> FindApp(const std::string& app, const std::vector<std::string>& searchDirs,
@@ -124,7 +184,13 @@ std::vector<AppFolder> ListApps(const std::vector<std::string>& searchDirs) {
         }
         std::sort(here.begin(), here.end(),
                   [](const AppFolder& a, const AppFolder& b) { return a.name < b.name; });
-        apps.insert(apps.end(), here.begin(), here.end());
+        // FindApp looks for a folder's name: the first folder of a name hides the later ones.
+        auto folderName = [](const AppFolder& app) { return fs::path(app.dir).filename(); };
+        for (const AppFolder& app : here)
+            if (std::none_of(apps.begin(), apps.end(), [&](const AppFolder& seen) {
+                    return folderName(seen) == folderName(app);
+                }))
+                apps.push_back(app);
     }
     return apps;
 }

@@ -21,11 +21,28 @@ struct AppFolder {
     std::string title;
 };
 
-// Read dir/manifest.txt. Nothing and a one-line error when the folder or manifest is unusable.
+// The manifest's text parsed for the folder dir; source names it in errors ("velkar: SOURCE
+// line 3: ..."). name and module must be plain file names: they make file names.
+std::optional<AppFolder> ParseManifest(const std::string& text, const std::string& dir,
+                                       const std::string& source, std::string* error);
+// True for a name that stays inside a folder: not empty, no '/', '\\' or NUL, not "." or "..".
+bool IsPlainFileName(const std::string& name);
+
+// Read dir/manifest.txt (a regular file of at most kMaxManifestBytes, host_file.h). Nothing and a one-line error when the folder or manifest is unusable.
 std::optional<AppFolder> LoadAppFolder(const std::string& dir, std::string* error);
 
-// Folders searched for app names: beside the running program's build (../apps and
-// ../tests/apps relative to the executable's folder), those that exist.
+// Where apps are looked for, in this order: every folder of velkarApps (a ':' list, from
+// VELKAR_APPS), then beside the program: its build's ../apps and ../tests/apps, an
+// installation's ../lib/velkar/apps and ../share/velkar/apps, then the user's own
+// dataHome/velkar/apps (XDG_DATA_HOME, else home/.local/share). Only folders that exist count.
+struct AppSearchPlaces {
+    std::string programDir;  // the folder of the running program
+    std::string velkarApps;
+    std::string dataHome;
+    std::string home;
+};
+std::vector<std::string> AppSearchDirs(const AppSearchPlaces& places);
+// The same for the running program and its environment.
 std::vector<std::string> AppSearchDirs();
 
 // APP as given on the command line: a path to an app folder (it contains a '/' or names an
@@ -33,7 +50,8 @@ std::vector<std::string> AppSearchDirs();
 std::optional<AppFolder> FindApp(const std::string& app, const std::vector<std::string>& searchDirs,
                                  std::string* error);
 
-// Every readable app folder directly inside the search folders, in name order.
+// Every readable app folder directly inside the search folders, in name order per folder; a name
+// found in an earlier folder hides the same name later (as FindApp finds the first).
 std::vector<AppFolder> ListApps(const std::vector<std::string>& searchDirs);
 
 }  // namespace host

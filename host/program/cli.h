@@ -1,9 +1,11 @@
 // cli.h - host side: the velkar command line, callable in-process (main.cpp and the tests).
 //
-//   velkar list                 the apps found beside the build
+//   velkar list                 the apps found (app_folder.h: AppSearchDirs)
+//   velkar new NAME [DIR]       a new applet project (new_project.h)
 //   velkar run APP [options]    run one (see --help)
 // Exit status: 0 done, 1 a failure (loading, writing), 2 a bad command line or script line,
-// 3 with --strict: the applet left platform objects or helper blocks behind.
+// 3 with --strict: the applet left platform objects or helper blocks behind, 4 with --expect:
+// a picture differs from its expectation or has none (a failure, 1, comes before 4, 4 before 3).
 #pragma once
 
 #include <cstdio>

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "host/program/module_check.h"
 #include "host/program/session_impl.h"
 
 namespace host {
@@ -29,6 +30,11 @@ bool LoadApplet(Session::Impl& s, std::string* error) {
     struct stat st;
     if (stat(s.app.modulePath.c_str(), &st) != 0)
         return fail("no module " + s.app.modulePath + "; build it first (cmake --build build)");
+    // A cut, foreign or special file would fault or block inside dlopen.
+    if (!CheckModuleFile(s.app.modulePath, error)) {
+        UnloadModule(s);
+        return false;
+    }
     // Local symbols: the module's own GL and EGL entry points must not stand in for Mesa's.
     s.library = dlopen(s.app.modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!s.library) {

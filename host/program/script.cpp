@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "host/program/app_folder.h"
 #include "host/program/keys.h"
 
 namespace host {
@@ -99,6 +100,9 @@ std::string ParseCommand(const std::vector<std::string>& words, ScriptCommand* c
     }
     if (verb == "shot") {
         if (std::string e = want(1); !e.empty()) return e;
+        // The file goes into --out: a plain name, so that a script writes nowhere else.
+        if (!IsPlainFileName(words[1]))
+            return "shot needs a plain file name (it goes into --out), not '" + words[1] + "'";
         cmd->op = Op::Shot;
         cmd->file = words[1];
         return "";

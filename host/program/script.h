@@ -6,7 +6,7 @@
 //   suspend / resume
 //   command ID            EvtCommand with the item id
 //   event CODE WORD LONG  any event (decimal or 0x hex)
-//   shot FILE             write the screen as a PNG (relative names go into --out)
+//   shot FILE             write the screen as a PNG into --out (a plain file name)
 // "#" starts a comment. Keys as in keys.h.
 #pragma once
 

@@ -52,7 +52,9 @@ Session::Impl::Impl(const AppFolder& app_, const SessionOptions& options_)
       files(ledger, app_.dir),
       displays(ledger, screenBitmap),
       egl(nextSerial++, ledger, screenBitmap, displays, *this),
-      shell(ledger, timers, clock, *this) {}
+      shell(ledger, timers, clock, *this) {
+    ledger.setBudget(options_.heapBytes);
+}
 
 Session::Impl::~Impl() {
     stop();
@@ -160,6 +162,8 @@ void Session::Impl::stop() {
     // No timer callback may reach a freed record, nor code that is about to be unloaded.
     timers.clear();
     UnloadModule(*this);
+    // GL names of contexts the module never destroyed are left behind with them.
+    egl.glNames().allEnded();
     leftBehind.clear();
     if (left) {
         HeldItem item;
@@ -348,6 +352,8 @@ std::vector<HeldItem> Session::held() const {
 }
 
 uint64_t Session::badFrees() const { return impl_->helpers.badFrees(); }
+uint64_t Session::heapPeak() const { return impl_->ledger.peakBytes(); }
+uint64_t Session::heapRefused() const { return impl_->ledger.refusedRequests(); }
 const std::vector<std::string>& Session::logLines() const { return impl_->helpers.lines(); }
 Shell* Session::shell() { return impl_->shell.shell(); }
 AppletBase* Session::applet() { return impl_->applet; }

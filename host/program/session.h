@@ -43,6 +43,7 @@ struct SessionOptions {
     FILE* eventTrace = nullptr;      // one line per delivered event; null: off
     FILE* glTrace = nullptr;         // one line per GL or EGL call; null: off (and no cost)
     Presenter* presenter = nullptr;  // not owned; gets every new picture of the screen
+    uint64_t heapBytes = Ledger::kDefaultHeapBudget;  // Helper_Malloc's budget (bytes alive)
 };
 
 class Session {
@@ -105,6 +106,10 @@ class Session {
     std::vector<HeldItem> held() const;
     // Helper_Free calls on blocks the helper allocator never handed out (or freed twice).
     uint64_t badFrees() const;
+    // The heap: the most bytes of helper blocks alive at once, and the requests the budget
+    // refused.
+    uint64_t heapPeak() const;
+    uint64_t heapRefused() const;
 
     // The applet's debug lines so far, as printed, without the added newline (captureLog).
     const std::vector<std::string>& logLines() const;

@@ -13,13 +13,14 @@ namespace host {
 
 namespace {
 
-std::string BesideProgram() {
+// The program's folder, with a trailing slash ("" when unknown).
+std::string ProgramDir() {
     char path[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     if (n <= 0) return "";
     std::string exe(path, static_cast<size_t>(n));
     size_t slash = exe.rfind('/');
-    return slash == std::string::npos ? "" : exe.substr(0, slash + 1) + "velkar_window.so";
+    return slash == std::string::npos ? "" : exe.substr(0, slash + 1);
 }
 
 struct Loaded {
@@ -31,7 +32,11 @@ struct Loaded {
 const Loaded& Plugin() {
     static const Loaded loaded = [] {
         Loaded result;
-        std::vector<std::string> candidates = {BesideProgram()};
+        // Beside the program in the build; an installed program (P/bin) has it in P/lib/velkar.
+        std::string dir = ProgramDir();
+        std::vector<std::string> candidates;
+        if (!dir.empty())
+            candidates = {dir + "velkar_window.so", dir + "../lib/velkar/velkar_window.so"};
 #ifdef VELKAR_WINDOW_PLUGIN_PATH
         candidates.push_back(VELKAR_WINDOW_PLUGIN_PATH);
 #endif

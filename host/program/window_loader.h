@@ -1,7 +1,7 @@
 // window_loader.h - host side: the window plug-in, loaded the first time a window is wanted.
 //
-// The program looks for velkar_window.so beside itself (build/host/ in the build), then where
-// the build made it. A run that never asks for a window never loads it, nor SDL.
+// The program looks for velkar_window.so beside itself (build/host/ in the build), in
+// ../lib/velkar/ (installed), then where the build made it. A run that never asks for a window never loads it, nor SDL.
 #pragma once
 
 #include <memory>

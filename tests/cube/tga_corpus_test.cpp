@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         TwinCase{"TopLeftVersusBottomLeft", "tinytga_type2_24bpp_tl.tga",
                  "tinytga_type2_24bpp_bl.tga", true}),
-    [](const ::testing::TestParamInfo<TwinCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<TwinCase>& test) { return test.param.name; });
 
 TEST_F(TgaCorpusTest, ImageIdOfTheTruevisionFilesIsSkipped) {
     // utc24: 18-byte header, 26-byte ID, then 128 x 128 B, G, R pixels.
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"GreyscaleRle8", "tinytga_type11_bl.tga", 9, 5},
         RefusedCase{"Sixteen", "truevision_utc16.tga", 128, 128},
         RefusedCase{"ColourMapped", "truevision_ucm8.tga", 0, 0}),
-    [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<RefusedCase>& test) { return test.param.name; });
 
 TEST_F(TgaCorpusTest, RealFilesCutShortAreRefusedAtEveryLength) {
     // A run-length and a raw file, cut anywhere before their pixel data ends (the chessboard

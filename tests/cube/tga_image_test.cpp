@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Packets run across row ends as the file has them.
         PacketCase{
             "RunOverTwoRows", 3, {0x81, 3, 2, 1, 0x80, 6, 5, 4}, {1, 2, 3, 1, 2, 3, 4, 5, 6}}),
-    [](const ::testing::TestParamInfo<PacketCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<PacketCase>& test) { return test.param.name; });
 
 TEST_F(TgaImageTest, OverlongPacketNeverWritesPastTheBuffer) {
     // 1 x 1 of 5-byte pixels: packet values are 3 bytes, so a second value would end at byte 6
@@ -313,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
         TruncatedCase{"RunEndsTooSoon", TgaFile(TgaHeader().type(10).width(4), {0x81, 1, 2, 3})},
         TruncatedCase{"RawPacketShort",
                       TgaFile(TgaHeader().type(10).width(2).depth(32), {0x01, 1, 2, 3, 4, 5, 6})}),
-    [](const ::testing::TestParamInfo<TruncatedCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<TruncatedCase>& test) { return test.param.name; });
 
 TEST_F(TgaImageTest, ShortHeaderLeavesAnEarlierImageAsItWas) {
     ASSERT_TRUE(Load(TgaFile(TgaHeader().width(2).height(1), Bytes(6, 9))));

@@ -1,4 +1,4 @@
-// resource_file_test.cpp - test side: the host's .bar reader on hand-made bytes.
+// bar_resource_file_test.cpp - test side: the .bar reader on hand-made bytes.
 //
 // The files are laid out byte by byte here, not by the bar compiler, so a fault shared by the
 // writer and the reader cannot hide.

@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                       QuietEvent{"unknown_0404", 0x0404, 0, 0, false},
                       QuietEvent{"unknown_0406", 0x0406, 0, 0, false},
                       QuietEvent{"unknown_ffff", 0xFFFF, 0xFFFF, 0xFFFFFFFF, false}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& test) { return std::string(test.param.what); });
 
 TEST_F(Dispatch, KeyEventReachesTheKeyRoutineOnceAndIsAnsweredByIt) {
     ASSERT_TRUE(start());
@@ -135,8 +135,8 @@ TEST_P(ClearKey, CancelsTheTimersAndNoFrameFollows) {
 INSTANTIATE_TEST_SUITE_P(Events, ClearKey,
                          ::testing::Values(static_cast<uint16_t>(EvtKey),
                                            static_cast<uint16_t>(EvtKeyPress)),
-                         [](const auto& info) {
-                             return std::string(info.param == EvtKey ? "EvtKey" : "EvtKeyPress");
+                         [](const auto& test) {
+                             return std::string(test.param == EvtKey ? "EvtKey" : "EvtKeyPress");
                          });
 
 TEST_F(Dispatch, OtherKeysCancelNothing) {

@@ -119,7 +119,7 @@ TEST_P(InitEGLFails, EndsAtTheFailingStepAndStartUpGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, InitEGLFails, ::testing::ValuesIn(kFailures),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         [](const auto& test) { return std::string(test.param.what); });
 
 using InitEGL = SpineTest;
 

@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"nothing", false, false, false, StatusFailure, false},
                       LoadCase{"no_shell_no_table", false, false, true, StatusFailure, false},
                       LoadCase{"no_helper_table", true, false, true, StatusFailure, true}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& test) { return std::string(test.param.what); });
 
 TEST_F(ModuleGlue, AEEModLoadMakesAModuleHoldingTheShellAndFreesItAtItsLastRelease) {
     Module* module = kUntouched;
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NewFailure{"record_not_allocated",
                                  [](FakePlatform& p) { p.failAllocation(1); },
                                  {"Helper_Malloc"}}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& test) { return std::string(test.param.what); });
 
 TEST_F(ModuleGlue, ReleaseAtCountTwoOnlyDropsToOneAndTheFreeHookRunsOnceAtZero) {
     ASSERT_TRUE(start());

@@ -112,9 +112,9 @@ TEST_P(ScreenSize, ViewportCoversTheScreenAndTheFrustumStaysSquare) {
 INSTANTIATE_TEST_SUITE_P(Table, ScreenSize,
                          ::testing::Values(Screen{176, 220}, Screen{240, 240}, Screen{320, 240},
                                            Screen{1, 1}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height);
+                         [](const auto& test) {
+                             return std::to_string(test.param.width) + "x" +
+                                    std::to_string(test.param.height);
                          });
 
 // AcquireServices failing at each of its steps. Start-up stops there: no EGL set-up, no GL
@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      {kCreateGL, kCreateEGL, kCreateFiles, kGetBitmap, kGetInfo},
                                      false,
                                      true}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& test) { return std::string(test.param.what); });
 
 TEST_F(StartUp, FailureAfterTheEGLServiceGivesEverythingBackInTeardownOrder) {
     platform_.failBitmapInfo();

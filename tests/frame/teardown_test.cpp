@@ -98,7 +98,7 @@ TEST_P(ShutdownStepFails, EveryLaterStepStillRuns) {
 INSTANTIATE_TEST_SUITE_P(Table, ShutdownStepFails,
                          ::testing::Values("eglMakeCurrent", "eglDestroyContext",
                                            "eglDestroySurface", "eglTerminate"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& test) { return std::string(test.param); });
 
 // The platform drops the last reference while the applet is still ticking: its timer goes
 // with it, and no tick ever reaches the freed record (the fixture's check would name a timer

@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TickCase{"velkar_03", 0, "skybox"},
                       TickCase{"velkar_03", KeyLeft, "skybox_turning_by_hand"},
                       TickCase{"velkar_03", 0xE022, "skybox_camera_moving_in"}),
-    [](const ::testing::TestParamInfo<TickCase>& info) { return std::string(info.param.label); });
+    [](const ::testing::TestParamInfo<TickCase>& test) { return std::string(test.param.label); });
 
 // The window sees what it must: operator new, the C allocator, and a Helper_Malloc made on the
 // module's side of a session (the helper table the module is given).

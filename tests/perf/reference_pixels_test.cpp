@@ -114,9 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PixelCase{"velkar_01", VELKAR_01_APP_DIR, 176, 220, 32, 0},
                       PixelCase{"velkar_02", VELKAR_02_APP_DIR, 239, 101, 32, 0},
                       PixelCase{"velkar_03", VELKAR_03_APP_DIR, 176, 220, 32, 4}),
-    [](const ::testing::TestParamInfo<PixelCase>& info) {
-        return std::string(info.param.app) + "_" + std::to_string(info.param.width) + "x" +
-               std::to_string(info.param.height) + "x" + std::to_string(info.param.depth);
+    [](const ::testing::TestParamInfo<PixelCase>& test) {
+        return std::string(test.param.app) + "_" + std::to_string(test.param.width) + "x" +
+               std::to_string(test.param.height) + "x" + std::to_string(test.param.depth);
     });
 
 }  // namespace

@@ -169,9 +169,9 @@ TEST_P(HostileFiles, AppletStartsDrawsAndStopsHoldingNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFile, HostileFiles, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<HostileCase>& info) {
-                             return info.param.applet + "_" + Identifier(info.param.file) + "_" +
-                                    Identifier(info.param.label);
+                         [](const ::testing::TestParamInfo<HostileCase>& test) {
+                             return test.param.applet + "_" + Identifier(test.param.file) + "_" +
+                                    Identifier(test.param.label);
                          });
 
 }  // namespace

@@ -55,7 +55,6 @@ struct SoakReport {
 SoakReport RunSoak(const AppletCase& applet, const TargetMaker& make, const SoakOptions& options);
 
 std::unique_ptr<SoakTarget> MakeFakeTarget(const AppletCase& applet);
-// Only where the host library is built in (VELKAR_SOAK_HOST).
 std::unique_ptr<SoakTarget> MakeHostTarget(const AppletCase& applet);
 
 }  // namespace velkar::robust

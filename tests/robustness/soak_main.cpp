@@ -67,12 +67,7 @@ int main(int argc, char** argv) {
     if (backend == "fake") {
         make = MakeFakeTarget;
     } else if (backend == "host") {
-#ifdef VELKAR_SOAK_HOST
         make = MakeHostTarget;
-#else
-        std::fputs("velkar_soak: built without the host library; use --backend fake\n", stderr);
-        return 2;
-#endif
     } else {
         std::fprintf(stderr, "velkar_soak: no backend %s (host or fake)\n", backend.c_str());
         return 2;

@@ -21,9 +21,7 @@ std::vector<SoakCase> Cases() {
     std::vector<SoakCase> cases;
     for (const AppletCase& a : AllApplets()) {
         for (uint64_t seed : {1, 2, 3}) cases.push_back({a.name, false, seed, 4000});
-#ifdef VELKAR_SOAK_HOST
         for (uint64_t seed : {1, 2}) cases.push_back({a.name, true, seed, 2500});
-#endif
     }
     return cases;
 }
@@ -36,10 +34,7 @@ TEST_P(Soak, AccountingHoldsAfterEveryEvent) {
     options.seed = c.seed;
     options.events = c.events;
     options.lifetimeEvents = 700;  // several lifetimes, each ended by the final release
-    TargetMaker make = MakeFakeTarget;
-#ifdef VELKAR_SOAK_HOST
-    if (c.host) make = MakeHostTarget;
-#endif
+    TargetMaker make = c.host ? MakeHostTarget : MakeFakeTarget;
     SoakReport r = RunSoak(Applet(c.applet), make, options);
     EXPECT_TRUE(r.ok) << r.failure << "\nthe events before it:\n" << r.recent;
     EXPECT_EQ(r.events, c.events);
@@ -48,12 +43,11 @@ TEST_P(Soak, AccountingHoldsAfterEveryEvent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Soak, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<SoakCase>& info) {
-                             return info.param.applet + (info.param.host ? "_host" : "_fake") +
-                                    "_seed" + std::to_string(info.param.seed);
+                         [](const ::testing::TestParamInfo<SoakCase>& test) {
+                             return test.param.applet + (test.param.host ? "_host" : "_fake") +
+                                    "_seed" + std::to_string(test.param.seed);
                          });
 
-#ifdef VELKAR_PROBE_PATH
 // The control: the host tests' probe module leaks a block and arms a timer of its own that
 // outlives it. The soak must catch it on both platforms, at the first check.
 TEST(SoakControl, CatchesAModuleThatLeaksAndLeavesATimer) {
@@ -63,11 +57,7 @@ TEST(SoakControl, CatchesAModuleThatLeaksAndLeavesATimer) {
     probe.modulePath = VELKAR_PROBE_PATH;
     probe.appDir = VELKAR_PROBE_APP_DIR;
     probe.drawsAtStart = true;
-    std::vector<TargetMaker> makers = {MakeFakeTarget};
-#ifdef VELKAR_SOAK_HOST
-    makers.push_back(MakeHostTarget);
-#endif
-    for (const TargetMaker& make : makers) {
+    for (TargetMaker make : {MakeFakeTarget, MakeHostTarget}) {
         SoakOptions options;
         options.events = 200;
         options.lifetimeEvents = 100;
@@ -78,7 +68,6 @@ TEST(SoakControl, CatchesAModuleThatLeaksAndLeavesATimer) {
         EXPECT_NE(r.failure.find("seed 1, event 1"), std::string::npos) << r.failure;
     }
 }
-#endif
 
 }  // namespace
 }  // namespace velkar::robust

@@ -80,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(RealFiles, PpmCorpus,
                                            CorpusCase{"hostile_invalid.5.ppm", false, 0, 0, 0},
                                            CorpusCase{"hostile_invalid.6.ppm", false, 0, 0, 0},
                                            CorpusCase{"hostile_invalid.7.ppm", false, 0, 0, 0}),
-                         [](const ::testing::TestParamInfo<CorpusCase>& info) {
-                             std::string name = info.param.file;
+                         [](const ::testing::TestParamInfo<CorpusCase>& test) {
+                             std::string name = test.param.file;
                              for (char& ch : name)
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;

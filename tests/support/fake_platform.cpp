@@ -342,6 +342,7 @@ void* FakePlatform::malloc(uint32_t size, const char* file, int line) {
     c.args = {size};
     c.strings = {tag};
     if (failAllocationAt_ > 0 && ++allocationsSinceFail_ == failAllocationAt_) return nullptr;
+    if (size > allocationLimit_) return nullptr;
     void* block = std::calloc(size ? size : 1, 1);
     if (!block) return nullptr;
     blocks_[block] = {size, tag};
@@ -424,6 +425,11 @@ std::vector<std::string> FakePlatform::heldObjects() const {
         if (f->refs != expected) out.push_back(f->kind + " refs=" + std::to_string(f->refs));
     }
     return out;
+}
+
+int64_t FakePlatform::blockSize(const void* block) const {
+    auto b = blocks_.find(const_cast<void*>(block));
+    return b == blocks_.end() ? -1 : static_cast<int64_t>(b->second.size);
 }
 
 std::vector<std::string> FakePlatform::heldBlocks() const {

@@ -52,6 +52,8 @@ class FakePlatform {
     void failCreate(ClassId cls, int occurrence = 0);
     // Make the n-th Helper_Malloc (1-based, counted from now) answer null.
     void failAllocation(int n);
+    // Helper_Malloc answers null for any block over maxBytes, as a handset's heap would.
+    void limitAllocations(uint32_t maxBytes) { allocationLimit_ = maxBytes; }
     void failDeviceBitmap(bool fail = true) { failDeviceBitmap_ = fail; }
     void failBitmapInfo(bool fail = true) { failBitmapInfo_ = fail; }
     void failNativeWindow(bool fail = true) { failNativeWindow_ = fail; }
@@ -87,6 +89,8 @@ class FakePlatform {
     std::string problems() const;
 
     size_t allocationCount() const { return allocations_; }
+    // Size of a helper block still allocated, or -1 when block is not one.
+    int64_t blockSize(const void* block) const;
     size_t liveObjects(const std::string& kind) const;
     // The last native window handed out by Bitmap_QueryInterface.
     void* lastNativeWindow() const { return lastNativeWindow_; }
@@ -132,6 +136,7 @@ class FakePlatform {
     std::map<ClassId, int> created_;
     int failAllocationAt_ = 0;
     int allocationsSinceFail_ = 0;
+    uint32_t allocationLimit_ = UINT32_MAX;
     bool failDeviceBitmap_ = false, failBitmapInfo_ = false, failNativeWindow_ = false;
     bool emptyConfigs_ = false;
     std::map<std::string, int64_t> stickyResults_;

@@ -4,6 +4,17 @@
 namespace velkar::test {
 
 Call& Journal::add(std::string name) {
+    if (!keep_) {  // emptied member by member, so that its buffers are reused
+        scratch_.name = std::move(name);
+        scratch_.args.clear();
+        scratch_.strings.clear();
+        scratch_.values.clear();
+        scratch_.bytes.clear();
+        scratch_.vertices.clear();
+        scratch_.graphics = false;
+        scratch_.serviceHeld = true;
+        return scratch_;
+    }
     calls_.emplace_back();
     calls_.back().name = std::move(name);
     return calls_.back();

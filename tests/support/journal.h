@@ -30,6 +30,9 @@ class Journal {
   public:
     Call& add(std::string name);
     void clear() { calls_.clear(); }
+    // Off: add() fills one scratch call that is not kept (a fuzz target's millions of calls
+    // would only cost time; what it checks is what the platform holds, not the order).
+    void keepCalls(bool keep) { keep_ = keep; }
     size_t size() const { return calls_.size(); }
     const Call& operator[](size_t i) const { return calls_[i]; }
     const std::vector<Call>& calls() const { return calls_; }
@@ -50,6 +53,8 @@ class Journal {
 
   private:
     std::vector<Call> calls_;
+    bool keep_ = true;
+    Call scratch_;
 };
 
 }  // namespace velkar::test

@@ -186,6 +186,6 @@ TEST_P(TriangleOnMesa, ResumeWhileDrawingComesBackToTheMenu) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, TriangleOnMesa, ::testing::Values(16, 32),
-                         [](const auto& info) { return "Depth" + std::to_string(info.param); });
+                         [](const auto& test) { return "Depth" + std::to_string(test.param); });
 
 }  // namespace

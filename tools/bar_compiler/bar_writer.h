@@ -1,6 +1,6 @@
 // bar_writer.h - build-time tool: lays resources out as a .bar file.
 //
-// Header, directory and data in the layout that host/resource_file.h reads. Tool side.
+// Header, directory and data in the layout that formats/bar/resource_file.h reads. Tool side.
 #pragma once
 
 #include <cstdint>

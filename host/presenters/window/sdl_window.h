@@ -1,4 +1,4 @@
-// presenter_window_sdl.h - host side: the velkar window, an SDL2 presenter with keyboard input.
+// sdl_window.h - host side: the velkar window, an SDL2 presenter with keyboard input.
 //
 // Shows the screen bitmap scaled by a whole factor (nearest pixel), the frame rate in the title,
 // and turns the keyboard into handset keys (window_keys.h). Drawing uses SDL's software renderer

@@ -1,6 +1,8 @@
 // gl_trace_test.cpp - test side: the GL trace's lines, and the digest it prints for texels.
 #include <algorithm>
 
+#include "host/graphics/gl_guard.h"
+#include "host/graphics/gl_service.h"
 #include "host/graphics/gl_trace.h"
 #include "host_test_util.h"
 
@@ -116,15 +118,26 @@ TEST(GlTrace, MatricesTexelsAndPointers) {
         }));
 }
 
-TEST(GlTrace, OffMeansTheServicesUseMesasTableItself) {
+TEST(GlTrace, OffMeansTheServicesUseMesasTableItselfButForTheGuardedCalls) {
     auto s = hosttest::Open(hosttest::Spine());
     ASSERT_TRUE(s);
     s->callAsModule([&] {
         void* gl = nullptr;
         ASSERT_EQ(Shell_CreateInstance(s->shell(), ClsGLService, &gl), StatusSuccess);
         const GLServiceOps& ops = *static_cast<GLService*>(gl)->ops;
+        EXPECT_EQ(&ops, &host::GuardedGLOps());
         EXPECT_EQ(ops.glClear, &::glClear);
-        EXPECT_EQ(ops.glDrawElements, &::glDrawElements);
+        EXPECT_EQ(ops.glRotatex, &::glRotatex);
+        EXPECT_NE(ops.glDrawElements, &::glDrawElements);
+        // Only the guarded few differ from Mesa's own table.
+        const GLServiceOps& mesa = host::MesaGLOps();
+        int differ = 0;
+#define VELKAR_GL_ENTRY(ret, name, params, args) differ += ops.name != mesa.name;
+#define VELKAR_EGL_ENTRY(ret, name, params, args)
+#include "frame/gl_entry_points.def"
+#undef VELKAR_GL_ENTRY
+#undef VELKAR_EGL_ENTRY
+        EXPECT_EQ(differ, 19);
         Object_Release(gl);
     });
 }

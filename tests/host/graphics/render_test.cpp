@@ -96,10 +96,10 @@ TEST_P(SpineOnMesa, TheClearedColourShowsOnTheScreenAndInThePng) {
 INSTANTIATE_TEST_SUITE_P(Screens, SpineOnMesa,
                          ::testing::Values(Case{176, 220, 16}, Case{176, 220, 32},
                                            Case{240, 240, 16}, Case{33, 17, 32}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height) + "_" +
-                                    std::to_string(info.param.depth);
+                         [](const auto& test) {
+                             return std::to_string(test.param.width) + "x" +
+                                    std::to_string(test.param.height) + "_" +
+                                    std::to_string(test.param.depth);
                          });
 
 TEST(SpineOnMesaDepth, DepthSixteenAndThirtyTwoGiveDifferentPixels) {

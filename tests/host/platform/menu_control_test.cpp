@@ -380,7 +380,7 @@ TEST_P(MenuControl, NoItemsNoAnswers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, MenuControl, ::testing::Values(16, 32),
-                         [](const auto& info) { return "Depth" + std::to_string(info.param); });
+                         [](const auto& test) { return "Depth" + std::to_string(test.param); });
 
 // Broken resource files: every truncation of a good one and a few corruptions. The control
 // must go on without the parts it cannot read, with the screen memory untouched around it.

@@ -123,7 +123,7 @@ TEST_P(SpineWindow, ShowsTheClearedFramesScaledWithTheRateInTheTitle) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, SpineWindow,
                          ::testing::Values(DepthCase{"16", 6}, DepthCase{"32", 2}),
-                         [](const auto& info) { return std::string("depth") + info.param.depth; });
+                         [](const auto& test) { return std::string("depth") + test.param.depth; });
 
 TEST_F(WindowOnXvfb, WithADisplayTheDefaultIsTheWindow) {
     // No --window: the display is found, so the applet shows in a window and no PNG is written.

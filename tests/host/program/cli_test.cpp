@@ -144,7 +144,7 @@ TEST(Cli, HeadlessRunWritesAndPrintsItsPngs) {
                            "--event-trace",
                            dir / "events.txt",
                            "--keys",
-                           "frames 20; shot mid.png; shot " + dir / "abs.png"});
+                           "frames 20; shot mid.png; shot end.png"});
     EXPECT_EQ(o.status, 0) << o.err;
     // --frames caps the script; the shots and the periodic files are printed.
     for (const std::string& f :
@@ -170,22 +170,48 @@ TEST(Cli, HeadlessRunWritesAndPrintsItsPngs) {
 
 TEST(Cli, ScriptShotsAndFramesNoteWhenNothingIsArmed) {
     TempDir dir;
-    Outcome o = RunVelkar(
-        {"run", VELKAR_SPINE_APP_DIR, "--headless", "--out", dir / "out", "--log", dir / "log.txt",
-         "--keys", "frames 2; shot mid.png; shot " + dir / "abs.png" + "; press clr; frames 3"});
+    Outcome o = RunVelkar({"run", VELKAR_SPINE_APP_DIR, "--headless", "--out", dir / "out",
+                           "--log", dir / "log.txt", "--keys",
+                           "frames 2; shot mid.png; shot end.png; press clr; frames 3"});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.out.find("velkar: wrote " + dir / "out/mid.png"), std::string::npos) << o.out;
-    EXPECT_NE(o.out.find("velkar: wrote " + dir / "abs.png"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("velkar: wrote " + dir / "out/end.png"), std::string::npos) << o.out;
     // clr cancels the spine's timer: the last frames command ends at once, with a note.
     EXPECT_NE(o.err.find("--keys line 5: frames 3 ended after 0: no timer is armed"),
               std::string::npos)
         << o.err;
+    // A shot that cannot be written (its name is a folder in --out) fails the run.
+    std::filesystem::create_directories(dir / "out/taken.png");
     Outcome bad =
         RunVelkar({"run", VELKAR_SPINE_APP_DIR, "--headless", "--out", dir / "out", "--log",
-                   dir / "log.txt", "--keys", "frames 1; shot /proc/nope/x.png"});
+                   dir / "log.txt", "--keys", "frames 1; shot taken.png"});
     EXPECT_EQ(bad.status, 1);
-    EXPECT_NE(bad.err.find("--keys line 2: cannot write /proc/nope/x.png"), std::string::npos)
+    EXPECT_NE(bad.err.find("--keys line 2: cannot write " + dir / "out/taken.png"),
+              std::string::npos)
         << bad.err;
+}
+
+}  // namespace
+
+namespace {
+
+// --opt value and --opt=value, and options without a command, all reach the same run.
+TEST(Cli, ValueFormsAndTheImplicitRunCommand) {
+    TempDir dir;
+    const std::vector<std::vector<std::string>> forms = {
+        {"run", VELKAR_SPINE_APP_DIR, "--headless", "--frames", "3", "--out", dir / "a"},
+        {"run", VELKAR_SPINE_APP_DIR, "--headless", "--frames=3", "--out=" + dir / "a"},
+        {"--headless", "--frames=3", VELKAR_SPINE_APP_DIR, "--out", dir / "a"},
+        {"run", "--keys", "frames 1", VELKAR_SPINE_APP_DIR, "--keys=frames 2", "--headless",
+         "--out", dir / "a", "--keys", "frames 9", "--frames", "9", "--frames", "3"},
+    };
+    for (const auto& args : forms) {
+        Outcome o = RunVelkar(args);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.out, "velkar: wrote " + dir / "a/velkar_spine.png\n") << args[1];
+        std::string log = o.err;
+        EXPECT_NE(log.find("spine started"), std::string::npos) << log;
+    }
 }
 
 }  // namespace

@@ -86,8 +86,8 @@ TEST_P(WindowLoop, InputIsDeliveredUntilQuit) {
 
 INSTANTIATE_TEST_SUITE_P(Clocks, WindowLoop,
                          ::testing::Values(host::TimeMode::Real, host::TimeMode::Virtual),
-                         [](const auto& info) {
-                             return info.param == host::TimeMode::Real ? "Real" : "Virtual";
+                         [](const auto& test) {
+                             return test.param == host::TimeMode::Real ? "Real" : "Virtual";
                          });
 
 TEST(WindowLoopScript, TheEndOfTheScriptEndsAWindowRun) {

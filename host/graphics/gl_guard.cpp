@@ -1,0 +1,397 @@
+// gl_guard.cpp - host side: the guarded GL entry points (what each checks is beside it).
+#include "host/graphics/gl_guard.h"
+
+#include <algorithm>
+
+#include "host/graphics/egl_adapter.h"
+#include "host/graphics/gl_service.h"
+#include "host/graphics/gl_trace.h"
+
+namespace host {
+
+namespace {
+
+thread_local bool gRefusedLast = false;
+// Without a session (a call outside any call into a module) the error still goes somewhere.
+thread_local GLenum gLooseError = GL_NO_ERROR;
+
+const GLServiceOps& Mesa() { return MesaGLOps(); }
+
+void Refuse(GLenum error) {
+    gRefusedLast = true;
+    if (EglAdapter* e = EglAdapter::Current())
+        e->glNames().setError(error);
+    else if (gLooseError == GL_NO_ERROR)
+        gLooseError = error;
+}
+
+bool Accept() {
+    gRefusedLast = false;
+    return true;
+}
+
+// Bytes from p to the end of its helper block; UINT64_MAX for memory the host does not know.
+uint64_t Room(const void* p) {
+    EglAdapter* e = EglAdapter::Current();
+    uint64_t room = e ? e->ledger().bytesFrom(p) : 0;
+    return room ? room : UINT64_MAX;
+}
+
+GLint Query(GLenum pname) {
+    GLint v = 0;
+    Mesa().glGetIntegerv(pname, &v);
+    return v;
+}
+
+// Sides a texture level may have: 0 to GL_MAX_TEXTURE_SIZE >> level. Without a current context
+// Mesa answers no limit and ignores the call itself.
+bool SidesFit(GLint level, GLsizei width, GLsizei height) {
+    if (width < 0 || height < 0 || level < 0 || level > 30) return false;
+    GLint max = Query(GL_MAX_TEXTURE_SIZE);
+    if (max <= 0) return true;
+    GLint limit = max >> level;
+    return width <= limit && height <= limit;
+}
+
+// The bytes a width x height image of format/type takes with rows aligned to alignment.
+uint64_t ImageBytes(GLsizei width, GLsizei height, GLenum format, GLenum type, GLint alignment) {
+    int bpp = BytesPerPixel(format, type);
+    if (bpp <= 0 || width <= 0 || height <= 0) return 0;
+    uint64_t row = static_cast<uint64_t>(width) * static_cast<uint64_t>(bpp);
+    uint64_t a = alignment > 0 ? static_cast<uint64_t>(alignment) : 1;
+    uint64_t stride = (row + a - 1) / a * a;
+    return stride * static_cast<uint64_t>(height - 1) + row;
+}
+
+bool Fits(const void* p, uint64_t bytes) { return bytes <= Room(p); }
+
+int TypeBytes(GLenum type) {
+    switch (type) {
+    case GL_BYTE:
+    case GL_UNSIGNED_BYTE:
+        return 1;
+    case GL_SHORT:
+    case GL_UNSIGNED_SHORT:
+        return 2;
+    case GL_FIXED:
+    case GL_FLOAT:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// ---- textures ------------------------------------------------------------------------------
+
+void GL_APIENTRY GuardTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width,
+                                 GLsizei height, GLint border, GLenum format, GLenum type,
+                                 const void* pixels) {
+    if (!SidesFit(level, width, height) || border != 0 ||
+        (pixels && !Fits(pixels, ImageBytes(width, height, format, type,
+                                            Query(GL_UNPACK_ALIGNMENT)))))
+        return Refuse(GL_INVALID_VALUE);
+    Accept();
+    Mesa().glTexImage2D(target, level, internalformat, width, height, border, format, type,
+                        pixels);
+    if (level == 0 && target == GL_TEXTURE_2D)
+        if (EglAdapter* e = EglAdapter::Current())
+            e->glNames().sized(e->currentContext,
+                               static_cast<GLuint>(Query(GL_TEXTURE_BINDING_2D)), width, height);
+}
+
+void GL_APIENTRY GuardTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset,
+                                    GLsizei width, GLsizei height, GLenum format, GLenum type,
+                                    const void* pixels) {
+    if (!SidesFit(level, width, height) || (!pixels && width > 0 && height > 0) ||
+        (pixels && !Fits(pixels, ImageBytes(width, height, format, type,
+                                            Query(GL_UNPACK_ALIGNMENT)))))
+        return Refuse(GL_INVALID_VALUE);
+    Accept();
+    Mesa().glTexSubImage2D(target, level, xoffset, yoffset, width, height, format, type, pixels);
+}
+
+void GL_APIENTRY GuardCompressedTexImage2D(GLenum target, GLint level, GLenum internalformat,
+                                           GLsizei width, GLsizei height, GLint border,
+                                           GLsizei imageSize, const void* data) {
+    if (!SidesFit(level, width, height) || border != 0 || imageSize < 0 ||
+        (!data && imageSize > 0) || (data && !Fits(data, static_cast<uint64_t>(imageSize))))
+        return Refuse(GL_INVALID_VALUE);
+    Accept();
+    Mesa().glCompressedTexImage2D(target, level, internalformat, width, height, border, imageSize,
+                                  data);
+}
+
+void GL_APIENTRY GuardCompressedTexSubImage2D(GLenum target, GLint level, GLint xoffset,
+                                              GLint yoffset, GLsizei width, GLsizei height,
+                                              GLenum format, GLsizei imageSize, const void* data) {
+    if (!SidesFit(level, width, height) || imageSize < 0 || (!data && imageSize > 0) ||
+        (data && !Fits(data, static_cast<uint64_t>(imageSize))))
+        return Refuse(GL_INVALID_VALUE);
+    Accept();
+    Mesa().glCompressedTexSubImage2D(target, level, xoffset, yoffset, width, height, format,
+                                     imageSize, data);
+}
+
+void GL_APIENTRY GuardCopyTexImage2D(GLenum target, GLint level, GLenum internalformat, GLint x,
+                                     GLint y, GLsizei width, GLsizei height, GLint border) {
+    if (!SidesFit(level, width, height) || border != 0) return Refuse(GL_INVALID_VALUE);
+    Accept();
+    Mesa().glCopyTexImage2D(target, level, internalformat, x, y, width, height, border);
+}
+
+void GL_APIENTRY GuardReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
+                                 GLenum type, void* pixels) {
+    if (width < 0 || height < 0 || (!pixels && width > 0 && height > 0) ||
+        (pixels &&
+         !Fits(pixels, ImageBytes(width, height, format, type, Query(GL_PACK_ALIGNMENT)))))
+        return Refuse(GL_INVALID_VALUE);
+    Accept();
+    Mesa().glReadPixels(x, y, width, height, format, type, pixels);
+}
+
+void GL_APIENTRY GuardGenTextures(GLsizei n, GLuint* textures) {
+    if (n < 0 || (n > 0 && (!textures || !Fits(textures, 4ull * static_cast<uint64_t>(n)))))
+        return Refuse(GL_INVALID_VALUE);
+    Accept();
+    Mesa().glGenTextures(n, textures);
+    if (EglAdapter* e = EglAdapter::Current()) e->glNames().generated(e->currentContext, textures, n);
+}
+
+void GL_APIENTRY GuardDeleteTextures(GLsizei n, const GLuint* textures) {
+    if (n < 0 || (n > 0 && (!textures || !Fits(textures, 4ull * static_cast<uint64_t>(n)))))
+        return Refuse(GL_INVALID_VALUE);
+    Accept();
+    Mesa().glDeleteTextures(n, textures);
+    if (EglAdapter* e = EglAdapter::Current()) e->glNames().deleted(e->currentContext, textures, n);
+}
+
+// ---- drawing -------------------------------------------------------------------------------
+
+struct ArrayState {
+    GLenum enable, pointer, size, type, stride;
+    int fixedSize;  // the normal array has 3 components and no size query
+};
+
+constexpr ArrayState kVertexArray = {GL_VERTEX_ARRAY, GL_VERTEX_ARRAY_POINTER,
+                                     GL_VERTEX_ARRAY_SIZE, GL_VERTEX_ARRAY_TYPE,
+                                     GL_VERTEX_ARRAY_STRIDE, 0};
+constexpr ArrayState kColorArray = {GL_COLOR_ARRAY, GL_COLOR_ARRAY_POINTER, GL_COLOR_ARRAY_SIZE,
+                                    GL_COLOR_ARRAY_TYPE, GL_COLOR_ARRAY_STRIDE, 0};
+constexpr ArrayState kNormalArray = {GL_NORMAL_ARRAY, GL_NORMAL_ARRAY_POINTER, 0,
+                                     GL_NORMAL_ARRAY_TYPE, GL_NORMAL_ARRAY_STRIDE, 3};
+constexpr ArrayState kTexCoordArray = {GL_TEXTURE_COORD_ARRAY, GL_TEXTURE_COORD_ARRAY_POINTER,
+                                       GL_TEXTURE_COORD_ARRAY_SIZE, GL_TEXTURE_COORD_ARRAY_TYPE,
+                                       GL_TEXTURE_COORD_ARRAY_STRIDE, 0};
+
+// GL_NO_ERROR when the enabled array can give vertices 0 to vertices - 1.
+GLenum CheckArray(const ArrayState& a, uint64_t vertices) {
+    if (!glIsEnabled(a.enable)) return GL_NO_ERROR;
+    void* p = nullptr;
+    glGetPointerv(a.pointer, &p);
+    if (!p) return GL_INVALID_OPERATION;
+    uint64_t room = Room(p);
+    if (room == UINT64_MAX) return GL_NO_ERROR;  // the module's own data
+    int components = a.fixedSize ? a.fixedSize : Query(a.size);
+    int element = components * TypeBytes(static_cast<GLenum>(Query(a.type)));
+    if (element <= 0) return GL_NO_ERROR;  // Mesa refused the pointer call itself
+    GLint stride = Query(a.stride);
+    uint64_t step = stride > 0 ? static_cast<uint64_t>(stride) : static_cast<uint64_t>(element);
+    uint64_t need = (vertices - 1) * step + static_cast<uint64_t>(element);
+    return need <= room ? GL_NO_ERROR : GL_INVALID_VALUE;
+}
+
+GLenum CheckArrays(uint64_t vertices) {
+    if (vertices == 0) return GL_NO_ERROR;
+    for (const ArrayState* a : {&kVertexArray, &kColorArray, &kNormalArray})
+        if (GLenum e = CheckArray(*a, vertices)) return e;
+    // Texture coordinates per unit, each chosen with glClientActiveTexture.
+    GLint units = Query(GL_MAX_TEXTURE_UNITS);
+    GLint active = Query(GL_CLIENT_ACTIVE_TEXTURE);
+    GLenum result = GL_NO_ERROR;
+    for (GLint u = 0; u < units && result == GL_NO_ERROR; ++u) {
+        Mesa().glClientActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + u));
+        result = CheckArray(kTexCoordArray, vertices);
+    }
+    if (units > 0) Mesa().glClientActiveTexture(static_cast<GLenum>(active));
+    return result;
+}
+
+void GL_APIENTRY GuardDrawArrays(GLenum mode, GLint first, GLsizei count) {
+    if (first >= 0 && count > 0) {
+        if (GLenum e = CheckArrays(static_cast<uint64_t>(first) + static_cast<uint64_t>(count)))
+            return Refuse(e);
+    }
+    Accept();
+    Mesa().glDrawArrays(mode, first, count);
+}
+
+void GL_APIENTRY GuardDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+    int size = type == GL_UNSIGNED_BYTE ? 1 : type == GL_UNSIGNED_SHORT ? 2 : 0;
+    if (count > 0 && size > 0) {
+        if (!indices || !Fits(indices, static_cast<uint64_t>(count) * static_cast<uint64_t>(size)))
+            return Refuse(GL_INVALID_VALUE);
+        uint64_t highest = 0;
+        for (GLsizei i = 0; i < count; ++i) {
+            uint64_t index = size == 1 ? static_cast<const GLubyte*>(indices)[i]
+                                       : static_cast<const GLushort*>(indices)[i];
+            highest = std::max(highest, index);
+        }
+        if (GLenum e = CheckArrays(highest + 1)) return Refuse(e);
+    }
+    Accept();
+    Mesa().glDrawElements(mode, count, type, indices);
+}
+
+// ---- values read or written through a pointer ----------------------------------------------
+
+void GL_APIENTRY GuardLoadMatrixx(const GLfixed* m) {
+    if (!m || !Fits(m, 16 * sizeof(GLfixed))) return Refuse(GL_INVALID_VALUE);
+    Accept();
+    Mesa().glLoadMatrixx(m);
+}
+
+void GL_APIENTRY GuardMultMatrixx(const GLfixed* m) {
+    if (!m || !Fits(m, 16 * sizeof(GLfixed))) return Refuse(GL_INVALID_VALUE);
+    Accept();
+    Mesa().glMultMatrixx(m);
+}
+
+// How many values glGetIntegerv writes for pname.
+uint64_t IntegerValues(GLenum pname) {
+    switch (pname) {
+    case GL_VIEWPORT:
+    case GL_SCISSOR_BOX:
+    case GL_COLOR_WRITEMASK:
+    case GL_COLOR_CLEAR_VALUE:
+    case GL_FOG_COLOR:
+    case GL_LIGHT_MODEL_AMBIENT:
+    case GL_CURRENT_COLOR:
+    case GL_CURRENT_TEXTURE_COORDS:
+        return 4;
+    case GL_MAX_VIEWPORT_DIMS:
+    case GL_ALIASED_POINT_SIZE_RANGE:
+    case GL_ALIASED_LINE_WIDTH_RANGE:
+    case GL_SMOOTH_POINT_SIZE_RANGE:
+    case GL_SMOOTH_LINE_WIDTH_RANGE:
+    case GL_DEPTH_RANGE:
+        return 2;
+    case GL_CURRENT_NORMAL:
+        return 3;
+    case GL_MODELVIEW_MATRIX:
+    case GL_PROJECTION_MATRIX:
+    case GL_TEXTURE_MATRIX:
+        return 16;
+    case GL_COMPRESSED_TEXTURE_FORMATS:
+        return static_cast<uint64_t>(std::max(0, Query(GL_NUM_COMPRESSED_TEXTURE_FORMATS)));
+    default:
+        return 1;
+    }
+}
+
+void GL_APIENTRY GuardGetIntegerv(GLenum pname, GLint* data) {
+    if (!data || (Room(data) != UINT64_MAX && !Fits(data, 4 * IntegerValues(pname))))
+        return Refuse(GL_INVALID_VALUE);
+    Accept();
+    Mesa().glGetIntegerv(pname, data);
+}
+
+// How many values a ...xv call reads for pname: colours and positions 4, a direction 3.
+uint64_t ParameterValues(GLenum pname) {
+    switch (pname) {
+    case GL_AMBIENT:
+    case GL_DIFFUSE:
+    case GL_SPECULAR:
+    case GL_EMISSION:
+    case GL_POSITION:
+    case GL_AMBIENT_AND_DIFFUSE:
+    case GL_LIGHT_MODEL_AMBIENT:
+    case GL_FOG_COLOR:
+    case GL_TEXTURE_ENV_COLOR:
+        return 4;
+    case GL_SPOT_DIRECTION:
+        return 3;
+    default:
+        return 1;
+    }
+}
+
+bool ParametersFit(GLenum pname, const GLfixed* params) {
+    return params && Fits(params, 4 * ParameterValues(pname));
+}
+
+void GL_APIENTRY GuardFogxv(GLenum pname, const GLfixed* param) {
+    if (!ParametersFit(pname, param)) return Refuse(GL_INVALID_VALUE);
+    Accept();
+    Mesa().glFogxv(pname, param);
+}
+
+void GL_APIENTRY GuardLightModelxv(GLenum pname, const GLfixed* param) {
+    if (!ParametersFit(pname, param)) return Refuse(GL_INVALID_VALUE);
+    Accept();
+    Mesa().glLightModelxv(pname, param);
+}
+
+void GL_APIENTRY GuardLightxv(GLenum light, GLenum pname, const GLfixed* params) {
+    if (!ParametersFit(pname, params)) return Refuse(GL_INVALID_VALUE);
+    Accept();
+    Mesa().glLightxv(light, pname, params);
+}
+
+void GL_APIENTRY GuardMaterialxv(GLenum face, GLenum pname, const GLfixed* param) {
+    if (!ParametersFit(pname, param)) return Refuse(GL_INVALID_VALUE);
+    Accept();
+    Mesa().glMaterialxv(face, pname, param);
+}
+
+void GL_APIENTRY GuardTexEnvxv(GLenum target, GLenum pname, const GLfixed* params) {
+    if (!ParametersFit(pname, params)) return Refuse(GL_INVALID_VALUE);
+    Accept();
+    Mesa().glTexEnvxv(target, pname, params);
+}
+
+// ---- errors --------------------------------------------------------------------------------
+
+// The guard's error first (it came from an earlier call), then Mesa's.
+GLenum GL_APIENTRY GuardGetError() {
+    GLenum mine = GL_NO_ERROR;
+    if (EglAdapter* e = EglAdapter::Current()) {
+        mine = e->glNames().takeError();
+    } else {
+        mine = gLooseError;
+        gLooseError = GL_NO_ERROR;
+    }
+    return mine != GL_NO_ERROR ? mine : Mesa().glGetError();
+}
+
+}  // namespace
+
+bool GuardRefusedLastCall() { return gRefusedLast; }
+
+const GLServiceOps& GuardedGLOps() {
+    static const GLServiceOps ops = [] {
+        GLServiceOps o = MesaGLOps();
+        o.glTexImage2D = GuardTexImage2D;
+        o.glTexSubImage2D = GuardTexSubImage2D;
+        o.glCompressedTexImage2D = GuardCompressedTexImage2D;
+        o.glCompressedTexSubImage2D = GuardCompressedTexSubImage2D;
+        o.glCopyTexImage2D = GuardCopyTexImage2D;
+        o.glReadPixels = GuardReadPixels;
+        o.glGenTextures = GuardGenTextures;
+        o.glDeleteTextures = GuardDeleteTextures;
+        o.glDrawArrays = GuardDrawArrays;
+        o.glDrawElements = GuardDrawElements;
+        o.glLoadMatrixx = GuardLoadMatrixx;
+        o.glMultMatrixx = GuardMultMatrixx;
+        o.glGetIntegerv = GuardGetIntegerv;
+        o.glFogxv = GuardFogxv;
+        o.glLightModelxv = GuardLightModelxv;
+        o.glLightxv = GuardLightxv;
+        o.glMaterialxv = GuardMaterialxv;
+        o.glTexEnvxv = GuardTexEnvxv;
+        o.glGetError = GuardGetError;
+        return o;
+    }();
+    return ops;
+}
+
+}  // namespace host

@@ -1,0 +1,179 @@
+// command_run.cpp - host side: velkar run APP, one run of an applet with the run's options.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "host/graphics/render_threads.h"
+#include "host/presenters/png_presenter.h"
+#include "host/presenters/progress_presenter.h"
+#include "host/platform/input_file.h"
+#include "host/program/commands.h"
+#include "host/program/out_files.h"
+#include "host/program/run_limits.h"
+#include "host/program/run_checks.h"
+#include "host/program/run_loop.h"
+#include "host/program/session.h"
+#include "host/program/window_loader.h"
+
+namespace host {
+
+namespace {
+
+constexpr uint64_t kDefaultHeadlessFrames = 120;
+
+// "velkar: heap peak 1572864 of 268435456 bytes (256M)[, N requests past the budget refused]".
+std::string HeapLine(const Session& session, uint64_t budget) {
+    std::string line = "velkar: heap peak " + std::to_string(session.heapPeak()) + " of " +
+                       std::to_string(budget) + " bytes (" + FormatByteSize(budget) + ")";
+    if (uint64_t refused = session.heapRefused())
+        line += ", " + std::to_string(refused) + " request" + (refused == 1 ? "" : "s") +
+                " past the budget refused";
+    return line;
+}
+
+}  // namespace
+
+int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, FILE* out, FILE* err) {
+    auto fail = [&](const std::string& text, int status) {
+        std::fprintf(err, "%s\n", text.c_str());
+        return status;
+    };
+    std::string error;
+    const AppFolder* app = &appFolder;
+
+    RunOptions run;
+    if (!a.scriptFile.empty()) {
+        std::optional<std::string> text =
+            ReadInputFile(a.scriptFile, kMaxScriptBytes, "the script", &error);
+        if (!text) return fail(error, 2);
+        if (!ParseScript(*text, '\n', a.scriptFile, &run.script, &error))
+            return fail(error, 2);
+        run.haveScript = true;
+    }
+    if (!a.keys.empty()) {
+        if (!ParseScript(a.keys, ';', "--keys", &run.script, &error)) return fail(error, 2);
+        run.haveScript = true;
+    }
+
+    // The presenter: a window where one can be shown, else PNG files.
+    bool window = shownIn || a.window || (!a.headless && WindowAvailable());
+    std::unique_ptr<Presenter> windowPresenter;
+    PngPresenter png;
+    Presenter* presenter = &png;
+    if (shownIn) {
+        presenter = shownIn;
+    } else if (window) {
+        windowPresenter = OpenWindowPresenter(&error);
+        if (!windowPresenter) return fail(error, a.window ? 2 : 1);
+        presenter = windowPresenter.get();
+    }
+    run.maxFrames = a.frames;
+    run.maxMs = a.ms;
+    if (!window && !run.haveScript && !a.frames && !a.ms) run.maxFrames = kDefaultHeadlessFrames;
+    run.outDir = a.outDir;
+    run.scale = a.scale > 0 ? a.scale : 1;
+    std::unique_ptr<ProgressPresenter> progress;
+    if (!window && isatty(fileno(err))) {
+        progress = std::make_unique<ProgressPresenter>(*presenter, err, run.maxFrames);
+        presenter = progress.get();
+    }
+
+    PresenterConfig config;
+    config.width = a.width;
+    config.height = a.height;
+    config.depth = a.depth;
+    config.scale = a.scale;
+    config.appName = app->name;
+    config.outDir = a.outDir;
+    config.shotEvery = a.shotEvery;
+    if (!presenter->open(config, &error)) return fail(error, 1);
+
+    OutFiles files;
+    SessionOptions options;
+    options.width = a.width;
+    options.height = a.height;
+    options.depth = a.depth;
+    options.time = (window ? !a.virtualTime : a.realTime) ? TimeMode::Real : TimeMode::Virtual;
+    options.log = err;
+    options.presenter = presenter;
+    options.heapBytes = a.heapBytes;
+    if (!files.open(a.logFile, "the log", &options.log, &error) ||
+        !files.open(a.eventTrace, "the event trace", &options.eventTrace, &error) ||
+        !files.open(a.glTrace, "the GL trace", &options.glTrace, &error))
+        return fail(error, 1);
+
+    RequestRenderThreads(a.renderThreads);
+    auto session = Session::Open(*app, options, &error);
+    if (!session) return fail(error, 1);
+    RunResult result = RunSession(*session, *presenter, run);
+    session->stop();
+
+    int status = 0;
+    for (const std::string& note : result.notes) std::fprintf(err, "%s\n", note.c_str());
+    if (!result.ok) {
+        std::fprintf(err, "%s\n", result.error.c_str());
+        status = 1;
+    }
+    for (const std::string& file : presenter->writtenFiles())
+        std::fprintf(out, "velkar: wrote %s\n", file.c_str());
+    for (const std::string& file : result.shots)
+        if (file.find("-shot-") == std::string::npos)  // screenshots were printed as taken
+            std::fprintf(out, "velkar: wrote %s\n", file.c_str());
+    if (!png.error().empty()) {
+        std::fprintf(err, "%s\n", png.error().c_str());
+        status = 1;
+    }
+    std::vector<HeldItem> held = session->held();
+    if (!held.empty() || session->badFrees()) {
+        std::fprintf(err, "velkar: %s left %zu item%s behind:\n", app->name.c_str(), held.size(),
+                     held.size() == 1 ? "" : "s");
+        for (const HeldItem& item : held) std::fprintf(err, "  %s\n", Describe(item).c_str());
+        if (session->badFrees())
+            std::fprintf(err, "  %llu free%s of blocks it had not allocated\n",
+                         static_cast<unsigned long long>(session->badFrees()),
+                         session->badFrees() == 1 ? "" : "s");
+        if (a.strict && status == 0) status = 3;
+    }
+    // The heap line follows the report (a clean run without --strict prints none).
+    if (!held.empty() || session->badFrees() || session->heapRefused() || a.strict)
+        std::fprintf(err, "%s\n", HeapLine(*session, a.heapBytes).c_str());
+    // Golden pictures, and the run's checks as JUnit XML (run_checks.h).
+    if (!a.expect.dir.empty() || !a.expect.junitFile.empty()) {
+        RunFacts facts;
+        facts.app = app->name;
+        // Headless, the PNG presenter's last file is the run's final picture.
+        std::vector<std::string> written = window ? std::vector<std::string>() : png.writtenFiles();
+        std::string last = written.empty() ? "" : written.back();
+        facts.pictures = PicturesToCheck(result.shots, written, last);
+        facts.strict = a.strict;
+        if (!held.empty() || session->badFrees())
+            facts.leftBehind = app->name + " left " + std::to_string(held.size()) +
+                               " items behind, " + std::to_string(session->badFrees()) +
+                               " bad frees";
+        facts.status = status;
+        status = FinishRunChecks(a.expect, facts, out, err);
+    }
+    session.reset();
+    // A log or trace cut by a failed write is a failed run.
+    for (const std::string& failure : files.finish()) {
+        std::fprintf(err, "%s\n", failure.c_str());
+        if (status == 0 || status == 3 || status == kExitPicturesDiffer) status = 1;
+    }
+    return status;
+}
+
+int RunCommand(const RunConfig& a, FILE* out, FILE* err) {
+    std::string error;
+    auto app = FindApp(a.app, AppSearchDirs(), &error);
+    if (!app) {
+        std::fprintf(err, "%s\n", error.c_str());
+        return 1;
+    }
+    return RunApp(a, *app, nullptr, out, err);
+}
+
+}  // namespace host

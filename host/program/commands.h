@@ -1,0 +1,27 @@
+// commands.h - host side: the velkar commands, each in its own file, called by cli.cpp once the
+// command line is parsed. Each answers the program's exit status (see cli.h).
+#pragma once
+
+#include <cstdio>
+
+#include "host/program/app_folder.h"
+#include "host/program/run_config.h"
+
+namespace host {
+
+class Presenter;
+
+// velkar list: the apps found beside the build (command_list.cpp).
+int ListCommand(FILE* out);
+
+// velkar run APP: one run of config.app (command_run.cpp).
+int RunCommand(const RunConfig& config, FILE* out, FILE* err);
+
+// One run of app; in shownIn (a window already open, e.g. the home screen's) when given.
+int RunApp(const RunConfig& config, const AppFolder& app, Presenter* shownIn, FILE* out, FILE* err);
+
+// velkar with no app, in a window: the home screen, every chosen app run with config
+// (command_home.cpp).
+int HomeCommand(const RunConfig& config, FILE* out, FILE* err);
+
+}  // namespace host

@@ -1,0 +1,132 @@
+// expectations.cpp - host side: comparing a run's PNG pictures with expected ones, diff images.
+#include "host/program/expectations.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+
+#include "host/presenters/png_writer.h"
+
+namespace host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string DiffPath(const std::string& actual) {
+    fs::path p(actual);
+    return (p.parent_path() / (p.stem().string() + ".diff.png")).string();
+}
+
+std::string Size(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+// Differing pixels red, the others the expected picture as a dim grey; as a 32-bit screen.
+bool WriteDiff(const std::string& path, int w, int h, const std::vector<uint8_t>& expected,
+               const std::vector<bool>& differs, std::string* error) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        if (differs[i]) {
+            pixels[i] = 0x00FF0000;
+            continue;
+        }
+        const uint8_t* p = &expected[i * 3];
+        uint32_t grey = (p[0] * 30u + p[1] * 59u + p[2] * 11u) / 100u / 3u + 32u;
+        pixels[i] = grey << 16 | grey << 8 | grey;
+    }
+    ScreenView view;
+    view.pixels = pixels.data();
+    view.width = w;
+    view.height = h;
+    view.depth = 32;
+    return WritePng(path, view, 1, error);
+}
+
+}  // namespace
+
+std::vector<std::string> PicturesToCheck(const std::vector<std::string>& shots,
+                                         const std::vector<std::string>& written,
+                                         const std::string& finalPicture) {
+    std::vector<std::string> pictures;
+    for (const std::vector<std::string>* list : {&shots, &written})
+        for (const std::string& file : *list)
+            if (file != finalPicture &&
+                std::find(pictures.begin(), pictures.end(), file) == pictures.end())
+                pictures.push_back(file);
+    if (pictures.empty() && !finalPicture.empty()) pictures.push_back(finalPicture);
+    return pictures;
+}
+
+PictureCheck ComparePicture(const std::string& actual, const std::string& expectedDir,
+                            int tolerance) {
+    PictureCheck check;
+    check.name = fs::path(actual).filename().string();
+    check.actual = actual;
+    check.expected = (fs::path(expectedDir) / check.name).string();
+    std::error_code ec;
+    if (!fs::exists(check.expected, ec)) {
+        check.message = "velkar: no expected picture " + check.expected +
+                        "; run again with --update-expect to make it from " + actual;
+        return check;
+    }
+    int aw = 0, ah = 0, ew = 0, eh = 0;
+    std::vector<uint8_t> a, e;
+    if (!ReadPng(actual, &aw, &ah, &a)) {
+        check.message = "velkar: cannot read the picture " + actual;
+        return check;
+    }
+    if (!ReadPng(check.expected, &ew, &eh, &e)) {
+        check.message = "velkar: cannot read the expected picture " + check.expected +
+                        " (an 8-bit RGB or RGBA PNG)";
+        return check;
+    }
+    if (aw != ew || ah != eh) {
+        check.message = "velkar: " + check.name + " is " + Size(aw, ah) + ", " + check.expected +
+                        " is " + Size(ew, eh) + ": actual " + actual;
+        return check;
+    }
+    std::vector<bool> differs(static_cast<size_t>(aw) * ah, false);
+    size_t count = 0;
+    int largest = 0;
+    for (size_t i = 0; i < differs.size(); ++i) {
+        int most = 0;
+        for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(a[i * 3 + c] - e[i * 3 + c]));
+        largest = std::max(largest, most);
+        if (most > tolerance) {
+            differs[i] = true;
+            ++count;
+        }
+    }
+    if (count == 0) {
+        check.passed = true;
+        check.message = check.name + " matches " + check.expected;
+        return check;
+    }
+    std::string diff = DiffPath(actual), why;
+    check.message = "velkar: " + check.name + " differs from " + check.expected + " in " +
+                    std::to_string(count) + " pixel" + (count == 1 ? "" : "s") + " (up to " +
+                    std::to_string(largest) + " per channel, tolerance " +
+                    std::to_string(tolerance) + "): actual " + actual;
+    if (WriteDiff(diff, aw, ah, e, differs, &why))
+        check.message += ", diff " + diff;
+    else
+        check.message += " (no diff image: " + why + ")";
+    return check;
+}
+
+PictureCheck UpdatePicture(const std::string& actual, const std::string& expectedDir) {
+    PictureCheck check;
+    check.name = fs::path(actual).filename().string();
+    check.actual = actual;
+    check.expected = (fs::path(expectedDir) / check.name).string();
+    std::error_code ec;
+    fs::create_directories(expectedDir, ec);
+    fs::copy_file(actual, check.expected, fs::copy_options::overwrite_existing, ec);
+    check.passed = !ec;
+    check.message = ec ? "velkar: cannot write the expected picture " + check.expected + ": " +
+                             ec.message()
+                       : "velkar: wrote the expected picture " + check.expected;
+    return check;
+}
+
+}  // namespace host

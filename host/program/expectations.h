@@ -1,0 +1,46 @@
+// expectations.h - host side: golden pictures. A run's pictures compared with expected PNGs of
+// the same names (--expect DIR), or written as the new expectations (--update-expect).
+//
+// A difference leaves the actual picture in the out folder with a diff image beside it
+// (NAME.diff.png: differing pixels red over the expected picture dimmed to grey).
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// Exit status of a run whose pictures differ from their expectations, or have none.
+constexpr int kExitPicturesDiffer = 4;
+
+struct ExpectOptions {
+    std::string dir;        // --expect DIR; empty: no comparison
+    int tolerance = 0;      // --tolerance N: largest difference per channel that still matches
+    bool update = false;    // --update-expect: write the pictures into dir instead
+    std::string junitFile;  // --junit FILE
+};
+
+struct PictureCheck {
+    std::string name;      // the file name, the same in the out folder and in dir
+    std::string actual;    // the picture the run wrote
+    std::string expected;  // dir/name
+    bool passed = false;
+    std::string message;   // one line; for a failure, what differs and the files to look at
+};
+
+// The pictures a run is judged by: its shots and periodic frames (written, in the order they
+// came, except finalPicture); only when there are none, finalPicture, the last frame.
+std::vector<std::string> PicturesToCheck(const std::vector<std::string>& shots,
+                                         const std::vector<std::string>& written,
+                                         const std::string& finalPicture);
+
+// Compare one picture with its expectation (exact, or within tolerance per channel). On a
+// difference, writes actual's diff image beside it.
+PictureCheck ComparePicture(const std::string& actual, const std::string& expectedDir,
+                            int tolerance);
+
+// Copy actual into expectedDir under its own name (the folder is made if needed).
+PictureCheck UpdatePicture(const std::string& actual, const std::string& expectedDir);
+
+}  // namespace host

@@ -1,0 +1,63 @@
+// junit_report.cpp - host side: writing the JUnit XML report of a run's checks.
+#include "host/program/junit_report.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+namespace host {
+
+std::string XmlEscape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default:
+            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n') out += c;
+        }
+    }
+    return out;
+}
+
+bool WriteJUnitReport(const std::string& path, const std::string& suiteName,
+                      const std::vector<CheckRecord>& checks, std::string* error) {
+    size_t failures = 0;
+    for (const CheckRecord& c : checks) failures += c.passed ? 0 : 1;
+    std::ofstream out(path, std::ios::binary);
+    if (!out) {
+        if (error) *error = "velkar: cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string suite = XmlEscape(suiteName);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        << "<testsuites tests=\"" << checks.size() << "\" failures=\"" << failures << "\">\n"
+        << "  <testsuite name=\"" << suite << "\" tests=\"" << checks.size() << "\" failures=\""
+        << failures << "\" errors=\"0\">\n";
+    for (const CheckRecord& c : checks) {
+        out << "    <testcase classname=\"" << suite << "\" name=\"" << XmlEscape(c.name) << "\"";
+        if (c.passed && c.message.empty()) {
+            out << "/>\n";
+            continue;
+        }
+        out << ">\n";
+        if (c.passed)
+            out << "      <system-out>" << XmlEscape(c.message) << "</system-out>\n";
+        else
+            out << "      <failure message=\"" << XmlEscape(c.message) << "\"/>\n";
+        out << "    </testcase>\n";
+    }
+    out << "  </testsuite>\n</testsuites>\n";
+    out.close();
+    if (!out) {
+        if (error) *error = "velkar: cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace host

@@ -1,0 +1,262 @@
+// options.cpp - host side: the run's options, one block per feature, on CLI11.
+#include "host/program/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "host/program/run_limits.h"
+
+namespace host {
+
+namespace {
+
+bool ParseCount(const std::string& text, uint64_t* out) {
+    if (text.empty() || text[0] == '-') return false;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+    if (errno || *end) return false;
+    *out = v;
+    return true;
+}
+
+[[noreturn]] void Bad(const std::string& what) { throw CLI::ValidationError(what); }
+
+// An option taking one value, handed to set (which checks it and throws Bad on a bad one).
+CLI::Option* Value(CLI::App& app, const std::string& name, const std::string& help,
+                   std::function<void(const std::string&)> set) {
+    return app.add_option_function<std::string>(name, std::move(set), help)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+CLI::Option* Text(CLI::App& app, const std::string& name, std::string* field,
+                  const std::string& help) {
+    return Value(app, name, help, [field](const std::string& v) { *field = v; });
+}
+
+CLI::Option* Count(CLI::App& app, const std::string& name, uint64_t* field,
+                   const std::string& help) {
+    return Value(app, name, help, [name, field](const std::string& v) {
+        if (!ParseCount(v, field) || *field == 0)
+            Bad(name + " needs a count of 1 or more, not '" + v + "'");
+    });
+}
+
+// --window, --headless: where the frames go.
+void AddPresenterOptions(CLI::App& app, RunConfig& c) {
+    const char* group = "Where the frames go";
+    app.add_flag("--window", c.window, "show the frames in a window\n(the default where a display exists)")
+        ->group(group);
+    app.add_flag("--headless", c.headless, "write PNG files instead\n(the default without a display)")
+        ->group(group);
+}
+
+// --frames, --seconds: when the run ends.
+void AddLimitOptions(CLI::App& app, RunConfig& c) {
+    const char* group = "When the run ends";
+    Count(app, "--frames", &c.frames, "stop after N frames")->type_name("N")->group(group);
+    Value(app, "--seconds",
+          "stop after S seconds on the run's clock\n(headless without a script or limit: 120 frames)",
+          [&c](const std::string& v) {
+              char* end = nullptr;
+              double s = std::strtod(v.c_str(), &end);
+              if (v.empty() || *end || !(s > 0) || s > 1e9)
+                  Bad("--seconds needs a positive number, not '" + v + "'");
+              c.ms = static_cast<uint64_t>(std::llround(s * 1000.0));
+              if (c.ms == 0) c.ms = 1;
+          })
+        ->type_name("S")
+        ->group(group);
+}
+
+// --screen, --depth, --scale: the handset's screen and how big it is shown.
+void AddScreenOptions(CLI::App& app, RunConfig& c) {
+    const char* group = "The screen";
+    Value(app, "--screen", "screen size in pixels (default 176x220)",
+          [&c](const std::string& v) {
+              size_t x = v.find_first_of("xX");
+              uint64_t w = 0, h = 0;
+              if (x == std::string::npos || !ParseCount(v.substr(0, x), &w) ||
+                  !ParseCount(v.substr(x + 1), &h) || w < 1 || h < 1 || w > 4096 || h > 4096)
+                  Bad("--screen needs WxH from 1x1 to 4096x4096, not '" + v + "'");
+              c.width = static_cast<int>(w);
+              c.height = static_cast<int>(h);
+          })
+        ->type_name("WxH")
+        ->group(group);
+    Value(app, "--depth", "screen depth: RGB565 or 0x00RRGGBB (default 16)",
+          [&c](const std::string& v) {
+              if (v != "16" && v != "32") Bad("--depth must be 16 or 32, not '" + v + "'");
+              c.depth = std::atoi(v.c_str());
+          })
+        ->type_name("16|32")
+        ->group(group);
+    Value(app, "--scale", "window scale, or PNG pixel size (default 1 for PNGs)",
+          [&c](const std::string& v) {
+              uint64_t k = 0;
+              if (!ParseCount(v, &k) || k < 1 || k > 16)
+                  Bad("--scale must be 1 to 16, not '" + v + "'");
+              c.scale = static_cast<int>(k);
+          })
+        ->type_name("K")
+        ->group(group);
+}
+
+// --script, --keys: scripted input.
+void AddInputOptions(CLI::App& app, RunConfig& c) {
+    const char* group = "Scripted input";
+    Text(app, "--script", &c.scriptFile, "scripted input, one command a line")
+        ->type_name("FILE")
+        ->group(group);
+    // Each --keys adds its lines after those of the --keys before it.
+    app.add_option_function<std::string>(
+           "--keys", [&c](const std::string& v) { c.keys += (c.keys.empty() ? "" : ";") + v; },
+           "scripted input on the command line, lines split by ;")
+        ->trigger_on_parse()
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->type_name("\"LINE; LINE\"")
+        ->group(group);
+}
+
+// --out, --shot-every, --log, --event-trace, --gl-trace: files the run writes.
+void AddOutputOptions(CLI::App& app, RunConfig& c) {
+    const char* group = "Files the run writes (FILE may be - for standard output)";
+    Value(app, "--out", "where PNG files go (default out/)",
+          [&c](const std::string& v) {
+              if (v.empty()) Bad("--out needs a value");
+              c.outDir = v;
+          })
+        ->type_name("DIR")
+        ->group(group);
+    Count(app, "--shot-every", &c.shotEvery, "also write a PNG every N frames")
+        ->type_name("N")
+        ->group(group);
+    Text(app, "--log", &c.logFile, "the applet's debug lines (default stderr)")
+        ->type_name("FILE")
+        ->group(group);
+    Text(app, "--event-trace", &c.eventTrace,
+         "one line per event delivered:\nTIME CODE WORD LONG ANSWER")
+        ->type_name("FILE")
+        ->group(group);
+    Text(app, "--gl-trace", &c.glTrace, "one line per GL or EGL call of the applet")
+        ->type_name("FILE")
+        ->group(group);
+}
+
+// --real-time, --virtual-time: which clock the applet's timers run on.
+void AddTimeOptions(CLI::App& app, RunConfig& c) {
+    const char* group = "Time";
+    app.add_flag("--real-time", c.realTime, "timers on the wall clock (the default in a window)")
+        ->group(group);
+    app.add_flag("--virtual-time", c.virtualTime,
+                 "timers on a deterministic clock (the default headless)")
+        ->group(group);
+}
+
+// --render-threads: llvmpipe's rasteriser threads (render_threads.h).
+void AddRenderOptions(CLI::App& app, RunConfig& c) {
+    Value(app, "--render-threads",
+          "Mesa's rasteriser threads; 0 draws on the\ncalling thread (default auto: chosen for\n"
+          "the screen size and the machine's cores;\nLP_NUM_THREADS, where set, wins)",
+          [&c](const std::string& v) {
+              uint64_t n = 0;
+              if (v == "auto")
+                  c.renderThreads = kRenderThreadsAuto;
+              else if (ParseCount(v, &n) && n <= kMostRenderThreads)
+                  c.renderThreads = static_cast<int>(n);
+              else
+                  Bad("--render-threads needs auto or a count from 0 to " +
+                      std::to_string(kMostRenderThreads) + ", not '" + v + "'");
+          })
+        ->type_name("N|auto")
+        ->group("Rendering");
+}
+
+// --strict: what makes a run fail.
+void AddCheckOptions(CLI::App& app, RunConfig& c) {
+    app.add_flag("--strict", c.strict,
+                 "exit 3 if the applet leaves objects,\nblocks or GL names behind")
+        ->group("Checks");
+}
+
+// --heap: the applet's heap budget for Helper_Malloc (run_limits.h).
+void AddHeapOptions(CLI::App& app, RunConfig& c) {
+    Value(app, "--heap",
+          "the applet's heap budget for Helper_Malloc:\nbytes, or with K, M or G (default 256M)",
+          [&c](const std::string& v) {
+              if (!ParseByteSize(v, &c.heapBytes))
+                  Bad("--heap needs a size such as 8M, 512K or 1048576 (up to 64G), not '" + v +
+                      "'");
+          })
+        ->type_name("SIZE")
+        ->group("The applet's heap");
+}
+
+// --expect, --tolerance, --update-expect, --junit: golden pictures and the JUnit report
+// (run_checks.h).
+void AddGoldenOptions(CLI::App& app, RunConfig& c) {
+    const char* group = "Golden pictures";
+    Value(app, "--expect",
+          "compare every shot (and --shot-every frame)\nwith DIR's PNG of the same name; exit 4\n"
+          "if one differs or is missing",
+          [&c](const std::string& v) {
+              if (v.empty()) Bad("--expect needs a value");
+              c.expect.dir = v;
+          })
+        ->type_name("DIR")
+        ->group(group);
+    Value(app, "--tolerance",
+          "largest difference per colour channel\nthat matches (default 0)",
+          [&c](const std::string& v) {
+              uint64_t n = 0;
+              if (!ParseCount(v, &n) || n > 255)
+                  Bad("--tolerance must be 0 to 255, not '" + v + "'");
+              c.expect.tolerance = static_cast<int>(n);
+          })
+        ->type_name("N")
+        ->group(group);
+    app.add_flag("--update-expect", c.expect.update,
+                 "write the pictures into the --expect\nfolder instead")
+        ->group(group);
+    Value(app, "--junit", "the run's checks (pictures, leak check,\nexit) as JUnit XML",
+          [&c](const std::string& v) {
+              if (v.empty()) Bad("--junit needs a value");
+              c.expect.junitFile = v;
+          })
+        ->type_name("FILE")
+        ->group(group);
+}
+
+}  // namespace
+
+void AddRunOptions(CLI::App& command, RunConfig& config) {
+    command.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    AddPresenterOptions(command, config);
+    AddLimitOptions(command, config);
+    AddScreenOptions(command, config);
+    AddInputOptions(command, config);
+    AddOutputOptions(command, config);
+    AddTimeOptions(command, config);
+    AddRenderOptions(command, config);
+    AddCheckOptions(command, config);
+    AddHeapOptions(command, config);
+    AddGoldenOptions(command, config);
+}
+
+std::string CheckRunConfig(const RunConfig& c) {
+    if (c.window && c.headless) return "--window and --headless exclude each other";
+    if (c.realTime && c.virtualTime) return "--real-time and --virtual-time exclude each other";
+    if (c.expect.update && c.expect.dir.empty()) return "--update-expect needs --expect DIR";
+    // Window and PNG together: no valid-looking command line asks for gigabytes.
+    if (std::string why = CheckScaledScreen(static_cast<uint64_t>(c.width),
+                                            static_cast<uint64_t>(c.height),
+                                            static_cast<uint64_t>(c.scale));
+        !why.empty())
+        return why;
+    return "";
+}
+
+}  // namespace host

@@ -1,0 +1,60 @@
+// run_checks.cpp - host side: judging a finished run by its pictures, leaks and exit status.
+#include "host/program/run_checks.h"
+
+#include "host/program/junit_report.h"
+
+namespace host {
+
+namespace {
+
+std::string ExitMeaning(int status) {
+    switch (status) {
+    case 0: return "exit status 0";
+    case 1: return "exit status 1: the run failed";
+    case 3: return "exit status 3: the applet left items behind";
+    case kExitPicturesDiffer: return "exit status 4: pictures differ from their expectations";
+    default: return "exit status " + std::to_string(status);
+    }
+}
+
+}  // namespace
+
+int FinishRunChecks(const ExpectOptions& options, const RunFacts& facts, FILE* out, FILE* err) {
+    std::vector<CheckRecord> records;
+    int status = facts.status;
+    if (!options.dir.empty()) {
+        size_t failed = 0;
+        for (const std::string& picture : facts.pictures) {
+            PictureCheck check = options.update ? UpdatePicture(picture, options.dir)
+                                                : ComparePicture(picture, options.dir,
+                                                                 options.tolerance);
+            if (!check.passed) ++failed;
+            if (!check.passed || options.update)
+                std::fprintf(check.passed ? out : err, "%s\n", check.message.c_str());
+            records.push_back({"picture " + check.name, check.passed, check.message});
+        }
+        if (facts.pictures.empty()) {
+            ++failed;
+            std::string why = "velkar: the run made no picture to compare with " + options.dir;
+            std::fprintf(err, "%s\n", why.c_str());
+            records.push_back({"pictures", false, why});
+        } else if (!failed && !options.update) {
+            std::fprintf(out, "velkar: %zu picture%s match %s\n", facts.pictures.size(),
+                         facts.pictures.size() == 1 ? "" : "s", options.dir.c_str());
+        }
+        if (failed && status != 1) status = options.update ? 1 : kExitPicturesDiffer;
+    }
+    if (facts.strict)
+        records.push_back({"leak check", facts.leftBehind.empty(), facts.leftBehind});
+    records.push_back({"exit", status == 0, status == 0 ? "" : ExitMeaning(status)});
+    if (!options.junitFile.empty()) {
+        std::string error;
+        if (!WriteJUnitReport(options.junitFile, "velkar." + facts.app, records, &error)) {
+            std::fprintf(err, "%s\n", error.c_str());
+            if (status == 0) status = 1;
+        }
+    }
+    return status;
+}
+
+}  // namespace host

@@ -1,0 +1,25 @@
+// run_checks.h - host side: what a finished run is judged by (its pictures against --expect,
+// --strict's leak check, its exit status), printed and, with --junit, written as JUnit XML.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/program/expectations.h"
+
+namespace host {
+
+struct RunFacts {
+    std::string app;                    // the app's name, the report's suite
+    std::vector<std::string> pictures;  // PicturesToCheck's answer
+    bool strict = false;
+    std::string leftBehind;             // empty: nothing was left behind
+    int status = 0;                     // the run's status so far (0, 1, 3)
+};
+
+// Compare or update the pictures, write the report; answers the run's final status: a failure
+// (1) stays, then pictures that differ or have no expectation (kExitPicturesDiffer), then 3.
+int FinishRunChecks(const ExpectOptions& options, const RunFacts& facts, FILE* out, FILE* err);
+
+}  // namespace host

@@ -1,0 +1,93 @@
+// new_project_test.cpp - test side: `velkar new`: names, class ids, the files written from the
+// built-in template, and a folder that is not empty refused.
+#include "host/program/new_project.h"
+
+#include "host/program/applet_template.h"
+#include "host_test_util.h"
+
+namespace {
+
+using hosttest::MemoryFile;
+using hosttest::ReadFile;
+using hosttest::TempDir;
+
+TEST(NewProject, NamesThatCanNameAModule) {
+    const std::pair<std::string, bool> cases[] = {
+        {"hello", true},   {"my_applet2", true}, {"A", true},        {"", false},
+        {"2fast", false},  {"_x", false},        {"has-dash", false}, {"sp ace", false},
+        {"a/b", false},    {std::string(64, 'a'), true}, {std::string(65, 'a'), false},
+    };
+    for (const auto& [name, ok] : cases)
+        EXPECT_EQ(host::CheckProjectName(name).empty(), ok) << name;
+}
+
+TEST(NewProject, ClassIdsComeFromTheName) {
+    EXPECT_EQ(host::ClassIdForName("hello"), host::ClassIdForName("hello"));
+    EXPECT_NE(host::ClassIdForName("hello"), host::ClassIdForName("hellp"));
+    for (const char* name : {"a", "hello", "velkar_01", "zzzzzzzz"})
+        EXPECT_EQ(host::ClassIdForName(name) & 0xFFFF0000u, 0x01020000u) << name;
+}
+
+TEST(NewProject, WritesEveryTemplateFileWithTheNameFilledIn) {
+    TempDir dir;
+    std::vector<std::string> written;
+    std::string error;
+    ASSERT_TRUE(host::WriteNewProject("bouncer", dir / "p", &written, &error)) << error;
+    const auto& files = host::AppletTemplateFiles();
+    ASSERT_EQ(written.size(), files.size());
+    for (const char* expected : {"CMakeLists.txt", "applet.cpp", "colours.txt", "README.md",
+                                 "tests/golden.script", "tests/golden/start.png"})
+        EXPECT_TRUE(std::filesystem::exists(dir / "p/" + expected)) << expected;
+    for (const host::TemplateFile& file : files) {
+        std::string text = ReadFile(dir / "p/" + file.path);
+        if (std::string(file.path).find(".png") != std::string::npos) {
+            EXPECT_EQ(text, std::string(reinterpret_cast<const char*>(file.data), file.size));
+            continue;
+        }
+        EXPECT_EQ(text.find("@APPLET_"), std::string::npos) << file.path;
+    }
+    char cls[16];
+    std::snprintf(cls, sizeof cls, "0x%08X", host::ClassIdForName("bouncer"));
+    std::string cmake = ReadFile(dir / "p/CMakeLists.txt");
+    EXPECT_NE(cmake.find("project(bouncer "), std::string::npos) << cmake;
+    EXPECT_NE(cmake.find("velkar_add_module(bouncer\n  CLASS " + std::string(cls)),
+              std::string::npos)
+        << cmake;
+    EXPECT_NE(cmake.find("find_package(Velkar"), std::string::npos);
+    EXPECT_NE(ReadFile(dir / "p/README.md").find("velkar run build/apps/bouncer"),
+              std::string::npos);
+}
+
+TEST(NewProject, TheCommandRefusesAFolderInUseAndBadArguments) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "used");
+    hosttest::WriteFile(dir / "used/keep.txt", "mine");
+    struct Case {
+        std::vector<std::string> argv;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"velkar", "new"}, 2, "usage: velkar new NAME [DIR]"},
+        {{"velkar", "new", "a", "b", "c"}, 2, "usage"},
+        {{"velkar", "new", "no-dash"}, 2, "may hold only letters"},
+        {{"velkar", "new", "fine", dir / "used"}, 1, "exists and is not an empty folder"},
+    };
+    for (const Case& c : cases) {
+        MemoryFile out, err;
+        EXPECT_EQ(host::NewProjectCommand(c.argv, out.get(), err.get()), c.status);
+        EXPECT_NE(err.text().find(c.message), std::string::npos) << err.text();
+    }
+    EXPECT_EQ(ReadFile(dir / "used/keep.txt"), "mine");
+    std::filesystem::create_directories(dir / "empty");
+    MemoryFile out, err;
+    EXPECT_EQ(host::NewProjectCommand({"velkar", "new", "fine", dir / "empty"}, out.get(),
+                                      err.get()),
+              0)
+        << err.text();
+    EXPECT_NE(out.text().find("cmake -S " + dir / "empty" + " -B " + dir / "empty/build"),
+              std::string::npos)
+        << out.text();
+}
+
+}  // namespace
