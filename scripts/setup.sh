@@ -98,20 +98,21 @@ log=$dir/velkar-build.log
 tty=0
 [[ -t 2 ]] && tty=1
 shown=0
+steps=0
 : >"$log"
 while IFS= read -r line; do
   printf '%s\n' "$line" >>"$log"
+  # Ninja counts [done/total]; a re-check of the build files before the build starts over.
   if [[ $line =~ ^\[([0-9]+)/([0-9]+)\] ]]; then
-    if ((tty)); then
-      printf '\rvelkar: build: %s, step %s of %s' "$what" "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}" >&2
-    elif ((!shown)); then
-      say "build: $what, ${BASH_REMATCH[2]} steps"
-    fi
+    steps=${BASH_REMATCH[2]}
+    ((tty)) && printf '\rvelkar: build: %s, step %s of %s ' "$what" "${BASH_REMATCH[1]}" "$steps" >&2
     shown=1
   fi
 done < <(cmake --build "$dir" "${target[@]}" -j"$(nproc)" 2>&1; echo "velkar-build-status $?")
 status=$(sed -n 's/^velkar-build-status //p' "$log")
-((shown && tty)) && echo >&2
+if ((shown)); then
+  if ((tty)); then echo >&2; else say "build: $what, $steps steps"; fi
+fi
 if [[ $status != 0 ]]; then
   say "build failed ($log):"
   grep -v -e '^\[[0-9]*/[0-9]*\]' -e '^velkar-build-status' "$log" >&2
