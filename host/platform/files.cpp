@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -107,7 +107,8 @@ __attribute__((noinline)) int32_t FileReadMore(FileState* f, void* buffer, uint3
                 done += static_cast<uint32_t>(n);
                 continue;
             }
-            if (!f->buffer) f->buffer = tSpareBuffer ? tSpareBuffer.release() : new uint8_t[kFileBuffer];
+            if (!f->buffer)
+                f->buffer = tSpareBuffer ? tSpareBuffer.release() : new uint8_t[kFileBuffer];
             ssize_t n = read(f->fd, f->buffer, f->filled ? kFileBuffer : kFirstFill);
             f->filled = true;
             if (n <= 0) {

@@ -61,6 +61,37 @@ TEST(RenderThreads, TheOptionTakesAutoOrACount) {
     }
 }
 
+TEST(RenderThreads, TheOptionRunsWithAutoOrACount) {
+    for (const char* good : {"auto", "0", "3"}) {
+        hosttest::MemoryFile out, err;
+        hosttest::TempDir dir;
+        int status = host::RunCommandLine({"velkar", "run", VELKAR_SPINE_APP_DIR, "--headless",
+                                           "--frames", "1", "--out", dir.path(),
+                                           "--render-threads", good},
+                                          out.get(), err.get());
+        EXPECT_EQ(status, 0) << good << ": " << err.text();
+    }
+}
+
+TEST(RenderThreads, TheRequestOrAUsersLpNumThreadsGoesToMesa) {
+    // What Mesa reads when its display starts: the request, unless the user set a value.
+    unsetenv("LP_NUM_THREADS");
+    host::RequestRenderThreads(5);
+    EXPECT_EQ(host::ApplyRenderThreads(), 5);
+    EXPECT_STREQ(getenv("LP_NUM_THREADS"), "5");
+    setenv("LP_NUM_THREADS", "3", 1);
+    host::RequestRenderThreads(0);
+    EXPECT_EQ(host::ApplyRenderThreads(), 3);
+    EXPECT_STREQ(getenv("LP_NUM_THREADS"), "3");
+    // Auto: the rule for the planned screen on this machine's cores.
+    unsetenv("LP_NUM_THREADS");
+    host::RequestRenderThreads(host::kRenderThreadsAuto);
+    host::PlanRenderThreadsFor(480, 800, 16);
+    EXPECT_EQ(host::ApplyRenderThreads(),
+              host::AutoRenderThreads(480, 800, 16, host::UsableCores()));
+    unsetenv("LP_NUM_THREADS");
+}
+
 // The velkar program's files for a run with LP_NUM_THREADS left to the option.
 std::string RunProgram(const std::string& app, const std::string& threads, const TempDir& dir) {
     std::string out = dir / ("t" + threads);
@@ -80,7 +111,8 @@ void ExpectSamePictures(const std::string& app) {
     for (const char* threads : {"2", "5"}) {
         std::string many = RunProgram(app, threads, dir);
         for (const char* file : {"-000002.png", "-000004.png", "-000006.png", ".png"}) {
-            std::string a = ReadFile(one + "/" + name + file), b = ReadFile(many + "/" + name + file);
+            std::string a = ReadFile(one + "/" + name + file);
+            std::string b = ReadFile(many + "/" + name + file);
             EXPECT_FALSE(a.empty()) << name << file;
             EXPECT_TRUE(a == b) << name << file << " differs with " << threads << " threads";
         }
