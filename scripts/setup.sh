@@ -19,7 +19,7 @@ packages_run=(
   build-essential cmake ninja-build pkg-config
   libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libsdl2-dev libpng-dev libfreetype-dev fonts-dejavu-core
-  libcli11-dev
+  libcli11-dev libimgui-dev
 )
 # What only the tests, the benchmarks and the checking scripts need.
 packages_tests=(

@@ -4,7 +4,8 @@
 // handles as short ids in order of first appearance (dpy1, cfg1, surf1, ctx1; none for
 // EGL_NO_...), the matrix of glLoadMatrixx/glMultMatrixx as [hex,...], the texels of
 // glTexImage2D/glTexSubImage2D as LEN:DIGEST (bytes, FNV-1a 64), null or ptr for other pointers.
-// The traced tables wrap the real ones only when a trace is asked for.
+// The traced tables wrap the real ones only when a trace (plain, or readable with symbolic
+// enumerants: glShadeModel(GL_FLAT)) is asked for, or an inspection (gl_inspection.h).
 #pragma once
 
 #include <cstdint>
@@ -13,15 +14,22 @@
 #include <vector>
 
 #include "frame/platform.h"
+#include "host/graphics/gl_inspection.h"
 #include "host/platform/current_call.h"
 
 namespace host {
 
 class GlTrace {
   public:
-    explicit GlTrace(FILE* out = nullptr) : out_(out) {}
-    bool on() const { return out_ != nullptr; }
+    // out: the plain trace; named: the readable one (either may be null).
+    explicit GlTrace(FILE* out = nullptr, FILE* named = nullptr) : out_(out), named_(named) {}
+    // Whether the service tables must be the traced ones.
+    bool on() const { return out_ || named_ || inspection_; }
     FILE* out() const { return out_; }
+    FILE* named() const { return named_; }
+    // Feed inspection too (null: stop); set before the applet asks for its GL service.
+    void inspect(GlInspection* inspection) { inspection_ = inspection; }
+    GlInspection* inspection() const { return inspection_; }
     // The short id of an EGL handle of the given kind ("dpy", "cfg", "surf", "ctx").
     std::string handleId(const char* kind, const void* handle);
 
@@ -30,6 +38,8 @@ class GlTrace {
 
   private:
     FILE* out_;
+    FILE* named_;
+    GlInspection* inspection_ = nullptr;
     struct Known {
         std::string kind;
         const void* handle;
@@ -40,6 +50,10 @@ class GlTrace {
 
 const GLServiceOps& TracingGLOps();
 const EGLServiceOps& TracingEGLOps();
+
+// A line of the plain trace in the readable form (enumerants and masks by name, the rest as it
+// is); a line that is no traced call comes back unchanged.
+std::string ReadableTraceLine(const std::string& line);
 
 // FNV-1a 64 of bytes, as the trace prints texel data.
 uint64_t Fnv1a64(const void* data, size_t size);

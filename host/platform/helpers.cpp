@@ -42,7 +42,15 @@ void WriteDebugLine(std::vector<char>& buffer, const char* format, va_list args,
 }  // namespace
 
 void HelperService::print(const char* format, va_list args) {
-    WriteDebugLine(buffer_, format, args, log_, capture_ ? &lines_ : nullptr);
+    if (!sink_) {
+        WriteDebugLine(buffer_, format, args, log_, capture_ ? &lines_ : nullptr);
+        return;
+    }
+    std::vector<std::string> line;
+    WriteDebugLine(buffer_, format, args, log_, &line);
+    if (line.empty()) return;
+    if (capture_) lines_.push_back(line.front());
+    sink_(line.front());
 }
 
 void* HelperService::allocate(uint32_t size, const char* file, int line) {

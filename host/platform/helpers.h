@@ -28,6 +28,8 @@ class HelperService {
     void setAllocationFilter(std::function<bool(uint32_t size, const char* file, int line)> filter);
     // The applet's debug lines so far, without the added newline (capture only).
     const std::vector<std::string>& lines() const { return lines_; }
+    // Each debug line also goes to sink (null: nowhere), without its newline.
+    void setLineSink(std::function<void(const std::string&)> sink) { sink_ = std::move(sink); }
     // Helper_Free calls on blocks the allocator never handed out (or freed twice).
     uint64_t badFrees() const { return badFrees_; }
 
@@ -44,6 +46,7 @@ class HelperService {
     std::vector<std::string> lines_;
     std::vector<char> buffer_;
     std::function<bool(uint32_t, const char*, int)> filter_;
+    std::function<void(const std::string&)> sink_;
     uint64_t badFrees_ = 0;
 };
 

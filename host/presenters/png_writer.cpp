@@ -16,7 +16,7 @@ namespace host {
 namespace {
 
 // libpng reports errors by longjmp: nothing with a destructor may live in these frames.
-bool WriteRows(FILE* file, int width, int height, png_bytep* rows) {
+bool WriteRows(FILE* file, int width, int height, png_bytep* rows, int colorType) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -30,7 +30,7 @@ bool WriteRows(FILE* file, int width, int height, png_bytep* rows) {
     }
     png_init_io(png, file);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     png_write_image(png, rows);
@@ -104,7 +104,29 @@ bool WritePng(const std::string& path, const ScreenView& screen, int scale, std:
             const_cast<png_bytep>(pixels + static_cast<size_t>(y) * w * 3);
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return fail(std::strerror(errno));
-    bool ok = WriteRows(file, w, h, rows.data());
+    bool ok = WriteRows(file, w, h, rows.data(), PNG_COLOR_TYPE_RGB);
+    if (std::fclose(file) != 0) ok = false;
+    if (!ok) return fail("libpng could not write the image");
+    return true;
+}
+
+bool WriteRgbaPng(const std::string& path, int width, int height, const uint8_t* rgba,
+                  std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = "velkar: cannot write " + path + ": " + why;
+        return false;
+    };
+    if (!rgba || width < 1 || height < 1) return fail("no image");
+    std::error_code ec;
+    std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    std::vector<png_bytep> rows(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y)
+        rows[static_cast<size_t>(y)] =
+            const_cast<png_bytep>(rgba + static_cast<size_t>(y) * width * 4);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return fail(std::strerror(errno));
+    bool ok = WriteRows(file, width, height, rows.data(), PNG_COLOR_TYPE_RGBA);
     if (std::fclose(file) != 0) ok = false;
     if (!ok) return fail("libpng could not write the image");
     return true;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/platform/pixel_format.h"
+#include "host/presenters/inspector/inspector_model.h"
 
 namespace host {
 
@@ -52,6 +53,8 @@ class Presenter {
     }
     // Files written so far (the run prints them).
     virtual std::vector<std::string> writtenFiles() const { return {}; }
+    // The inspector's model this presenter shows (null: none); the run fills it.
+    virtual InspectorModel* inspector() { return nullptr; }
 };
 
 // The window presenter (window/sdl_window.cpp). Available: a display exists that it can open.

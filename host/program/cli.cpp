@@ -22,6 +22,8 @@ const char kUsage[] =
     "usage: velkar list\n"
     "       velkar new NAME [DIR]        write a new applet project (DIR defaults to NAME)\n"
     "       velkar run APP [options]     APP: an app name (see list) or an app folder\n"
+    "       velkar trace FILE            a --gl-trace file (- for standard input) in the\n"
+    "                                    readable form of --gl-trace-names\n"
     "       velkar [run] [options]       no APP, in a window: the home screen, a list of the\n"
     "                                    apps to run (Esc in an app comes back to it)\n";
 
@@ -30,7 +32,9 @@ const char kFooter[] =
     "  resume, command ID, event CODE WORD LONG, shot FILE; # starts a comment\n"
     "keys: 0-9, star, pound, clr, up, down, left, right, select, or a code such as 0xE030\n"
     "window keys: digits, arrows, Enter = select, Backspace = clr, keypad * or Shift+8 = star,\n"
-    "  keypad - or Shift+3 = pound, F5 suspend, F6 resume, F12 screenshot, Esc quits\n";
+    "  keypad - or Shift+3 = pound, F5 suspend, F6 resume, F12 screenshot, Esc quits,\n"
+    "  F1 the inspector (frames, events, GL calls, textures, objects, log; F2 writes the\n"
+    "  textures as PNGs)\n";
 
 // CLI11's help with velkar's usage lines at the top.
 class HelpFormatter : public CLI::Formatter {
@@ -101,6 +105,7 @@ int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
     // Options without a command are those of run (velkar --scale 2 is velkar run --scale 2).
     if (args[0].rfind("--", 0) == 0) args.insert(args.begin(), "run");
     if (args[0] == "new") return NewProjectCommand(argv, out, err);  // new_project.h
+    if (args[0] == "trace") return TraceCommand(argv, out, err);     // command_trace.cpp
     if (args[0] != "run" && args[0] != "list") {
         std::fprintf(err, "velkar: unknown command '%s' (list, run or --help)\n", args[0].c_str());
         return 2;

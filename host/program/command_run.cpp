@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "host/graphics/render_threads.h"
+#include "host/presenters/inspector/texture_dump.h"
 #include "host/presenters/png_presenter.h"
 #include "host/presenters/progress_presenter.h"
 #include "host/platform/input_file.h"
@@ -105,11 +106,23 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
         !files.open(a.eventTrace, "the event trace", &options.eventTrace, &error) ||
         !files.open(a.glTrace, "the GL trace", &options.glTrace, &error))
         return fail(error, 1);
+    // The inspector: the window's, or one of the run's own to dump the textures from.
+    InspectorModel dumpModel;
+    if (!files.open(a.glTraceNames, "the readable GL trace", &options.glTraceNamed, &error))
+        return fail(error, 1);
+    options.inspector = presenter->inspector();
+    if (!options.inspector && !a.dumpTextures.empty()) options.inspector = &dumpModel;
+    if (options.inspector && !a.dumpTextures.empty()) options.inspector->enabled = true;
 
     RequestRenderThreads(a.renderThreads);
     auto session = Session::Open(*app, options, &error);
     if (!session) return fail(error, 1);
     RunResult result = RunSession(*session, *presenter, run);
+    std::vector<std::string> dumped;
+    // Before the stop: the applet deletes its textures when it stops.
+    if (!a.dumpTextures.empty() &&
+        !DumpTextures(*options.inspector, a.dumpTextures, &dumped, &error))
+        return fail(error, 1);
     session->stop();
 
     int status = 0;
@@ -120,6 +133,7 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
     }
     for (const std::string& file : presenter->writtenFiles())
         std::fprintf(out, "velkar: wrote %s\n", file.c_str());
+    for (const std::string& file : dumped) std::fprintf(out, "velkar: wrote %s\n", file.c_str());
     for (const std::string& file : result.shots)
         if (file.find("-shot-") == std::string::npos)  // screenshots were printed as taken
             std::fprintf(out, "velkar: wrote %s\n", file.c_str());

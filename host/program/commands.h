@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "host/program/app_folder.h"
 #include "host/program/run_config.h"
@@ -23,5 +25,8 @@ int RunApp(const RunConfig& config, const AppFolder& app, Presenter* shownIn, FI
 // velkar with no app, in a window: the home screen, every chosen app run with config
 // (command_home.cpp).
 int HomeCommand(const RunConfig& config, FILE* out, FILE* err);
+
+// velkar trace FILE: a --gl-trace file (- for standard input) in the readable form.
+int TraceCommand(const std::vector<std::string>& argv, FILE* out, FILE* err);
 
 }  // namespace host

@@ -232,6 +232,22 @@ void AddGoldenOptions(CLI::App& app, RunConfig& c) {
 
 }  // namespace
 
+// --gl-trace-names, --dump-textures: what the inspector shows, outside the window.
+void AddInspectorOptions(CLI::App& app, RunConfig& c) {
+    const char* group = "The inspector (F1 in the window) outside the window";
+    Text(app, "--gl-trace-names", &c.glTraceNames,
+         "the GL trace with enumerants by name:\nglShadeModel(GL_FLAT)")
+        ->type_name("FILE")
+        ->group(group);
+    Value(app, "--dump-textures", "at the end, every texture the applet\nholds as a PNG file",
+          [&c](const std::string& v) {
+              if (v.empty()) Bad("--dump-textures needs a value");
+              c.dumpTextures = v;
+          })
+        ->type_name("DIR")
+        ->group(group);
+}
+
 void AddRunOptions(CLI::App& command, RunConfig& config) {
     command.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     AddPresenterOptions(command, config);
@@ -244,6 +260,7 @@ void AddRunOptions(CLI::App& command, RunConfig& config) {
     AddCheckOptions(command, config);
     AddHeapOptions(command, config);
     AddGoldenOptions(command, config);
+    AddInspectorOptions(command, config);
 }
 
 std::string CheckRunConfig(const RunConfig& c) {

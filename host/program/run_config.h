@@ -37,6 +37,8 @@ struct RunConfig {
     uint64_t heapBytes = 256ull << 20;
     // Golden pictures and the JUnit report: --expect, --tolerance, --update-expect, --junit.
     ExpectOptions expect;
+    // The inspector outside the window: --gl-trace-names, --dump-textures.
+    std::string glTraceNames, dumpTextures;
 };
 
 }  // namespace host

@@ -3,11 +3,13 @@
 #include "host/program/session.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "host/graphics/egl_service.h"
 #include "host/graphics/gl_service.h"
 #include "host/presenters/png_writer.h"
+#include "host/program/inspector_recorder.h"
 #include "host/program/module_loader.h"
 #include "host/program/session_impl.h"
 
@@ -47,13 +49,15 @@ Session::Impl::Impl(const AppFolder& app_, const SessionOptions& options_)
     : app(app_),
       options(options_),
       clock(options_.time),
-      glTrace(options_.glTrace),
+      glTrace(options_.glTrace, options_.glTraceNamed),
       helpers(ledger, options_.log, options_.captureLog),
       files(ledger, app_.dir),
       displays(ledger, screenBitmap),
       egl(nextSerial++, ledger, screenBitmap, displays, *this),
       shell(ledger, timers, clock, *this) {
     ledger.setBudget(options_.heapBytes);
+    if (options.inspector && options.inspector->enabled)
+        inspector = std::make_unique<InspectorRecorder>(*options.inspector, *this);
 }
 
 Session::Impl::~Impl() {
@@ -89,11 +93,21 @@ int Session::Impl::createInstance(ClassId cls, void** out) {
 
 void Session::Impl::frameSwapped() {
     ++frames;
-    if (options.presenter) options.presenter->present(screenBitmap.view(), frames);
+    if (inspector) inspector->swapped(frames);
+    presentScreen();
 }
 
-void Session::Impl::screenChanged() {
-    if (options.presenter) options.presenter->present(screenBitmap.view(), frames);
+void Session::Impl::screenChanged() { presentScreen(); }
+
+void Session::Impl::presentScreen() {
+    if (!options.presenter) return;
+    if (!inspector) {
+        options.presenter->present(screenBitmap.view(), frames);
+        return;
+    }
+    auto start = std::chrono::steady_clock::now();
+    options.presenter->present(screenBitmap.view(), frames);
+    inspector->presented(std::chrono::steady_clock::now() - start);
 }
 
 std::optional<std::vector<uint8_t>> Session::Impl::readAppFile(const std::string& name) {
@@ -110,6 +124,7 @@ bool Session::Impl::deliver(uint16_t code, uint16_t word, uint32_t dword) {
     uint64_t time = clock.now();
     int answer;
     {
+        InspectedCall inspected(inspector.get());
         ScopedCall scope(*this);
         ++callDepth;
         answer = Applet_HandleEvent(applet, code, word, dword);
@@ -121,6 +136,7 @@ bool Session::Impl::deliver(uint16_t code, uint16_t word, uint32_t dword) {
     if (options.eventTrace)
         std::fprintf(options.eventTrace, "%llu 0x%04X 0x%04X 0x%08X %d\n",
                      static_cast<unsigned long long>(time), code, word, dword, answer ? 1 : 0);
+    if (inspector) inspector->event(time, code, word, dword, answer != 0);
     if (callDepth == 0) drainPosted();
     return answer != 0;
 }
@@ -137,6 +153,7 @@ void Session::Impl::drainPosted() {
 
 void Session::Impl::fire(const Timer& timer) {
     {
+        InspectedCall inspected(inspector.get());
         ScopedCall scope(*this);
         ++callDepth;
         timer.callback(timer.user);
@@ -173,6 +190,7 @@ void Session::Impl::stop() {
         leftBehind.push_back(item);
     }
     for (HeldItem& item : ledger.held()) leftBehind.push_back(std::move(item));
+    if (inspector) inspector->refresh();
 }
 
 // ---------------------------------------------------------------------------------------------

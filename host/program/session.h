@@ -28,6 +28,7 @@
 #include "frame/platform.h"
 #include "host/platform/clock.h"
 #include "host/platform/ledger.h"
+#include "host/presenters/inspector/inspector_model.h"
 #include "host/presenters/presenter.h"
 #include "host/program/app_folder.h"
 
@@ -44,6 +45,9 @@ struct SessionOptions {
     FILE* glTrace = nullptr;         // one line per GL or EGL call; null: off (and no cost)
     Presenter* presenter = nullptr;  // not owned; gets every new picture of the screen
     uint64_t heapBytes = Ledger::kDefaultHeapBudget;  // Helper_Malloc's budget (bytes alive)
+    FILE* glTraceNamed = nullptr;    // the same in the readable form (GL_FLAT, not 0x1D00)
+    // Not owned; filled as the applet runs while its enabled flag is set (inspector_model.h).
+    InspectorModel* inspector = nullptr;
 };
 
 class Session {

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@
 #include "host/program/session.h"
 
 namespace host {
+
+class InspectorRecorder;
 
 struct PostedEvent {
     uint16_t code;
@@ -69,6 +72,8 @@ struct Session::Impl : ServiceFactory, MenuHost, FrameSink {
     std::vector<PostedEvent> posted;
     std::set<ClassId> failing;
     std::vector<HeldItem> leftBehind;
+    // Fills options.inspector while the run goes on (null without one).
+    std::unique_ptr<InspectorRecorder> inspector;
 
     // Ends the run of an applet that re-arms its timer without letting virtual time pass.
     void stopSpinningApplet();
@@ -91,6 +96,7 @@ struct Session::Impl : ServiceFactory, MenuHost, FrameSink {
 
   private:
     void drainPosted();
+    void presentScreen();
 };
 
 // Marks a call into the module: the helper functions, the EGL operations and the GL trace it

@@ -85,6 +85,7 @@ std::unique_ptr<SdlWindowPresenter> SdlWindowPresenter::Create(std::string* erro
 }
 
 SdlWindowPresenter::~SdlWindowPresenter() {
+    inspector_.reset();  // ImGui's textures belong to the renderer
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -135,6 +136,8 @@ bool SdlWindowPresenter::open(const PresenterConfig& config, std::string* error)
     }
     baseTitle_ = config.appName.empty() ? std::string("velkar") : "velkar - " + config.appName;
     int windowWidth = config.width * scale, windowHeight = config.height * scale;
+    inspector_->setScreen(config.width, config.height, scale, config.outDir);
+    inspector_->windowSize(&windowWidth, &windowHeight);
     if (!window_) {
         window_ =
             SDL_CreateWindow(baseTitle_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -150,6 +153,7 @@ bool SdlWindowPresenter::open(const PresenterConfig& config, std::string* error)
             window_ = nullptr;
             return false;
         }
+        inspector_->attach(window_, renderer_);
         SDL_DisplayMode mode;
         if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
             drawEveryMs_ = std::max<uint64_t>(1, 1000 / static_cast<uint64_t>(mode.refresh_rate));
@@ -158,6 +162,7 @@ bool SdlWindowPresenter::open(const PresenterConfig& config, std::string* error)
     }
     scale_ = scale;
     if (!ensureTexture(config.width, config.height, config.depth, error)) return false;
+    inspector_->setScreen(config.width, config.height, scale, config.outDir);
     SDL_SetWindowTitle(window_, baseTitle_.c_str());
     if (!closed_) SDL_ShowWindow(window_);
 
@@ -184,6 +189,13 @@ void SdlWindowPresenter::upload(const ScreenView& screen) {
 
 void SdlWindowPresenter::draw() {
     if (!renderer_ || !texture_) return;
+    if (inspector_->isOpen()) {
+        lastDraw_ = SDL_GetTicks64();
+        inspector_->draw(texture_, lastDraw_);
+        pending_ = false;
+        drawn_ = true;
+        return;
+    }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
@@ -252,6 +264,10 @@ void SdlWindowPresenter::releaseAll(std::vector<InputEvent>& events) {
 }
 
 void SdlWindowPresenter::translate(const SDL_Event& event, std::vector<InputEvent>& events) {
+    if (inspector_->handleEvent(event)) {
+        if (drawn_ || pending_) draw();  // opened, closed, or its panels changed
+        return;
+    }
     switch (event.type) {
     case SDL_QUIT:
         closed_ = true;
@@ -323,6 +339,7 @@ void SdlWindowPresenter::waitInput(int timeoutMs, std::vector<InputEvent>& event
             return;
         }
         uint64_t now = SDL_GetTicks64();
+        if (inspector_->due(now) && drawn_) pending_ = true;  // the panels follow the run
         drawIfDue(now);
         updateTitle(now, false);
         SDL_Event event;
@@ -334,6 +351,7 @@ void SdlWindowPresenter::waitInput(int timeoutMs, std::vector<InputEvent>& event
             uint64_t wake = end;
             if (pending_) wake = std::min(wake, lastDraw_ + drawEveryMs_);
             wake = std::min(wake, lastTitleCheck_ + kTitleCheckMs);
+            if (inspector_->isOpen()) wake = std::min(wake, now + drawEveryMs_);
             int wait = wake > now ? static_cast<int>(wake - now) : 0;
             // Not SDL_WaitEventTimeout: on X11 it can leave a message to this window in
             // flight that fails once the window is gone (window_wait.cpp).
@@ -366,6 +384,7 @@ bool SdlWindowPresenter::readBack(std::vector<uint8_t>& rgb, int* width, int* he
     SDL_Rect all{0, 0, w, h};
     int result = SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_RGB24, rgb.data(), w * 3);
     SDL_RenderSetLogicalSize(renderer_, width_, height_);
+    inspector_->applyLayout();
     if (result != 0) return false;
     if (width) *width = w;
     if (height) *height = h;

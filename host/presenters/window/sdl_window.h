@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/presenters/window/fps_meter.h"
+#include "host/presenters/window/inspector_overlay.h"
 #include "host/presenters/presenter.h"
 
 struct SDL_Window;
@@ -41,6 +42,8 @@ class SdlWindowPresenter : public Presenter {
     // Esc answers Quit once; closing the window answers Quit now and at every later call, so
     // that whoever runs next (e.g. the home screen after an applet) quits as well.
     void waitInput(int timeoutMs, std::vector<InputEvent>& events) override;
+    // The inspector's model (F1 shows it beside the screen).
+    InspectorModel* inspector() override { return &inspector_->model(); }
 
     // The scale the window shows the screen at (after open()).
     int scale() const { return scale_; }
@@ -84,6 +87,7 @@ class SdlWindowPresenter : public Presenter {
     // The handset key each pressed desktop key (by scancode) reported, so that its release
     // reports the same key even when the modifiers changed meanwhile.
     std::array<uint16_t, 512> pressed_{};
+    std::unique_ptr<InspectorOverlay> inspector_ = std::make_unique<InspectorOverlay>();
 };
 
 // The largest whole scale at which a width x height screen fits within usable (the desktop's

@@ -13,6 +13,7 @@
 //   at=X,Y,R,G,B,TOL wait until the pixel at X,Y is within TOL of R,G,B ("at ok")
 //   shot=FILE        write what the window shows as a PNG ("shot FILE")
 //   key=KEYSYM       press and release a key (X keysym name, e.g. Return) through XTEST
+//   click=X,Y        move the pointer to X,Y of the window and click its left button (XTEST)
 //   close            ask the window to close, as a window manager's close button does
 //   exit             wait for PROGRAM to end ("exit STATUS")
 //   sends            "sends N": how many SendEvent requests other X clients (PROGRAM) made to the
@@ -351,6 +352,25 @@ struct Probe {
         return true;
     }
 
+    bool stepClick(const std::string& spec) {
+        int x = 0, y = 0;
+        if (std::sscanf(spec.c_str(), "%d,%d", &x, &y) != 2 || !current) {
+            std::printf("bad click=%s\n", spec.c_str());
+            return false;
+        }
+        XSetInputFocus(dpy, current, RevertToParent, CurrentTime);
+        XWarpPointer(dpy, None, current, 0, 0, 0, 0, x, y);
+        XSync(dpy, False);
+        pause(60);  // the program sees the pointer there before the button goes down
+        XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+        XSync(dpy, False);
+        pause(60);
+        XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+        XSync(dpy, False);
+        std::printf("click %d %d\n", x, y);
+        return true;
+    }
+
     bool stepClose() {
         if (!current) return false;
         XEvent e;
@@ -509,6 +529,8 @@ int main(int argc, char** argv) {
             ok = probe.stepShot(arg);
         else if (name == "key")
             ok = probe.stepKey(arg);
+        else if (name == "click")
+            ok = probe.stepClick(arg);
         else if (name == "close")
             ok = probe.stepClose();
         else if (name == "exit")

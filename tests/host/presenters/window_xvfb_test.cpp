@@ -2,17 +2,43 @@
 // (Xvfb), looked at from outside by window_probe: what the window shows, its title, its keys,
 // and the home screen's way in and out of an applet. Skipped where xvfb-run is not installed.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+// An RGB image read from a PNG the probe or velkar wrote (empty when it cannot be read).
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    const unsigned char* at(int x, int y) const {
+        return &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    }
+};
+
+Picture ReadPicture(const std::string& file) {
+    Picture p;
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) return p;
+    image.format = PNG_FORMAT_RGB;
+    p.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr)) return Picture();
+    p.width = static_cast<int>(image.width);
+    p.height = static_cast<int>(image.height);
+    return p;
+}
 
 std::string Quote(const std::string& s) {
     std::string out = "'";
@@ -124,6 +150,47 @@ TEST_P(SpineWindow, ShowsTheClearedFramesScaledWithTheRateInTheTitle) {
 INSTANTIATE_TEST_SUITE_P(Depths, SpineWindow,
                          ::testing::Values(DepthCase{"16", 6}, DepthCase{"32", 2}),
                          [](const auto& test) { return std::string("depth") + test.param.depth; });
+
+TEST_F(WindowOnXvfb, F1ShowsTheInspectorBesideTheExactScreenAndF1HidesIt) {
+    // The spine clears to (64, 128, 191) at depth 32. With the inspector open the window is
+    // wider and taller, the panels' title bar (ImGui's active title colour) shows right of the
+    // screen, and the screen's 352 x 440 pixels are still the spine's, every one.
+    std::string shot = dir_ + "/open.png";
+    ProbeRun run = Run({"title=velkar - velkar_spine - ", "color=64,128,191,2", "key=F1",
+                        "at=362,4,41,74,122,10", "size", "shot=" + shot, "key=F12", "key=F1",
+                        "color=64,128,191,2", "size", "close", "exit", "sends"},
+                       {"run", VELKAR_SPINE_APP_DIR, "--window", "--scale", "2", "--depth", "32",
+                        "--out", dir_ + "/out", "--seconds", "60"});
+    ASSERT_EQ(run.status, 0) << run.all();
+    EXPECT_TRUE(run.has("at ok")) << run.all();
+    EXPECT_TRUE(run.has("size 912 640")) << run.all();
+    EXPECT_TRUE(run.has("size 352 440")) << run.all();  // closed again: the window as before
+    EXPECT_TRUE(run.has("exit 0")) << run.all();
+    EXPECT_TRUE(run.sentNothingToItsWindow()) << run.all();
+
+    Picture p = ReadPicture(shot);
+    ASSERT_EQ(p.width, 912) << run.all();
+    ASSERT_EQ(p.height, 640);
+    int wrong = 0;
+    for (int y = 0; y < 440; ++y)
+        for (int x = 0; x < 352; ++x) {
+            const unsigned char* c = p.at(x, y);
+            wrong += std::abs(c[0] - 64) > 2 || std::abs(c[1] - 128) > 2 || std::abs(c[2] - 191) > 2;
+        }
+    EXPECT_EQ(wrong, 0) << "screen pixels changed under the inspector";
+    // The panels: text (antialiased: many greys) and widgets, not an empty area.
+    std::set<int> colours;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 352; x < p.width; ++x) {
+            const unsigned char* c = p.at(x, y);
+            colours.insert(c[0] << 16 | c[1] << 8 | c[2]);
+        }
+    EXPECT_GT(colours.size(), 8u);
+    // A screenshot taken with the inspector open is the handset screen alone (at --scale 2).
+    Picture screenshot = ReadPicture(dir_ + "/out/velkar_spine-shot-1.png");
+    EXPECT_EQ(screenshot.width, 352) << run.log;
+    EXPECT_EQ(screenshot.height, 440);
+}
 
 TEST_F(WindowOnXvfb, WithADisplayTheDefaultIsTheWindow) {
     // No --window: the display is found, so the applet shows in a window and no PNG is written.

@@ -1,0 +1,36 @@
+// event_names.cpp - host side: event codes and their names.
+#include "host/program/event_names.h"
+
+#include <cstdio>
+
+#include "frame/platform.h"
+
+namespace host {
+
+std::string EventName(uint16_t code) {
+    switch (code) {
+    case EvtAppStart:
+        return "EvtAppStart";
+    case EvtAppStop:
+        return "EvtAppStop";
+    case EvtAppSuspend:
+        return "EvtAppSuspend";
+    case EvtAppResume:
+        return "EvtAppResume";
+    case EvtKey:
+        return "EvtKey";
+    case EvtKeyPress:
+        return "EvtKeyPress";
+    case EvtKeyRelease:
+        return "EvtKeyRelease";
+    case EvtCommand:
+        return "EvtCommand";
+    default: {
+        char buffer[8];
+        std::snprintf(buffer, sizeof buffer, "0x%04X", code);
+        return buffer;
+    }
+    }
+}
+
+}  // namespace host
