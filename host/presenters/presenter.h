@@ -44,7 +44,14 @@ struct InputEvent {
 struct KeyBinding {
     std::string keyboardKey;
     uint16_t handsetKey = 0;
+    std::string origin;  // where it was set ("FILE line 3: keys.up"), for errors
 };
+
+// The error for a binding whose keyboard key has no such name.
+inline std::string UnknownKeyName(const KeyBinding& b) {
+    return "velkar: " + b.origin + ": '" + b.keyboardKey +
+           "' is not a keyboard key name (such as \"W\", \"Space\", \"Keypad 8\")";
+}
 
 struct PresenterConfig {
     int width = 176;
@@ -87,8 +94,6 @@ class Presenter {
 
 // The window presenter (window/sdl_window.cpp). Available: a display exists that it can open.
 bool WindowPresenterAvailable();
-// Whether name is a keyboard key's name a window's key binding can use.
-bool KeyboardKeyNameKnown(const std::string& name);
 std::unique_ptr<Presenter> CreateWindowPresenter(std::string* error);
 
 }  // namespace host

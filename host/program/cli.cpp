@@ -14,6 +14,7 @@
 #include "host/program/config_file.h"
 #include "host/program/new_project.h"
 #include "host/program/options.h"
+#include "host/program/window_loader.h"
 
 namespace host {
 
@@ -140,7 +141,7 @@ int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
 
     // Nothing at all: the home screen where a window can be shown.
     if (args.empty()) {
-        if (WindowPresenterAvailable()) return HomeCommand(config, out, err);
+        if (WindowAvailable()) return HomeCommand(config, out, err);
         std::fprintf(err, "%s\n", NothingToRun().c_str());
         return 2;
     }
@@ -189,12 +190,16 @@ int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
             std::fprintf(err, "%s\n", BadCommandLine(what).c_str());
             return 2;
         }
+        if (std::string bad = CheckKeyNames(config); !bad.empty()) {
+            std::fprintf(err, "%s\n", bad.c_str());
+            return 2;
+        }
         return ConfigCommand(config, configPath, out);
     }
     std::string what =
         run->remaining().empty() ? CheckRunConfig(config) : Leftover(run->remaining());
     if (what.empty() && config.app.empty()) {
-        if (!config.headless && (config.window || WindowPresenterAvailable()))
+        if (!config.headless && (config.window || WindowAvailable()))
             return HomeCommand(config, out, err);
         what = "run needs an app name or folder (without one, a window shows the home screen)";
     }

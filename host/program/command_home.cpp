@@ -3,12 +3,13 @@
 
 #include "host/presenters/window/home_screen.h"
 #include "host/program/commands.h"
+#include "host/program/window_loader.h"
 
 namespace host {
 
 int HomeCommand(const RunConfig& a, FILE* out, FILE* err) {
     std::string error;
-    std::unique_ptr<Presenter> window = CreateWindowPresenter(&error);
+    std::unique_ptr<Presenter> window = OpenWindowPresenter(&error);
     if (!window) {
         std::fprintf(err, "%s\n", error.c_str());
         return 1;
@@ -18,7 +19,7 @@ int HomeCommand(const RunConfig& a, FILE* out, FILE* err) {
     std::vector<AppFolder> apps = ListApps(a.all ? AppSearchDirs() : AppletSearchDirs());
     std::vector<HomeEntry> entries;
     for (const AppFolder& app : apps) entries.push_back(HomeEntry{app.name, app.title});
-    int status = RunHomeScreen(
+    int status = RunHomeScreenInWindow(
         *window, config, entries,
         [&](size_t index, const HomeEntry&, Presenter& shown) {
             return RunApp(a, apps[index], &shown, out, err);

@@ -9,6 +9,7 @@
 
 #include "host/platform/input_file.h"
 #include "host/presenters/capture_presenter.h"
+#include "host/graphics/render_threads.h"
 #include "host/presenters/inspector/texture_dump.h"
 #include "host/presenters/png_presenter.h"
 #include "host/presenters/progress_presenter.h"
@@ -21,6 +22,7 @@
 #include "host/program/run_limits.h"
 #include "host/program/run_loop.h"
 #include "host/program/session.h"
+#include "host/program/window_loader.h"
 
 namespace host {
 
@@ -76,14 +78,14 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
     }
 
     // The presenter: a window where one can be shown, else PNG files.
-    bool window = shownIn || a.window || (!a.headless && WindowPresenterAvailable());
+    bool window = shownIn || a.window || (!a.headless && WindowAvailable());
     std::unique_ptr<Presenter> windowPresenter;
     PngPresenter png;
     Presenter* presenter = &png;
     if (shownIn) {
         presenter = shownIn;
     } else if (window) {
-        windowPresenter = CreateWindowPresenter(&error);
+        windowPresenter = OpenWindowPresenter(&error);
         if (!windowPresenter) return fail(error, a.window ? 2 : 1);
         presenter = windowPresenter.get();
     }
@@ -158,6 +160,7 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
     EventRing ring;
     options.eventRing = &ring;
     CrashGuard crashGuard(*app, a.outDir, a.commandLine, &ring);
+    RequestRenderThreads(a.renderThreads);
     auto session = Session::Open(*app, options, &error);
     if (!session) return fail(error, 1);
     crashGuard.moduleLoaded();

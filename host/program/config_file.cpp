@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "host/program/keys.h"
+#include "host/program/window_loader.h"
 
 namespace host {
 
@@ -107,14 +108,10 @@ bool ApplyKeys(const std::string& path, const toml::table& keys, RunConfig* conf
             *error = "velkar: " + where + ": expected a keyboard key name or a list of them";
             return false;
         }
-        for (const std::string& name : names) {
-            if (!KeyboardKeyNameKnown(name)) {
-                *error = "velkar: " + where + ": '" + name +
-                         "' is not a keyboard key name (such as \"W\", \"Space\", \"Keypad 8\")";
-                return false;
-            }
-            config->keyBindings.push_back(KeyBinding{name, *code});
-        }
+        // The names are the window's to know (its plug-in, loaded only for a window): checked
+        // when a window opens, and by velkar config (CheckKeyNames).
+        for (const std::string& name : names)
+            config->keyBindings.push_back(KeyBinding{name, *code, where});
         config->origins["keys." + KeyName(*code)] = Where(path, value);
     }
     return true;
@@ -198,6 +195,15 @@ bool ApplyConfigFile(const std::string& path, bool mustExist, CLI::App& command,
         config->origins[name] = Where(path, node);
     }
     return true;
+}
+
+std::string CheckKeyNames(const RunConfig& config) {
+    for (const KeyBinding& b : config.keyBindings) {
+        std::optional<bool> known = WindowKeyNameKnown(b.keyboardKey);
+        if (!known) return "";  // no window plug-in: nothing can use them, nothing to check
+        if (!*known) return UnknownKeyName(b);
+    }
+    return "";
 }
 
 void NoteCommandLine(const CLI::App& command, RunConfig* config) {

@@ -29,6 +29,10 @@ std::string ConfigPathInArgs(const std::vector<std::string>& args);
 bool ApplyConfigFile(const std::string& path, bool mustExist, CLI::App& command, RunConfig* config,
                      std::string* error);
 
+// The first of config's [keys] names the window does not know, as one error line; empty when
+// all are known (or no window plug-in is there to ask).
+std::string CheckKeyNames(const RunConfig& config);
+
 // Mark the settings command's parsed command line gave as coming from there.
 void NoteCommandLine(const CLI::App& command, RunConfig* config);
 

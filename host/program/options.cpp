@@ -230,6 +230,25 @@ void AddRecordOptions(CLI::App& app, RunConfig& c) {
         ->group("Record and replay");
 }
 
+// --render-threads: llvmpipe's rasteriser threads (render_threads.h).
+void AddRenderOptions(CLI::App& app, RunConfig& c) {
+    Value(app, "--render-threads",
+          "Mesa's rasteriser threads; 0 draws on the\ncalling thread (default auto: chosen for\n"
+          "the screen size and the machine's cores;\nLP_NUM_THREADS, where set, wins)",
+          [&c](const std::string& v) {
+              uint64_t n = 0;
+              if (v == "auto")
+                  c.renderThreads = kRenderThreadsAuto;
+              else if (ParseCount(v, &n) && n <= kMostRenderThreads)
+                  c.renderThreads = static_cast<int>(n);
+              else
+                  Bad("--render-threads needs auto or a count from 0 to " +
+                      std::to_string(kMostRenderThreads) + ", not '" + v + "'");
+          })
+        ->type_name("N|auto")
+        ->group("Rendering");
+}
+
 // --strict: what makes a run fail.
 void AddCheckOptions(CLI::App& app, RunConfig& c) {
     app.add_flag("--strict", c.strict,
@@ -322,6 +341,7 @@ void AddRunOptions(CLI::App& command, RunConfig& config) {
     AddCaptureOptions(command, config);
     AddTimeOptions(command, config);
     AddRecordOptions(command, config);
+    AddRenderOptions(command, config);
     AddCheckOptions(command, config);
     AddHeapOptions(command, config);
     AddGoldenOptions(command, config);

@@ -11,6 +11,7 @@
 
 #include "host/presenters/presenter.h"
 
+#include "host/graphics/render_threads.h"
 #include "host/program/expectations.h"
 
 namespace host {
@@ -42,6 +43,8 @@ struct RunConfig {
     int fpsCap = 0;
     // Record and replay.
     std::string recordFile;
+    // llvmpipe's rasteriser threads: kRenderThreadsAuto or a count (render_threads.h).
+    int renderThreads = kRenderThreadsAuto;
     // Checks.
     bool strict = false;
     // The settings file (config_file.h) and the window's added keys.

@@ -184,8 +184,13 @@ bool SdlWindowPresenter::open(const PresenterConfig& config, std::string* error)
     if (config.fpsCap > 0) drawEveryMs_ = std::max<uint64_t>(refreshMs_, 1000 / config.fpsCap);
     status_.clear();
     bound_.clear();
-    for (const KeyBinding& b : config.keyBindings)
+    for (const KeyBinding& b : config.keyBindings) {
+        if (!KeyboardKeyNameKnown(b.keyboardKey)) {
+            if (error) *error = UnknownKeyName(b);
+            return false;
+        }
         bound_.emplace_back(SDL_GetKeyFromName(b.keyboardKey.c_str()), b.handsetKey);
+    }
 
     // A new run: its own frame count, its own rate, and no keys held from before.
     pressed_.fill(0);

@@ -4,7 +4,6 @@
 #include <SDL2/SDL_keyboard.h>
 
 #include "frame/platform.h"
-#include "host/presenters/presenter.h"
 
 namespace host {
 

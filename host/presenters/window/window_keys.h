@@ -7,6 +7,7 @@
 #include <SDL2/SDL_keyboard.h>
 
 #include <cstdint>
+#include <string>
 
 namespace host {
 
@@ -43,5 +44,9 @@ struct WindowKey {
 //   - / =                              the speed a step down / up
 //   Esc                                back (stop the applet; on the home screen, quit)
 WindowKey MapWindowKey(SDL_Keycode sym, uint16_t modifiers);
+
+// Whether name is a keyboard key's name as SDL writes it ("W", "Space", "Keypad 8"), for the
+// settings file's [keys].
+bool KeyboardKeyNameKnown(const std::string& name);
 
 }  // namespace host

@@ -89,7 +89,6 @@ TEST(ConfigFile, ABadLineIsOneErrorNamingFileLineAndWhatWasExpected) {
         {"depth = [16]\n", "line 1: depth needs a plain value"},
         {"keys = 3\n", "line 1: keys must be a table"},
         {"[keys]\nfly = \"W\"\n", "line 2: keys.fly: not a handset key"},
-        {"[keys]\nup = \"NoSuchKey\"\n", "line 2: keys.up: 'NoSuchKey' is not a keyboard key"},
         {"[keys]\n\nup = [\"W\", 5]\n", "line 3: keys.up: expected keyboard key names"},
     };
     for (const Case& c : cases) {
@@ -100,6 +99,13 @@ TEST(ConfigFile, ABadLineIsOneErrorNamingFileLineAndWhatWasExpected) {
         EXPECT_EQ(o.err.rfind("velkar: " + file + " " + c.message, 0), 0u) << o.err;
         EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
     }
+    // Keyboard key names are the window's: velkar config asks its plug-in.
+    WriteFile(dir / "bad.toml", "[keys]\nup = \"NoSuchKey\"\n");
+    Outcome key = RunVelkar({"config", "--config", dir / "bad.toml"});
+    EXPECT_EQ(key.status, 2);
+    EXPECT_EQ(key.err, "velkar: " + dir / "bad.toml" +
+                           " line 2: keys.up: 'NoSuchKey' is not a keyboard key name (such as "
+                           "\"W\", \"Space\", \"Keypad 8\")\n");
     Outcome missing = RunVelkar({"config", "--config", dir / "none.toml"});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err, "velkar: no settings file " + dir / "none.toml" + "\n");
