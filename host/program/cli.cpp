@@ -5,7 +5,6 @@
 #include "host/program/cli.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <cstdlib>
 

@@ -1,9 +1,9 @@
 // config_file.cpp - host side: reading config.toml into a RunConfig, and showing what is set.
 #include "host/program/config_file.h"
 
-#include <CLI/CLI.hpp>
 #include <toml++/toml.h>
 
+#include <CLI/CLI.hpp>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>

@@ -1,6 +1,6 @@
 // plugin_entry.cpp - host side: the window plug-in's entry point, the table the program calls.
-#include "host/presenters/window_plugin.h"
 #include "host/presenters/window/window_keys.h"
+#include "host/presenters/window_plugin.h"
 
 namespace {
 
