@@ -7,6 +7,15 @@
 // screen-sized buffer, no host, no module), all in one process on virtual time with the ticks
 // back to back, and prints frames per second, the ratio velkar/reference, CPU time per frame,
 // where a frame's time goes (applet+frame, host, GL+swap), start-up and peak memory.
+//
+// It also races a naive direct program (bench/reference_surface.h, openNaive: Mesa's default
+// threads, the first config Mesa offers, RGBA reads), in a process of its own for every block,
+// once with llvmpipe's default threads and once on one thread. llvmpipe's thread count is fixed
+// when a process starts Mesa, so every screen size is measured in a process of its own too,
+// with the threads the host chooses for that size (the program runs itself for each).
+#include <stdio.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +49,9 @@ struct Options {
     std::vector<Size> sizes;
     std::vector<std::string> apps;
     bool markdown = false;
+    std::string part;         // "first" or "more": one size of a run, printed by a parent
+    bool naiveDirect = false;  // be the naive direct program for one block, print its frames/s
+    std::string self;          // this program, to run itself
 };
 
 // One block of frames on one side.
@@ -65,6 +77,7 @@ struct Row {
     std::string app;
     Size size{};
     std::vector<Block> velkar, reference;
+    std::vector<double> naiveDefaultFps, naiveOneFps;  // the naive direct program's blocks
     Split split;
     bool hasReference = false;
 };
@@ -88,10 +101,10 @@ bool ParseSize(const char* text, Size* size) {
     return true;
 }
 
-bool ParseCount(const char* text, uint64_t* value) {
+bool ParseCount(const char* text, uint64_t* value, bool zeroToo = false) {
     char* end = nullptr;
     unsigned long long v = std::strtoull(text, &end, 10);
-    if (!end || *end || v == 0) return false;
+    if (!end || *end || (v == 0 && !zeroToo)) return false;
     *value = v;
     return true;
 }
@@ -103,7 +116,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
         uint64_t n = 0;
         if (a == "--frames" || a == "--warmup" || a == "--rounds") {
             const char* v = next();
-            if (!v || !ParseCount(v, &n)) return false;
+            if (!v || !ParseCount(v, &n, a == "--warmup")) return false;
             if (a == "--frames") o->frames = n;
             if (a == "--warmup") o->warmup = n;
             if (a == "--rounds") o->rounds = static_cast<int>(n);
@@ -118,6 +131,12 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             o->depth = std::atoi(v);
         } else if (a == "--markdown") {
             o->markdown = true;
+        } else if (a == "--part") {
+            const char* v = next();
+            if (!v) return false;
+            o->part = v;
+        } else if (a == "--naive-direct") {
+            o->naiveDirect = true;
         } else if (a == "-h" || a == "--help" || (!a.empty() && a[0] == '-')) {
             return false;
         } else {
@@ -245,6 +264,68 @@ bool RunSplitBlock(const host::AppFolder& app, Size size, const Options& o, Spli
     return true;
 }
 
+// One block of the naive direct program, in a process of its own: Mesa's default threads
+// (threads < 0) or LP_NUM_THREADS=threads. Answers its frames per second, 0 when it failed.
+double RunNaiveBlock(const Options& o, const host::AppFolder& app, Size size, int threads) {
+    std::string command = threads < 0 ? "env -u LP_NUM_THREADS "
+                                      : "env LP_NUM_THREADS=" + std::to_string(threads) + " ";
+    command += "'" + o.self + "' --naive-direct --frames " + std::to_string(o.frames) +
+               " --warmup " + std::to_string(o.warmup) + " --size " + std::to_string(size.width) +
+               "x" + std::to_string(size.height) + " '" + app.dir + "'";
+    FILE* child = popen(command.c_str(), "r");
+    if (!child) return 0;
+    double fps = 0;
+    if (std::fscanf(child, "fps %lf", &fps) != 1) fps = 0;
+    return pclose(child) == 0 ? fps : 0;
+}
+
+// The naive direct program itself: one block, "fps F" on stdout.
+int NaiveDirect(const Options& o) {
+    std::string error;
+    auto app = host::FindApp(o.apps.front(), host::AppSearchDirs(), &error);
+    if (!app) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    ReferenceRun run;
+    Size size = o.sizes.front();
+    if (!run.start(SceneOf(app->name), app->dir, size.width, size.height, o.depth, &error, true)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    run.frames(o.warmup);
+    uint64_t w0 = WallNs();
+    run.frames(o.frames);
+    uint64_t w1 = WallNs();
+    run.stop();
+    std::printf("fps %.3f\n", static_cast<double>(o.frames) * 1e9 / static_cast<double>(w1 - w0));
+    return 0;
+}
+
+// Every size in a process of its own (see the top): this program once per size, its output
+// passed through. Answers the worst status.
+int RunEverySize(int argc, char** argv, const Options& o) {
+    std::string base = "'" + o.self + "'";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--size") == 0) {
+            ++i;
+            continue;
+        }
+        base += std::string(" '") + argv[i] + "'";
+    }
+    int status = 0;
+    for (size_t k = 0; k < o.sizes.size(); ++k) {
+        std::string command = base + " --size " + std::to_string(o.sizes[k].width) + "x" +
+                              std::to_string(o.sizes[k].height) + " --part " +
+                              (k == 0 ? "first" : "more");
+        std::fflush(stdout);
+        int got = std::system(command.c_str());
+        if (got != 0) status = 1;
+    }
+    std::printf("\nload average at the end: %s\n", LoadAverage().c_str());
+    return status;
+}
+
 double MedianOf(const std::vector<Block>& blocks, double Block::*field) {
     std::vector<double> v;
     for (const Block& b : blocks) v.push_back(b.*field);
@@ -272,15 +353,20 @@ void PrintRow(const Row& r, bool markdown) {
     char size[32];
     std::snprintf(size, sizeof size, "%dx%d", r.size.width, r.size.height);
     const Split& t = r.split;
+    double nd = r.naiveDefaultFps.empty() ? 0 : Median(r.naiveDefaultFps);
+    double n1 = r.naiveOneFps.empty() ? 0 : Median(r.naiveOneFps);
+    double overDefault = nd > 0 ? vf / nd : 0, overOne = n1 > 0 ? vf / n1 : 0;
+    int threads = host::MesaRenderThreads();
     if (markdown) {
         std::printf(
             "| %s | %s | %.0f | %.0f / %.0f | **%.3f** (%.3f-%.3f) / %.3f | %.3f / %.3f | "
-            "%.2f / %.2f / %.1f + %.1f | %.1f / %.1f | %.1f / %.1f |\n",
+            "%.2f / %.2f / %.1f + %.1f | %.1f / %.1f | %.1f / %.1f | %d | %.0f / %.0f | "
+            "**%.3f** / **%.3f** |\n",
             r.app.c_str(), size, vf, rf, rb, ratio, lo, hi, ratioBare,
             MedianOf(r.velkar, &Block::cpuMsPerFrame), MedianOf(r.reference, &Block::cpuMsPerFrame),
             t.appletUs, t.hostUs, t.glUs, t.swapUs, MedianOf(r.velkar, &Block::startupMs),
             MedianOf(r.reference, &Block::startupMs), PeakOf(r.velkar) / 1024.0,
-            PeakOf(r.reference) / 1024.0);
+            PeakOf(r.reference) / 1024.0, threads, nd, n1, overDefault, overOne);
         return;
     }
     std::printf("%s %s\n", r.app.c_str(), size);
@@ -301,6 +387,11 @@ void PrintRow(const Row& r, bool markdown) {
                 MedianOf(r.velkar, &Block::startupMs), MedianOf(r.reference, &Block::startupMs));
     std::printf("  peak RSS MiB      velkar %8.1f   reference %8.1f\n", PeakOf(r.velkar) / 1024.0,
                 PeakOf(r.reference) / 1024.0);
+    if (r.hasReference)
+        std::printf(
+            "  naive direct      default threads %8.0f fps, ratio %.3f | one thread %8.0f fps, "
+            "ratio %.3f | velkar on %d render thread%s\n",
+            nd, overDefault, n1, overOne, threads, threads == 1 ? "" : "s");
 }
 
 }  // namespace
@@ -311,6 +402,18 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
     }
+    {
+        char path[4096];
+        ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+        o.self = n > 0 ? std::string(path, static_cast<size_t>(n)) : argv[0];
+    }
+    if (o.naiveDirect) return NaiveDirect(o);
+    if (o.part.empty() && o.sizes.size() > 1) {
+        std::printf("velkar_bench: %s; load average %s\n", MachineDescription().c_str(),
+                    LoadAverage().c_str());
+        return RunEverySize(argc, argv, o);
+    }
+    bool header = o.part != "more";
     std::vector<host::AppFolder> apps;
     for (const std::string& name : o.apps) {
         std::string error;
@@ -344,8 +447,10 @@ int main(int argc, char** argv) {
         ReferenceSurface probe;
         if (probe.open(16, 16, o.depth, nullptr)) renderer = probe.renderer();
     }
-    std::printf("velkar_bench: %s; load average %s\n", MachineDescription().c_str(),
-                LoadAverage().c_str());
+    if (o.part.empty())
+        std::printf("velkar_bench: %s; load average %s\n", MachineDescription().c_str(),
+                    LoadAverage().c_str());
+    if (header)
     std::printf("GL: %s; screen depth %d; %llu frames a block after %llu, %d rounds\n",
                 renderer.c_str(), o.depth, static_cast<unsigned long long>(o.frames),
                 static_cast<unsigned long long>(o.warmup), o.rounds);
@@ -353,12 +458,15 @@ int main(int argc, char** argv) {
                 apps.front().name.c_str(), o.sizes.front().width, o.sizes.front().height,
                 cold.startupMs);
     std::printf("\n");
-    if (o.markdown) {
+    if (o.markdown && header) {
+
         std::printf(
             "| app | screen | velkar fps | reference fps (read+top-down / read) | ratio (rounds) / "
             "against the bare read | CPU ms/frame velkar / ref | applet+frame / host / GL + swap "
-            "us | start-up ms velkar / ref | peak RSS MiB velkar / ref |\n");
-        std::printf("|---|---|---|---|---|---|---|---|---|\n");
+            "us | start-up ms velkar / ref | peak RSS MiB velkar / ref | velkar's render threads | "
+            "naive direct fps, Mesa's threads / one thread | velkar / naive, Mesa's threads / "
+            "one thread |\n");
+        std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     }
 
     int status = 0;
@@ -382,6 +490,17 @@ int main(int argc, char** argv) {
                         if (ok) row.reference.push_back(b);
                     }
                 }
+                // The naive program's two blocks, in the same round, in turn first or last.
+                for (int threads : {-1, 0}) {
+                    if (!ok || !row.hasReference) break;
+                    double fps = RunNaiveBlock(o, app, size, threads);
+                    if (fps <= 0) {
+                        error = "velkar_bench: the naive direct program failed for " + app.name;
+                        ok = false;
+                        break;
+                    }
+                    (threads < 0 ? row.naiveDefaultFps : row.naiveOneFps).push_back(fps);
+                }
             }
             if (ok) ok = RunSplitBlock(app, size, o, &row.split, &error);
             if (!ok) {
@@ -393,7 +512,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
     }
-    std::printf("\nload average at the end: %s\n", LoadAverage().c_str());
+    if (o.part.empty()) std::printf("\nload average at the end: %s\n", LoadAverage().c_str());
     host::ReleaseMesaDisplay();
     return status;
 }

@@ -27,7 +27,7 @@ const char* SceneName(SceneKind kind) {
 }
 
 bool ReferenceRun::start(SceneKind kind, const std::string& appDir, int width, int height,
-                         int depth, std::string* error) {
+                         int depth, std::string* error, bool naive) {
     stop();
     if (kind == SceneKind::None) {
         if (error) *error = "velkar_bench: no direct reference for this app";
@@ -35,8 +35,11 @@ bool ReferenceRun::start(SceneKind kind, const std::string& appDir, int width, i
     }
     if (kind == SceneKind::Cube && !LoadCubeImages(appDir, &images_, error)) return false;
     if (kind == SceneKind::Skybox && !LoadSkyboxImages(appDir, &images_, error)) return false;
-    if (!surface_.open(width, height, depth, error)) return false;
+    if (!(naive ? surface_.openNaive(width, height, error)
+                : surface_.open(width, height, depth, error)))
+        return false;
     kind_ = kind;
+    naive_ = naive;
     DirectGL gl;
     switch (kind) {
     case SceneKind::Triangle:
@@ -71,6 +74,10 @@ void ReferenceRun::frame() {
         return;
     }
     surface_.readBack();
+    if (naive_) {
+        ++drawn_;
+        return;
+    }
     uint64_t t0 = WallNs();
     surface_.rowsTopDown();
     topDownNs_ += WallNs() - t0;

@@ -21,8 +21,10 @@ class ReferenceRun {
   public:
     // Make the surface, decode the scene's images from the app folder, start the scene and draw
     // and read back its first frame (the reference's start-up). False and an error if not.
+    // naive: on ReferenceSurface::openNaive's surface instead, frames read back as RGBA and
+    // left as GL reads them (the depth is then not used).
     bool start(SceneKind kind, const std::string& appDir, int width, int height, int depth,
-               std::string* error);
+               std::string* error, bool naive = false);
     // n more frames, each drawn, read back and turned top-down into a screen buffer; the time
     // spent turning rows is kept apart (topDownNs), so that one run gives both the bare read and
     // the read as a screen needs it.
@@ -44,6 +46,7 @@ class ReferenceRun {
     CubeScene cube_;
     SkyboxScene skybox_;
     uint64_t drawn_ = 0;
+    bool naive_ = false;
     uint64_t topDownNs_ = 0;
 };
 

@@ -1,6 +1,7 @@
 // reference_surface.cpp - host side (benchmarks): the direct references' Mesa context.
 #include "bench/reference_surface.h"
 
+#include <EGL/eglext.h>
 #include <GLES/glext.h>
 
 #include <cstring>
@@ -48,6 +49,41 @@ bool ReferenceSurface::open(int width, int height, int depth, std::string* error
     return true;
 }
 
+bool ReferenceSurface::openNaive(int width, int height, std::string* error) {
+    close();
+    auto fail = [&](const char* what) {
+        if (error) *error = std::string("velkar_bench: ") + what;
+        close();
+        return false;
+    };
+    display_ = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display_ == EGL_NO_DISPLAY || !eglInitialize(display_, nullptr, nullptr))
+        return fail("Mesa's surfaceless EGL is not available");
+    open_ = true;
+    naive_ = true;
+    const EGLint wanted[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT, EGL_SURFACE_TYPE,
+                             EGL_PBUFFER_BIT, EGL_DEPTH_SIZE, 1, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    if (!eglChooseConfig(display_, wanted, &config, 1, &count) || count < 1)
+        return fail("Mesa offers no OpenGL ES 1.x pbuffer config with a depth buffer");
+    const EGLint size[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+    surface_ = eglCreatePbufferSurface(display_, config, size);
+    if (surface_ == EGL_NO_SURFACE) return fail("cannot make a pbuffer of the screen's size");
+    eglBindAPI(EGL_OPENGL_ES_API);
+    const EGLint version[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
+    context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, version);
+    if (context_ == EGL_NO_CONTEXT) return fail("cannot make an OpenGL ES 1.x context");
+    if (!eglMakeCurrent(display_, surface_, surface_, context_))
+        return fail("cannot make the direct program's context current");
+    width_ = width;
+    height_ = height;
+    rgb565_ = bgra_ = false;
+    pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+    screen_.assign(pixels_.size(), 0);
+    return true;
+}
+
 void ReferenceSurface::close() {
     if (!open_) return;
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
@@ -55,9 +91,13 @@ void ReferenceSurface::close() {
     if (surface_ != EGL_NO_SURFACE) eglDestroySurface(display_, surface_);
     context_ = EGL_NO_CONTEXT;
     surface_ = EGL_NO_SURFACE;
-    host::ReleaseMesaDisplay();
+    if (naive_)
+        eglTerminate(display_);
+    else
+        host::ReleaseMesaDisplay();
     display_ = EGL_NO_DISPLAY;
     open_ = false;
+    naive_ = false;
 }
 
 void ReferenceSurface::readBack() {

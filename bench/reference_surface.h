@@ -27,6 +27,11 @@ class ReferenceSurface {
 
     // Make the context current on a width x height surface; false and a one-line error if not.
     bool open(int width, int height, int depth, std::string* error);
+    // What a program calling Mesa directly gets without tuning: its own surfaceless display
+    // (llvmpipe's threads as LP_NUM_THREADS says, Mesa's default when unset), the first config
+    // Mesa offers for OpenGL ES 1.x pbuffers with a depth buffer, RGBA reads. For a process of
+    // its own: the host's display must not be up.
+    bool openNaive(int width, int height, std::string* error);
     void close();
     // glReadPixels of the whole surface into the screen-sized buffer (rows bottom-up, as GL
     // reads them).
@@ -41,6 +46,7 @@ class ReferenceSurface {
 
   private:
     bool open_ = false;
+    bool naive_ = false;
     int width_ = 0;
     int height_ = 0;
     EGLDisplay display_ = EGL_NO_DISPLAY;

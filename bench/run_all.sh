@@ -4,7 +4,7 @@
 #   bench/run_all.sh [BUILD_DIR]      (build/ by default; build it first, e.g. cmake --build build)
 # Frame throughput against direct Mesa (Markdown table), the tick and dispatch cases, the
 # instruction counts of one tick (callgrind, if valgrind is installed) and the asset readers
-# against stb_image. Takes a few minutes; run it on a quiet machine: the figures are times.
+# against stb_image, and start-up as whole processes. Takes a few minutes; run it on a quiet machine: the figures are times.
 set -euo pipefail
 build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -29,6 +29,12 @@ if command -v valgrind >/dev/null; then
 fi
 echo "## Asset loading (velkar_asset_bench)"
 "$build/bench/velkar_asset_bench" "${gb[@]}"
+echo
+echo "## Start-up, whole processes (process_times.py)"
+"$here/process_times.py" --rounds 21 --warmup 3 \
+  "velkar=$build/host/velkar run velkar_03 --headless --frames 1 --out ${TMPDIR:-/tmp}/velkar_run_all --log /dev/null" \
+  "bare direct program=env -u LP_NUM_THREADS $build/bench/velkar_bench --naive-direct --frames 1 --warmup 0 velkar_03" \
+  "velkar list=$build/host/velkar list"
 if command -v xvfb-run >/dev/null; then
   echo
   echo "## The window against headless, key latency (velkar_window_bench, under Xvfb)"

@@ -8,6 +8,7 @@
 
 #include "host/graphics/frame_readback.h"
 #include "host/graphics/mesa_display.h"
+#include "host/graphics/render_threads.h"
 
 namespace host {
 
@@ -38,6 +39,7 @@ uintptr_t EglAdapter::displayHandle() {
 bool EglAdapter::holdMesa(std::string* why) {
     if (mesaHeld_) return true;
     EGLDisplay real;
+    PlanRenderThreadsFor(screen_.width(), screen_.height(), screen_.depth());
     if (!AcquireMesaDisplay(&real, why)) return false;
     mesaHeld_ = true;
     configs_ = ConfigsForDepth(screen_.depth());

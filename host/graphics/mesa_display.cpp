@@ -2,9 +2,9 @@
 #include "host/graphics/mesa_display.h"
 
 #include <EGL/eglext.h>
-#include <stdlib.h>
-
 #include <algorithm>
+
+#include "host/graphics/render_threads.h"
 
 namespace host {
 
@@ -14,6 +14,7 @@ struct MesaConnection {
     int users = 0;
     EGLDisplay display = EGL_NO_DISPLAY;
     std::vector<EGLConfig> configs;  // OpenGL ES 1.x and pbuffer capable, in Mesa's order
+    int renderThreads = -1;          // LP_NUM_THREADS as Mesa started with it
 };
 
 MesaConnection& Mesa() {
@@ -50,10 +51,9 @@ int ConfigCost(EGLConfig config, int depth) {
 bool AcquireMesaDisplay(EGLDisplay* display, std::string* error) {
     MesaConnection& m = Mesa();
     if (m.display == EGL_NO_DISPLAY) {
-        // llvmpipe on the calling thread: for handset-sized screens its rasteriser threads cost
-        // more in hand-overs than they save, and one thread keeps CI's two cores free. A value
-        // the user set is kept.
-        setenv("LP_NUM_THREADS", "0", 0);
+        // llvmpipe's threads are fixed from here on: chosen now for the screen (a value the
+        // user set is kept).
+        m.renderThreads = ApplyRenderThreads();
         EGLDisplay d =
             eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
         if (d == EGL_NO_DISPLAY || !eglInitialize(d, nullptr, nullptr)) {
@@ -99,6 +99,7 @@ void ReleaseMesaDisplay() {
 }
 
 EGLDisplay MesaDisplay() { return Mesa().display; }
+int MesaRenderThreads() { return Mesa().renderThreads; }
 const std::vector<EGLConfig>& MesaConfigs() { return Mesa().configs; }
 
 EGLConfig PreferredMesaConfig(int depth) {

@@ -20,6 +20,8 @@ void ReleaseMesaDisplay();
 // The display (EGL_NO_DISPLAY before the first acquire) and its usable configs in Mesa's order.
 EGLDisplay MesaDisplay();
 const std::vector<EGLConfig>& MesaConfigs();
+// llvmpipe's rasteriser threads as the display started (0: the calling thread; -1: not up yet).
+int MesaRenderThreads();
 // The config the host offers first for a screen depth: exact colour sizes, a depth buffer, no
 // stencil or multisampling to pay for. Null when none has a depth buffer.
 EGLConfig PreferredMesaConfig(int depth);

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "host/platform/input_file.h"
 #include "host/platform/service_object.h"
@@ -33,53 +35,70 @@ bool IsBareName(const char* name) {
     return true;
 }
 
-// Open a resolved path for reading: a regular file only (a FIFO or device could block or
-// never end). Answers the descriptor or -1.
-int OpenRegular(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+// Keep a descriptor only if it is a regular file (a FIFO or device could block or never end;
+// O_NONBLOCK kept the open itself from blocking, and means nothing to a regular file's reads).
+int RegularOnly(int fd) {
     if (fd < 0) return -1;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return -1;
     }
-    int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
 }
 
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
+
+// Open a resolved path for reading: a regular file only. Answers the descriptor or -1.
+int OpenRegular(const std::string& path) { return RegularOnly(open(path.c_str(), kOpenFlags)); }
+
 constexpr size_t kFileBuffer = 64 * 1024;
+// The first fill of a file's buffer: enough for any header, little to give back when the
+// pixel data that follows goes straight from the file instead.
+constexpr size_t kFirstFill = 4096;
+// A read at least this long is served straight from the file into the caller's memory; the
+// bytes already in the buffer are given back to the file first (a copy out of the buffer at
+// whatever offset a header left would cost more than the read itself).
+constexpr size_t kDirectRead = 16 * 1024;
+
+// One buffer is kept for the next file when a file closes: an app opens its files one after
+// the other, so a session pays for a buffer once.
+thread_local std::unique_ptr<uint8_t[]> tSpareBuffer;
 
 struct FileState {
-    int fd;
-    uint8_t* buffer;  // kFileBuffer bytes
+    uint8_t* buffer;  // kFileBuffer bytes, once a read needs it
     size_t start;     // next unread byte in buffer
     size_t end;       // bytes in buffer
+    int fd;
     bool eof;
+    bool filled;  // the buffer was filled once (later fills take kFileBuffer)
     ~FileState() {
         close(fd);
-        delete[] buffer;
+        if (buffer && !tSpareBuffer)
+            tSpareBuffer.reset(buffer);
+        else
+            delete[] buffer;
     }
 };
 using HostFile = HostObject<File, FileState>;
 
-int32_t FileRead(File* self, void* buffer, uint32_t count) {
-    FileState* f = &HostFile::Of(self)->state;
-    // The readers take headers and run-length packets one byte per call: straight from the
-    // buffer, with nothing else to decide.
-    if (count == 1 && buffer && f->start < f->end) {
-        *static_cast<uint8_t*>(buffer) = f->buffer[f->start++];
-        return 1;
-    }
+// Every read but a one-byte one the buffer can answer; kept out of FileRead so that the
+// one-byte path saves and restores no registers.
+__attribute__((noinline)) int32_t FileReadMore(FileState* f, void* buffer, uint32_t count) {
     if (!buffer || count == 0) return 0;
     if (count > static_cast<uint32_t>(INT32_MAX)) count = INT32_MAX;
     auto* out = static_cast<uint8_t*>(buffer);
     uint32_t done = 0;
+    // A large read: what the buffer holds goes back to the file, and the whole read comes
+    // straight from it.
+    if (count >= kDirectRead && f->start < f->end &&
+        lseek(f->fd, -static_cast<off_t>(f->end - f->start), SEEK_CUR) >= 0)
+        f->start = f->end = 0;
     while (done < count) {
         if (f->start == f->end) {
             if (f->eof) break;
             // Large reads go straight through; small ones refill the buffer.
-            if (count - done >= kFileBuffer) {
+            if (count - done >= kDirectRead) {
                 ssize_t n = read(f->fd, out + done, count - done);
                 if (n <= 0) {
                     f->eof = true;
@@ -88,7 +107,10 @@ int32_t FileRead(File* self, void* buffer, uint32_t count) {
                 done += static_cast<uint32_t>(n);
                 continue;
             }
-            ssize_t n = read(f->fd, f->buffer, kFileBuffer);
+            if (!f->buffer)
+                f->buffer = tSpareBuffer ? tSpareBuffer.release() : new uint8_t[kFileBuffer];
+            ssize_t n = read(f->fd, f->buffer, f->filled ? kFileBuffer : kFirstFill);
+            f->filled = true;
             if (n <= 0) {
                 f->eof = true;
                 break;
@@ -102,6 +124,17 @@ int32_t FileRead(File* self, void* buffer, uint32_t count) {
         done += static_cast<uint32_t>(take);
     }
     return static_cast<int32_t>(done);
+}
+
+int32_t FileRead(File* self, void* buffer, uint32_t count) {
+    FileState* f = &HostFile::Of(self)->state;
+    // The readers take headers and run-length packets one byte per call: straight from the
+    // buffer, with nothing else to decide.
+    if (count == 1 && f->start < f->end && buffer) {
+        *static_cast<uint8_t*>(buffer) = f->buffer[f->start++];
+        return 1;
+    }
+    return FileReadMore(f, buffer, count);
 }
 
 const FileOps kFileOps = {HostFile::kObjectOps, FileRead};
@@ -118,6 +151,10 @@ File* FileMgrOpenFile(FileMgr* self, const char* name, int mode) {
 const FileMgrOps kFileMgrOps = {HostFileMgr::kObjectOps, FileMgrOpenFile};
 
 }  // namespace
+
+FileService::Folder::~Folder() {
+    if (fd >= 0) close(fd);
+}
 
 std::optional<std::string> ResolveAppFile(const std::string& dir, const char* name) {
     if (!IsBareName(name)) return std::nullopt;
@@ -149,12 +186,25 @@ int FileService::createManager(void** out) {
 
 File* FileService::open(const char* name, int mode) {
     if (mode != FileModeRead) return nullptr;
-    auto path = ResolveAppFile(dir_, name);
-    if (!path) return nullptr;
-    int fd = OpenRegular(*path);
+    if (!IsBareName(name)) return nullptr;
+    // A plain file in the folder opens relative to the folder, no link followed: inside it by
+    // construction. A link (ELOOP) is resolved and must still end inside the folder.
+    if (folder_.fd < 0) folder_.fd = ::open(dir_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int fd = -1;
+    if (folder_.fd >= 0) {
+        fd = openat(folder_.fd, name, kOpenFlags);
+        if (fd < 0 && errno != ELOOP) return nullptr;
+    }
+    if (fd < 0) {
+        auto path = ResolveAppFile(dir_, name);
+        if (!path) return nullptr;
+        fd = OpenRegular(*path);
+    } else {
+        fd = RegularOnly(fd);
+    }
     if (fd < 0) return nullptr;
-    HostFile* f = HostFile::Make(&kFileOps, ledger_, 0, std::string("file ") + name, 0, fd,
-                                 new uint8_t[kFileBuffer], size_t{0}, size_t{0}, false);
+    HostFile* f = HostFile::Make(&kFileOps, ledger_, 0, std::string("file ") + name, 0, nullptr,
+                                 size_t{0}, size_t{0}, fd, false, false);
     return &f->iface;
 }
 

@@ -35,6 +35,14 @@ class FileService {
   private:
     Ledger& ledger_;
     std::string dir_;
+    // The folder, opened on the first open: files open relative to it.
+    struct Folder {
+        int fd = -1;
+        Folder() = default;
+        Folder(const Folder&) = delete;
+        Folder& operator=(const Folder&) = delete;
+        ~Folder();
+    } folder_;
 };
 
 }  // namespace host

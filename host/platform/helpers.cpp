@@ -21,7 +21,7 @@ namespace {
 // Formats one debug line into buffer (grown as needed) and writes it to log with a newline of
 // its own only where the text has none; the text without that newline also goes to lines.
 void WriteDebugLine(std::vector<char>& buffer, const char* format, va_list args, FILE* log,
-                    std::vector<std::string>* lines) {
+                    std::vector<std::string>* lines, const std::string& prefix = "") {
     if (buffer.size() < 512) buffer.resize(512);
     va_list again;
     va_copy(again, args);
@@ -36,18 +36,31 @@ void WriteDebugLine(std::vector<char>& buffer, const char* format, va_list args,
     bool endsWithNewline = length > 0 && buffer[length - 1] == '\n';
     if (lines) lines->emplace_back(buffer.data(), endsWithNewline ? length - 1 : length);
     if (!endsWithNewline) buffer[length++] = '\n';
-    if (log) std::fwrite(buffer.data(), 1, length, log);
+    if (!log) return;
+    if (prefix.empty()) {
+        std::fwrite(buffer.data(), 1, length, log);
+        return;
+    }
+    // Each line of the text gets the prefix.
+    for (size_t start = 0; start < length;) {
+        const char* end =
+            static_cast<const char*>(std::memchr(buffer.data() + start, '\n', length - start));
+        size_t stop = end ? static_cast<size_t>(end - buffer.data()) + 1 : length;
+        std::fwrite(prefix.data(), 1, prefix.size(), log);
+        std::fwrite(buffer.data() + start, 1, stop - start, log);
+        start = stop;
+    }
 }
 
 }  // namespace
 
 void HelperService::print(const char* format, va_list args) {
     if (!sink_) {
-        WriteDebugLine(buffer_, format, args, log_, capture_ ? &lines_ : nullptr);
+        WriteDebugLine(buffer_, format, args, log_, capture_ ? &lines_ : nullptr, prefix_);
         return;
     }
     std::vector<std::string> line;
-    WriteDebugLine(buffer_, format, args, log_, &line);
+    WriteDebugLine(buffer_, format, args, log_, &line, prefix_);
     if (line.empty()) return;
     if (capture_) lines_.push_back(line.front());
     sink_(line.front());

@@ -24,6 +24,8 @@ class HelperService {
     // Debug lines go to log (null: nowhere) and, with capture, into lines() too.
     HelperService(Ledger& ledger, FILE* log, bool capture);
 
+    // Start every line written to the log with prefix (e.g. "velkar_01: " on a shared stderr).
+    void setLinePrefix(std::string prefix) { prefix_ = std::move(prefix); }
     // Helper_Malloc answers null when the filter answers false (null filter: never).
     void setAllocationFilter(std::function<bool(uint32_t size, const char* file, int line)> filter);
     // The applet's debug lines so far, without the added newline (capture only).
@@ -45,6 +47,7 @@ class HelperService {
     bool capture_;
     std::vector<std::string> lines_;
     std::vector<char> buffer_;
+    std::string prefix_;
     std::function<bool(uint32_t, const char*, int)> filter_;
     std::function<void(const std::string&)> sink_;
     uint64_t badFrees_ = 0;

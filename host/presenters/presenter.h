@@ -16,12 +16,42 @@
 namespace host {
 
 // What a window hands the run loop. Keys are handset key codes (0xE021 ...); a window reports
-// the first press of a key only (the applets repeat a held key themselves).
-enum class InputKind { KeyDown, KeyUp, Suspend, Resume, Screenshot, Quit };
+// the first press of a key only (the applets repeat a held key themselves). Pause to Faster
+// drive the run's clock: pause or resume it, one frame while paused, fast forward while held,
+// the speed a step down or up.
+enum class InputKind {
+    KeyDown,
+    KeyUp,
+    Suspend,
+    Resume,
+    Screenshot,
+    Quit,
+    Capture,
+    Pause,
+    Step,
+    FastOn,
+    FastOff,
+    Slower,
+    Faster
+};
 struct InputEvent {
     InputKind kind = InputKind::Quit;
     uint16_t key = 0;
 };
+
+// A keyboard key (by the name SDL gives it: "W", "Space", "Keypad 8") that stands for a
+// handset key in a window, besides the built-in keys.
+struct KeyBinding {
+    std::string keyboardKey;
+    uint16_t handsetKey = 0;
+    std::string origin;  // where it was set ("FILE line 3: keys.up"), for errors
+};
+
+// The error for a binding whose keyboard key has no such name.
+inline std::string UnknownKeyName(const KeyBinding& b) {
+    return "velkar: " + b.origin + ": '" + b.keyboardKey +
+           "' is not a keyboard key name (such as \"W\", \"Space\", \"Keypad 8\")";
+}
 
 struct PresenterConfig {
     int width = 176;
@@ -30,7 +60,9 @@ struct PresenterConfig {
     int scale = 0;        // 0: the presenter's own default (1 for PNGs)
     std::string appName;  // names the window, prefixes the PNG files
     std::string outDir = "out";
-    uint64_t shotEvery = 0;  // PNG presenter: also write every N-th frame (0: never)
+    uint64_t shotEvery = 0;               // PNG presenter: also write every N-th frame (0: never)
+    std::vector<KeyBinding> keyBindings;  // window: keys added to the built-in ones
+    int fpsCap = 0;                       // window: draw at most this often a second (0: no cap)
 };
 
 class Presenter {
@@ -53,6 +85,9 @@ class Presenter {
     }
     // Files written so far (the run prints them).
     virtual std::vector<std::string> writtenFiles() const { return {}; }
+    // What state the run's clock is in ("paused", "speed 2x", ...; empty: running as usual),
+    // for a window to show.
+    virtual void showStatus(const std::string& status) { (void)status; }
     // The inspector's model this presenter shows (null: none); the run fills it.
     virtual InspectorModel* inspector() { return nullptr; }
 };

@@ -29,6 +29,7 @@ class ProgressPresenter : public Presenter {
         inner_.waitInput(timeoutMs, events);
     }
     std::vector<std::string> writtenFiles() const override { return inner_.writtenFiles(); }
+    void showStatus(const std::string& status) override { inner_.showStatus(status); }
 
   private:
     Presenter& inner_;

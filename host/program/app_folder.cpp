@@ -153,6 +153,16 @@ std::vector<std::string> AppSearchDirs() {
     return AppSearchDirs(places);
 }
 
+std::vector<std::string> AppletSearchDirs() {
+    std::vector<std::string> dirs = AppSearchDirs();
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return dirs;
+    std::string tests = (exe.parent_path().parent_path() / "tests/apps").string();
+    dirs.erase(std::remove(dirs.begin(), dirs.end(), tests), dirs.end());
+    return dirs;
+}
+
 std::optional<AppFolder> FindApp(const std::string& app, const std::vector<std::string>& searchDirs,
                                  std::string* error) {
     std::error_code ec;

@@ -44,6 +44,9 @@ struct AppSearchPlaces {
 std::vector<std::string> AppSearchDirs(const AppSearchPlaces& places);
 // The same for the running program and its environment.
 std::vector<std::string> AppSearchDirs();
+// AppSearchDirs() without the build's tests/apps: the applets, not the test modules (what the
+// list and the home screen show unless asked for all).
+std::vector<std::string> AppletSearchDirs();
 
 // APP as given on the command line: a path to an app folder (it contains a '/' or names an
 // existing folder) or an app name looked up in searchDirs.

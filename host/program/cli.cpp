@@ -5,20 +5,23 @@
 #include "host/program/cli.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
+#include <cstdlib>
 
 #include "host/presenters/presenter.h"
 #include "host/program/commands.h"
+#include "host/program/config_file.h"
 #include "host/program/new_project.h"
 #include "host/program/options.h"
+#include "host/program/window_loader.h"
 
 namespace host {
 
 namespace {
 
 const char kUsage[] =
-    "usage: velkar list\n"
+    "usage: velkar list [--all]          the applets found (--all: the test modules too)\n"
+    "       velkar config [options]      the settings in effect, and where each came from\n"
     "       velkar new NAME [DIR]        write a new applet project (DIR defaults to NAME)\n"
     "       velkar run APP [options]     APP: an app name (see list) or an app folder\n"
     "       velkar trace FILE            a --gl-trace file (- for standard input) in the\n"
@@ -31,9 +34,14 @@ const char kFooter[] =
     "  resume, command ID, event CODE WORD LONG, shot FILE; # starts a comment\n"
     "keys: 0-9, star, pound, clr, up, down, left, right, select, or a code such as 0xE030\n"
     "window keys: digits, arrows, Enter = select, Backspace = clr, keypad * or Shift+8 = star,\n"
-    "  keypad - or Shift+3 = pound, F5 suspend, F6 resume, F12 screenshot, Esc quits,\n"
+    "  keypad - or Shift+3 = pound, F5 suspend, F6 resume, F9 capture on/off, F12 screenshot,\n"
+    "  P pause/resume, period one frame, Tab (held) fast, - and = speed, Esc quits,\n"
     "  F1 the inspector (frames, events, GL calls, textures, objects, log; F2 writes the\n"
-    "  textures as PNGs)\n";
+    "  textures as PNGs)\n"
+    "exit status: 0 done, 1 a failure (loading, writing), 2 a bad command line, script or\n"
+    "  settings line, 3 with --strict: the applet left objects or blocks behind, 4 with\n"
+    "  --expect: a picture differs or has none, 5 the applet crashed (the report is on\n"
+    "  stderr and in OUT/APP-crash.txt)\n";
 
 // CLI11's help with velkar's usage lines at the top.
 class HelpFormatter : public CLI::Formatter {
@@ -72,6 +80,22 @@ std::string ParseErrorText(const CLI::ParseError& e) {
     return text;
 }
 
+// velkar alone where no window can be shown: why nothing happens, and what to do instead.
+std::string NothingToRun() {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::string why;
+    if (display && *display)
+        why = "the display " + std::string(display) + " cannot be reached";
+    else if (wayland && *wayland)
+        why = "the display " + std::string(wayland) + " cannot be reached";
+    else
+        why = "no display (DISPLAY and WAYLAND_DISPLAY are unset)";
+    return "velkar: no app given, and " + why +
+           " for the home screen; run one headless with velkar run APP --headless (velkar list "
+           "shows the apps)";
+}
+
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
@@ -80,6 +104,11 @@ int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
     CLI::App velkar("velkar", "velkar");
     velkar.set_help_flag();
     RunConfig config;
+    for (const std::string& arg : argv) {
+        bool plain = !arg.empty() && arg.find_first_of(" \t\"'$;&|<>*?") == std::string::npos;
+        config.commandLine +=
+            (config.commandLine.empty() ? "" : " ") + (plain ? arg : "'" + arg + "'");
+    }
     CLI::App* run = velkar.add_subcommand("run", "run an app");
     run->formatter(std::make_shared<HelpFormatter>());
     run->footer(kFooter);
@@ -87,14 +116,32 @@ int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
     AddRunOptions(*run, config);
     run->set_help_flag("-h,--help", "this text")->group("Other");
     run->allow_extras();
+    bool version = false;
+    run->add_flag("--version", version, "the program's version")->group("Other");
     CLI::App* list = velkar.add_subcommand("list", "the apps found");
+    bool listAll = false;
+    list->add_flag("--all", listAll, "the test modules too");
     list->allow_extras();
+    CLI::App* settings = velkar.add_subcommand("config", "the settings in effect");
+    AddRunOptions(*settings, config);
     auto help = [&](FILE* to) { std::fputs(run->help("velkar").c_str(), to); };
+
+    // The settings file first: the command line overrides it.
+    CLI::App* command = !args.empty() && args[0] == "config" ? settings : run;
+    std::string configPath = ConfigPathInArgs(args), error;
+    bool named = !configPath.empty();
+    if (!named) configPath = DefaultConfigPath();
+    bool ownCommand = !args.empty() && (args[0] == "new" || args[0] == "trace");
+    if (!configPath.empty() && !ownCommand &&
+        !ApplyConfigFile(configPath, named, *command, &config, &error)) {
+        std::fprintf(err, "%s\n", error.c_str());
+        return 2;
+    }
 
     // Nothing at all: the home screen where a window can be shown.
     if (args.empty()) {
-        if (WindowPresenterAvailable()) return HomeCommand(config, out, err);
-        help(err);
+        if (WindowAvailable()) return HomeCommand(config, out, err);
+        std::fprintf(err, "%s\n", NothingToRun().c_str());
         return 2;
     }
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
@@ -105,8 +152,9 @@ int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
     if (args[0].rfind("--", 0) == 0) args.insert(args.begin(), "run");
     if (args[0] == "new") return NewProjectCommand(argv, out, err);  // new_project.h
     if (args[0] == "trace") return TraceCommand(argv, out, err);     // command_trace.cpp
-    if (args[0] != "run" && args[0] != "list") {
-        std::fprintf(err, "velkar: unknown command '%s' (list, run or --help)\n", args[0].c_str());
+    if (args[0] != "run" && args[0] != "list" && args[0] != "config") {
+        std::fprintf(err, "velkar: unknown command '%s' (list, run, config or --help)\n",
+                     args[0].c_str());
         return 2;
     }
 
@@ -126,11 +174,31 @@ int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
             std::fprintf(err, "velkar: list takes no arguments\n");
             return 2;
         }
-        return ListCommand(out);
+        return ListCommand(listAll, out);
     }
-    std::string what = run->remaining().empty() ? CheckRunConfig(config) : Leftover(run->remaining());
+    if (version) {
+        std::fprintf(out, "velkar %s\n", VELKAR_VERSION);
+        return 0;
+    }
+    NoteCommandLine(*command, &config);
+    FinishRunConfig(config);
+    if (settings->parsed()) {
+        std::string what = settings->remaining().empty() ? CheckRunConfig(config)
+                                                         : Leftover(settings->remaining());
+        if (!what.empty()) {
+            std::fprintf(err, "%s\n", BadCommandLine(what).c_str());
+            return 2;
+        }
+        if (std::string bad = CheckKeyNames(config); !bad.empty()) {
+            std::fprintf(err, "%s\n", bad.c_str());
+            return 2;
+        }
+        return ConfigCommand(config, configPath, out);
+    }
+    std::string what =
+        run->remaining().empty() ? CheckRunConfig(config) : Leftover(run->remaining());
     if (what.empty() && config.app.empty()) {
-        if (!config.headless && (config.window || WindowPresenterAvailable()))
+        if (!config.headless && (config.window || WindowAvailable()))
             return HomeCommand(config, out, err);
         what = "run needs an app name or folder (without one, a window shows the home screen)";
     }

@@ -5,7 +5,8 @@
 //   velkar run APP [options]    run one (see --help)
 // Exit status: 0 done, 1 a failure (loading, writing), 2 a bad command line or script line,
 // 3 with --strict: the applet left platform objects or helper blocks behind, 4 with --expect:
-// a picture differs from its expectation or has none (a failure, 1, comes before 4, 4 before 3).
+// a picture differs from its expectation or has none (a failure, 1, comes before 4, 4 before 3),
+// 5 the applet crashed (a fault or abort; the report is on stderr and in OUT/APP-crash.txt).
 #pragma once
 
 #include <cstdio>

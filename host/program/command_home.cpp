@@ -3,26 +3,23 @@
 
 #include "host/presenters/window/home_screen.h"
 #include "host/program/commands.h"
+#include "host/program/window_loader.h"
 
 namespace host {
 
 int HomeCommand(const RunConfig& a, FILE* out, FILE* err) {
     std::string error;
-    std::unique_ptr<Presenter> window = CreateWindowPresenter(&error);
+    std::unique_ptr<Presenter> window = OpenWindowPresenter(&error);
     if (!window) {
         std::fprintf(err, "%s\n", error.c_str());
         return 1;
     }
-    PresenterConfig config;
-    config.width = a.width;
-    config.height = a.height;
-    config.depth = a.depth;
-    config.scale = a.scale;
-    config.outDir = a.outDir;
-    std::vector<AppFolder> apps = ListApps(AppSearchDirs());
+    PresenterConfig config = PresenterConfigFor(a);
+    config.shotEvery = 0;
+    std::vector<AppFolder> apps = ListApps(a.all ? AppSearchDirs() : AppletSearchDirs());
     std::vector<HomeEntry> entries;
     for (const AppFolder& app : apps) entries.push_back(HomeEntry{app.name, app.title});
-    int status = RunHomeScreen(
+    int status = RunHomeScreenInWindow(
         *window, config, entries,
         [&](size_t index, const HomeEntry&, Presenter& shown) {
             return RunApp(a, apps[index], &shown, out, err);

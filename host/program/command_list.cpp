@@ -3,8 +3,8 @@
 
 namespace host {
 
-int ListCommand(FILE* out) {
-    std::vector<std::string> dirs = AppSearchDirs();
+int ListCommand(bool all, FILE* out) {
+    std::vector<std::string> dirs = all ? AppSearchDirs() : AppletSearchDirs();
     std::vector<AppFolder> apps = ListApps(dirs);
     if (apps.empty()) {
         std::fprintf(out, "no apps found%s\n", dirs.empty() ? " (build the project first)" : "");

@@ -7,16 +7,22 @@
 #include <memory>
 #include <sstream>
 
+#include "host/platform/input_file.h"
+#include "host/presenters/capture_presenter.h"
+#include "host/graphics/render_threads.h"
 #include "host/presenters/inspector/texture_dump.h"
 #include "host/presenters/png_presenter.h"
 #include "host/presenters/progress_presenter.h"
-#include "host/platform/input_file.h"
+#include "host/program/app_match.h"
 #include "host/program/commands.h"
+#include "host/program/crash_report.h"
 #include "host/program/out_files.h"
-#include "host/program/run_limits.h"
+#include "host/program/recorder.h"
 #include "host/program/run_checks.h"
+#include "host/program/run_limits.h"
 #include "host/program/run_loop.h"
 #include "host/program/session.h"
+#include "host/program/window_loader.h"
 
 namespace host {
 
@@ -36,7 +42,20 @@ std::string HeapLine(const Session& session, uint64_t budget) {
 
 }  // namespace
 
-int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, FILE* out, FILE* err) {
+PresenterConfig PresenterConfigFor(const RunConfig& a) {
+    PresenterConfig config;
+    config.width = a.width;
+    config.height = a.height;
+    config.depth = a.depth;
+    config.scale = a.scale;
+    config.outDir = a.outDir;
+    config.shotEvery = a.shotEvery;
+    config.keyBindings = a.keyBindings;
+    return config;
+}
+
+int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, FILE* out,
+           FILE* err) {
     auto fail = [&](const std::string& text, int status) {
         std::fprintf(err, "%s\n", text.c_str());
         return status;
@@ -59,36 +78,59 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
     }
 
     // The presenter: a window where one can be shown, else PNG files.
-    bool window = shownIn || a.window || (!a.headless && WindowPresenterAvailable());
+    bool window = shownIn || a.window || (!a.headless && WindowAvailable());
     std::unique_ptr<Presenter> windowPresenter;
     PngPresenter png;
     Presenter* presenter = &png;
     if (shownIn) {
         presenter = shownIn;
     } else if (window) {
-        windowPresenter = CreateWindowPresenter(&error);
+        windowPresenter = OpenWindowPresenter(&error);
         if (!windowPresenter) return fail(error, a.window ? 2 : 1);
         presenter = windowPresenter.get();
     }
+    // --record: in a window on a virtual clock that follows real time, so that it replays.
+    Recorder recorder;
+    bool paced = window && !a.recordFile.empty();
+    if (paced && a.realTime)
+        return fail("velkar: --record in a window runs on the virtual clock, not --real-time", 2);
+    if (paced && run.haveScript)
+        return fail("velkar: --record in a window records the keyboard; run the script headless",
+                    2);
+    if (!a.recordFile.empty()) {
+        std::string header = "# velkar --record: " + app->name + ", screen " +
+                             std::to_string(a.width) + "x" + std::to_string(a.height) + ", depth " +
+                             std::to_string(a.depth) + "\n";
+        if (paced)
+            header += "# replay: velkar run " + app->name + " --headless --screen " +
+                      std::to_string(a.width) + "x" + std::to_string(a.height) + " --depth " +
+                      std::to_string(a.depth) + " --script FILE\n";
+        if (!recorder.open(a.recordFile, header, &error)) return fail(error, 1);
+        run.recorder = &recorder;
+    }
+    run.paced = paced;
+    run.speed = a.speed;
     run.maxFrames = a.frames;
     run.maxMs = a.ms;
     if (!window && !run.haveScript && !a.frames && !a.ms) run.maxFrames = kDefaultHeadlessFrames;
     run.outDir = a.outDir;
     run.scale = a.scale > 0 ? a.scale : 1;
+    // Animated captures: from the start with --capture, and on F9 in a window.
+    std::unique_ptr<CapturePresenter> capture;
+    if (!a.captureFile.empty() || window) {
+        capture = std::make_unique<CapturePresenter>(
+            *presenter, CaptureSettings{a.captureFile, a.captureEvery, a.captureFormat, out});
+        presenter = capture.get();
+    }
     std::unique_ptr<ProgressPresenter> progress;
     if (!window && isatty(fileno(err))) {
         progress = std::make_unique<ProgressPresenter>(*presenter, err, run.maxFrames);
         presenter = progress.get();
     }
 
-    PresenterConfig config;
-    config.width = a.width;
-    config.height = a.height;
-    config.depth = a.depth;
-    config.scale = a.scale;
+    PresenterConfig config = PresenterConfigFor(a);
     config.appName = app->name;
-    config.outDir = a.outDir;
-    config.shotEvery = a.shotEvery;
+    config.fpsCap = a.fpsCap;
     if (!presenter->open(config, &error)) return fail(error, 1);
 
     OutFiles files;
@@ -96,8 +138,10 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
     options.width = a.width;
     options.height = a.height;
     options.depth = a.depth;
-    options.time = (window ? !a.virtualTime : a.realTime) ? TimeMode::Real : TimeMode::Virtual;
+    options.time =
+        (window ? !a.virtualTime && !paced : a.realTime) ? TimeMode::Real : TimeMode::Virtual;
     options.log = err;
+    if (a.logFile.empty()) options.logPrefix = app->name + ": ";  // a --log file stays verbatim
     options.presenter = presenter;
     options.heapBytes = a.heapBytes;
     if (!files.open(a.logFile, "the log", &options.log, &error) ||
@@ -112,8 +156,15 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
     if (!options.inspector && !a.dumpTextures.empty()) options.inspector = &dumpModel;
     if (options.inspector && !a.dumpTextures.empty()) options.inspector->enabled = true;
 
+    // From loading the module to its unloading a fault ends the run with a report.
+    EventRing ring;
+    options.eventRing = &ring;
+    CrashGuard crashGuard(*app, a.outDir, a.commandLine, &ring);
+    RequestRenderThreads(a.renderThreads);
     auto session = Session::Open(*app, options, &error);
     if (!session) return fail(error, 1);
+    crashGuard.moduleLoaded();
+    if (capture) capture->setClock([&session] { return session->now(); });
     RunResult result = RunSession(*session, *presenter, run);
     std::vector<std::string> dumped;
     // Before the stop: the applet deletes its textures when it stops.
@@ -134,6 +185,10 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
     for (const std::string& file : result.shots)
         if (file.find("-shot-") == std::string::npos)  // screenshots were printed as taken
             std::fprintf(out, "velkar: wrote %s\n", file.c_str());
+    if (capture && !capture->error().empty()) {
+        std::fprintf(err, "%s\n", capture->error().c_str());
+        status = 1;
+    }
     if (!png.error().empty()) {
         std::fprintf(err, "%s\n", png.error().c_str());
         status = 1;
@@ -168,6 +223,7 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
         facts.status = status;
         status = FinishRunChecks(a.expect, facts, out, err);
     }
+    if (capture) capture->setClock(nullptr);
     session.reset();
     // A log or trace cut by a failed write is a failed run.
     for (const std::string& failure : files.finish()) {
@@ -179,7 +235,16 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
 
 int RunCommand(const RunConfig& a, FILE* out, FILE* err) {
     std::string error;
-    auto app = FindApp(a.app, AppSearchDirs(), &error);
+    std::vector<std::string> dirs = AppSearchDirs();
+    auto app = FindApp(a.app, dirs, &error);
+    if (!app && a.app.find('/') == std::string::npos) {
+        // Not an app folder's name: an app's name or title in other letters, or one close to it.
+        std::vector<AppFolder> apps = ListApps(dirs);
+        app = AppByNameOrTitle(a.app, apps);
+        std::string suggestion = DidYouMean(a.app, apps);
+        if (!app && !suggestion.empty() && error.rfind("velkar: no app named ", 0) == 0)
+            error = "velkar: no app named " + a.app + "; " + suggestion;
+    }
     if (!app) {
         std::fprintf(err, "%s\n", error.c_str());
         return 1;

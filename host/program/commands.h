@@ -6,15 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "host/presenters/presenter.h"
 #include "host/program/app_folder.h"
 #include "host/program/run_config.h"
 
 namespace host {
 
-class Presenter;
+// velkar list: the applets found beside the build, with all the test modules too
+// (command_list.cpp).
+int ListCommand(bool all, FILE* out);
 
-// velkar list: the apps found beside the build (command_list.cpp).
-int ListCommand(FILE* out);
+// What a presenter is opened with for config's run.
+PresenterConfig PresenterConfigFor(const RunConfig& config);
+
+// velkar config: the effective settings and where each came from (command_config.cpp).
+int ConfigCommand(const RunConfig& config, const std::string& searchedFile, FILE* out);
 
 // velkar run APP: one run of config.app (command_run.cpp).
 int RunCommand(const RunConfig& config, FILE* out, FILE* err);

@@ -6,6 +6,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+
+#include "host/presenters/animation_writer.h"
+#include "host/program/screen_presets.h"
 
 #include "host/program/run_limits.h"
 
@@ -48,9 +52,11 @@ CLI::Option* Count(CLI::App& app, const std::string& name, uint64_t* field,
 // --window, --headless: where the frames go.
 void AddPresenterOptions(CLI::App& app, RunConfig& c) {
     const char* group = "Where the frames go";
-    app.add_flag("--window", c.window, "show the frames in a window\n(the default where a display exists)")
+    app.add_flag("--window", c.window,
+                 "show the frames in a window\n(the default where a display exists)")
         ->group(group);
-    app.add_flag("--headless", c.headless, "write PNG files instead\n(the default without a display)")
+    app.add_flag("--headless", c.headless,
+                 "write PNG files instead\n(the default without a display)")
         ->group(group);
 }
 
@@ -58,16 +64,17 @@ void AddPresenterOptions(CLI::App& app, RunConfig& c) {
 void AddLimitOptions(CLI::App& app, RunConfig& c) {
     const char* group = "When the run ends";
     Count(app, "--frames", &c.frames, "stop after N frames")->type_name("N")->group(group);
-    Value(app, "--seconds",
-          "stop after S seconds on the run's clock\n(headless without a script or limit: 120 frames)",
-          [&c](const std::string& v) {
-              char* end = nullptr;
-              double s = std::strtod(v.c_str(), &end);
-              if (v.empty() || *end || !(s > 0) || s > 1e9)
-                  Bad("--seconds needs a positive number, not '" + v + "'");
-              c.ms = static_cast<uint64_t>(std::llround(s * 1000.0));
-              if (c.ms == 0) c.ms = 1;
-          })
+    Value(
+        app, "--seconds",
+        "stop after S seconds on the run's clock\n(headless without a script or limit: 120 frames)",
+        [&c](const std::string& v) {
+            char* end = nullptr;
+            double s = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end || !(s > 0) || s > 1e9)
+                Bad("--seconds needs a positive number, not '" + v + "'");
+            c.ms = static_cast<uint64_t>(std::llround(s * 1000.0));
+            if (c.ms == 0) c.ms = 1;
+        })
         ->type_name("S")
         ->group(group);
 }
@@ -75,17 +82,29 @@ void AddLimitOptions(CLI::App& app, RunConfig& c) {
 // --screen, --depth, --scale: the handset's screen and how big it is shown.
 void AddScreenOptions(CLI::App& app, RunConfig& c) {
     const char* group = "The screen";
-    Value(app, "--screen", "screen size in pixels (default 176x220)",
+    std::string sizes;
+    for (const ScreenPreset& p : ScreenPresets())
+        sizes += "\n  " + std::string(p.name) + std::string(7 - std::strlen(p.name), ' ') +
+                 std::to_string(p.width) + "x" + std::to_string(p.height) + "  " + p.what;
+    Value(app, "--screen", "screen size in pixels, or a name (default 176x220):" + sizes,
           [&c](const std::string& v) {
+              if (auto preset = FindScreenPreset(v)) {
+                  c.width = preset->width;
+                  c.height = preset->height;
+                  return;
+              }
               size_t x = v.find_first_of("xX");
               uint64_t w = 0, h = 0;
               if (x == std::string::npos || !ParseCount(v.substr(0, x), &w) ||
                   !ParseCount(v.substr(x + 1), &h) || w < 1 || h < 1 || w > 4096 || h > 4096)
-                  Bad("--screen needs WxH from 1x1 to 4096x4096, not '" + v + "'");
+                  Bad("--screen needs WxH from 1x1 to 4096x4096 or a name (" + ScreenPresetNames() +
+                      "), not '" + v + "'");
               c.width = static_cast<int>(w);
               c.height = static_cast<int>(h);
           })
-        ->type_name("WxH")
+        ->type_name("WxH|NAME")
+        ->group(group);
+    app.add_flag("--landscape", c.landscape, "turn the screen: width and height swapped")
         ->group(group);
     Value(app, "--depth", "screen depth: RGB565 or 0x00RRGGBB (default 16)",
           [&c](const std::string& v) {
@@ -124,7 +143,8 @@ void AddInputOptions(CLI::App& app, RunConfig& c) {
 // --out, --shot-every, --log, --event-trace, --gl-trace: files the run writes.
 void AddOutputOptions(CLI::App& app, RunConfig& c) {
     const char* group = "Files the run writes (FILE may be - for standard output)";
-    Value(app, "--out", "where PNG files go (default out/)",
+    Value(app, "--out",
+          "where PNG files, screenshots, F9 captures and\ncrash reports go (default out/)",
           [&c](const std::string& v) {
               if (v.empty()) Bad("--out needs a value");
               c.outDir = v;
@@ -146,6 +166,29 @@ void AddOutputOptions(CLI::App& app, RunConfig& c) {
         ->group(group);
 }
 
+// --capture, --capture-every, --capture-format: the run as an animated picture.
+void AddCaptureOptions(CLI::App& app, RunConfig& c) {
+    const char* group = "Animated capture (F9 in the window starts and stops one)";
+    Value(app, "--capture", "write the run as an animated FILE.gif or FILE.webp",
+          [&c](const std::string& v) {
+              if (!IsAnimationFile(v)) Bad("--capture needs a .gif or .webp file, not '" + v + "'");
+              c.captureFile = v;
+          })
+        ->type_name("FILE")
+        ->group(group);
+    Count(app, "--capture-every", &c.captureEvery, "only every N-th frame (default 1)")
+        ->type_name("N")
+        ->group(group);
+    Value(app, "--capture-format", "what F9 writes: gif or webp (default gif)",
+          [&c](const std::string& v) {
+              if (v != "gif" && v != "webp")
+                  Bad("--capture-format must be gif or webp, not '" + v + "'");
+              c.captureFormat = v;
+          })
+        ->type_name("gif|webp")
+        ->group(group);
+}
+
 // --real-time, --virtual-time: which clock the applet's timers run on.
 void AddTimeOptions(CLI::App& app, RunConfig& c) {
     const char* group = "Time";
@@ -154,6 +197,56 @@ void AddTimeOptions(CLI::App& app, RunConfig& c) {
     app.add_flag("--virtual-time", c.virtualTime,
                  "timers on a deterministic clock (the default headless)")
         ->group(group);
+    Value(app, "--speed",
+          "the applet's clock against real time, 0.25 to 8\n(window keys - and =; P pauses, period "
+          "steps\na frame, Tab held runs fast)",
+          [&c](const std::string& v) {
+              char* end = nullptr;
+              double x = std::strtod(v.c_str(), &end);
+              if (v.empty() || *end || !(x >= 0.25 && x <= 8))
+                  Bad("--speed needs a factor from 0.25 to 8, not '" + v + "'");
+              c.speed = x;
+          })
+        ->type_name("X")
+        ->group(group);
+    Value(app, "--fps-cap", "the window draws at most N frames a second",
+          [&c](const std::string& v) {
+              uint64_t n = 0;
+              if (!ParseCount(v, &n) || n < 1 || n > 1000)
+                  Bad("--fps-cap needs a rate from 1 to 1000, not '" + v + "'");
+              c.fpsCap = static_cast<int>(n);
+          })
+        ->type_name("N")
+        ->group(group);
+}
+
+// --record: what was done, as a script to replay.
+void AddRecordOptions(CLI::App& app, RunConfig& c) {
+    Text(app, "--record", &c.recordFile,
+         "write what was done as a script: in a window the keys with\ntheir times (on a virtual "
+         "clock that follows real time),\nreplayed by --headless --script FILE; headless the "
+         "script\nas run")
+        ->type_name("FILE")
+        ->group("Record and replay");
+}
+
+// --render-threads: llvmpipe's rasteriser threads (render_threads.h).
+void AddRenderOptions(CLI::App& app, RunConfig& c) {
+    Value(app, "--render-threads",
+          "Mesa's rasteriser threads; 0 draws on the\ncalling thread (default auto: chosen for\n"
+          "the screen size and the machine's cores;\nLP_NUM_THREADS, where set, wins)",
+          [&c](const std::string& v) {
+              uint64_t n = 0;
+              if (v == "auto")
+                  c.renderThreads = kRenderThreadsAuto;
+              else if (ParseCount(v, &n) && n <= kMostRenderThreads)
+                  c.renderThreads = static_cast<int>(n);
+              else
+                  Bad("--render-threads needs auto or a count from 0 to " +
+                      std::to_string(kMostRenderThreads) + ", not '" + v + "'");
+          })
+        ->type_name("N|auto")
+        ->group("Rendering");
 }
 
 // --strict: what makes a run fail.
@@ -161,6 +254,15 @@ void AddCheckOptions(CLI::App& app, RunConfig& c) {
     app.add_flag("--strict", c.strict,
                  "exit 3 if the applet leaves objects,\nblocks or GL names behind")
         ->group("Checks");
+}
+
+// --config: the settings file (read before the rest of the command line, config_file.h).
+void AddSettingsOptions(CLI::App& app, RunConfig& c) {
+    Text(app, "--config", &c.configFile,
+         "settings file (default $XDG_CONFIG_HOME/velkar/config.toml)")
+        ->type_name("FILE")
+        ->group("Other");
+    app.add_flag("--all", c.all, "the home screen also shows the test modules")->group("Other");
 }
 
 // --heap: the applet's heap budget for Helper_Malloc (run_limits.h).
@@ -236,11 +338,19 @@ void AddRunOptions(CLI::App& command, RunConfig& config) {
     AddScreenOptions(command, config);
     AddInputOptions(command, config);
     AddOutputOptions(command, config);
+    AddCaptureOptions(command, config);
     AddTimeOptions(command, config);
+    AddRecordOptions(command, config);
+    AddRenderOptions(command, config);
     AddCheckOptions(command, config);
     AddHeapOptions(command, config);
     AddGoldenOptions(command, config);
     AddInspectorOptions(command, config);
+    AddSettingsOptions(command, config);
+}
+
+void FinishRunConfig(RunConfig& c) {
+    if (c.landscape) std::swap(c.width, c.height);
 }
 
 std::string CheckRunConfig(const RunConfig& c) {

@@ -5,6 +5,11 @@
 // loop waits for input. Nothing the session calls reaches back into the loop.
 #include "host/program/run_loop.h"
 
+#include "host/platform/scaled_time.h"
+#include "host/presenters/free_file_name.h"
+#include "host/program/keys.h"
+#include "host/program/time_control.h"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -15,6 +20,8 @@ namespace {
 // The longest the loop waits for input at a time on the real clock, so that the window's title
 // and drawing stay current.
 constexpr uint64_t kLongestPollMs = 100;
+// How far a paced virtual clock may fall behind real time before it gives up catching up.
+constexpr uint64_t kMostBehindMs = 250;
 
 std::string InOut(const RunOptions& options, const std::string& file) {
     std::filesystem::path p(file);
@@ -30,6 +37,7 @@ class Runner {
 
     RunResult run() {
         s_.setLimits(o_.maxFrames, o_.maxMs);
+        applyClock();
         s_.start();
         if (o_.haveScript) {
             for (const ScriptCommand& cmd : o_.script.commands) {
@@ -42,12 +50,14 @@ class Runner {
             s_.runFrames(UINT64_MAX);  // until a limit, or no timer is armed
         }
         p_.finish(s_.screen(), s_.framesSwapped());
+        if (o_.recorder && p_.interactive()) o_.recorder->finish(s_.now());
         return result_;
     }
 
   private:
     void execute(const ScriptCommand& cmd) {
         using Op = ScriptCommand::Op;
+        if (o_.recorder && !p_.interactive()) o_.recorder->command(cmd);
         switch (cmd.op) {
         case Op::Wait:
             passTime(cmd.count);
@@ -55,7 +65,7 @@ class Runner {
         case Op::Frames: {
             uint64_t done = runFrames(cmd.count);
             if (done < cmd.count && !s_.stopRequested())
-                result_.notes.push_back("velkar: " + cmd.source + " line " +
+                result_.notes.push_back("velkar: note: " + cmd.source + " line " +
                                         std::to_string(cmd.line) + ": frames " +
                                         std::to_string(cmd.count) + " ended after " +
                                         std::to_string(done) + ": no timer is armed");
@@ -143,9 +153,13 @@ class Runner {
 
     void untilQuit() {
         while (!s_.stopRequested()) {
-            if (realTime()) {
+            if (o_.paced) {
+                followPace();
+            } else if (realTime()) {
                 poll(timeoutUntil(s_.nextDue()));
                 s_.fireDue();
+            } else if (time_.paused()) {
+                poll(50);
             } else {
                 // Nothing armed: wait for input rather than spin.
                 poll(s_.timersArmed() ? 0 : 50);
@@ -157,8 +171,53 @@ class Runner {
     // How long to wait for input before wake (ms on the session clock) on the real clock.
     int timeoutUntil(uint64_t wake) const {
         if (o_.maxMs) wake = std::min(wake, o_.maxMs);  // the run's end is a wake-up too
-        uint64_t now = s_.now();
-        return wake > now ? static_cast<int>(std::min(wake - now, kLongestPollMs)) : 0;
+        return static_cast<int>(std::min(s_.wallMsUntil(wake), kLongestPollMs));
+    }
+
+    // A virtual clock in a window, moved on as the pace (real time, at the window's speed)
+    // goes: deterministic like any virtual run, so what is recorded replays headless.
+    void followPace() {
+        uint64_t wake = s_.nextDue();
+        if (o_.maxMs) wake = std::min(wake, o_.maxMs);
+        double wait = pace_.wallMsUntil(static_cast<double>(wake));
+        poll(static_cast<int>(std::min<double>(wait, kLongestPollMs)));
+        if (time_.paused()) return;
+        uint64_t target = static_cast<uint64_t>(pace_.now());
+        // An applet that cannot keep up falls behind real time, at most this far.
+        if (target > s_.now() + kMostBehindMs) {
+            target = s_.now() + kMostBehindMs;
+            pace_.setNow(static_cast<double>(target));
+        }
+        if (target > s_.now()) s_.advance(target - s_.now());
+    }
+
+    // The window's speed and pause onto the clock the run is on.
+    void applyClock() {
+        if (o_.paced) {
+            pace_.setRate(time_.rate());
+            pace_.setPaused(time_.paused());
+        } else if (realTime()) {
+            s_.setClockRate(time_.rate());
+            s_.setClockPaused(time_.paused());
+        }
+        p_.showStatus(time_.status(s_.suspended()));
+    }
+
+    // One frame on a paused clock: on to the next timer, and fire it.
+    void stepOneFrame() {
+        uint64_t due = s_.nextDue();
+        if (due == UINT64_MAX) return;
+        if (o_.paced) {
+            pace_.setNow(static_cast<double>(std::max(due, s_.now())));
+            s_.advance(due > s_.now() ? due - s_.now() : 0);
+        } else if (realTime()) {
+            s_.stepPausedClock();
+        }
+    }
+
+    // What the user did, for --record.
+    void record(const std::string& line) {
+        if (o_.recorder && p_.interactive()) o_.recorder->input(s_.now(), line);
     }
 
     void poll(int timeoutMs) {
@@ -168,24 +227,36 @@ class Runner {
     }
 
     void handle(const InputEvent& e) {
+        if (time_.handle(e.kind)) {
+            applyClock();
+            if (time_.stepWanted()) stepOneFrame();
+            return;
+        }
         switch (e.kind) {
         case InputKind::KeyDown:
+            record("press " + KeyName(e.key));
             s_.press(e.key);
             break;
         case InputKind::KeyUp:
+            record("release " + KeyName(e.key));
             s_.release(e.key);
             break;
         case InputKind::Suspend:
+            record("suspend");
             s_.suspend();
+            p_.showStatus(time_.status(s_.suspended()));
             break;
         case InputKind::Resume:
+            record("resume");
             s_.resume();
+            p_.showStatus(time_.status(s_.suspended()));
             break;
         case InputKind::Screenshot: {
-            std::string path =
-                InOut(o_, s_.app().name + "-shot-" + std::to_string(++screenshots_) + ".png");
+            // Numbered after the shots already there: a new run never overwrites an old one's.
             std::string why;
-            if (s_.writePng(path, &why, o_.scale)) {
+            std::string path = ClaimFreeFileName(o_.outDir, s_.app().name + "-shot", ".png", &why);
+            if (!path.empty() && s_.writePng(path, &why, o_.scale)) {
+                record("shot " + std::filesystem::path(path).filename().string());
                 result_.shots.push_back(path);
                 std::fprintf(stdout, "velkar: wrote %s\n", path.c_str());
             } else {
@@ -196,6 +267,10 @@ class Runner {
         case InputKind::Quit:
             s_.requestStop();
             break;
+        case InputKind::Capture:
+            break;  // a capture presenter takes these before the loop sees them
+        default:
+            break;  // the clock's: taken above
         }
     }
 
@@ -204,7 +279,8 @@ class Runner {
     const RunOptions& o_;
     RunResult result_;
     std::vector<InputEvent> events_;
-    int screenshots_ = 0;
+    TimeControl time_{o_.speed};
+    ScaledTime pace_;
 };
 
 }  // namespace

@@ -2,7 +2,8 @@
 //
 // The run loop drives a Session: the script's commands in order (its end ends the run), or,
 // without a script, frames until a limit (headless) or until the window is closed. A window
-// presenter's input (keys, suspend, resume, screenshot, quit) is handled while time passes.
+// presenter's input (keys, suspend, resume, screenshot, quit, and the clock's pause, step, fast
+// forward and speed) is handled while time passes.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "host/presenters/presenter.h"
+#include "host/program/recorder.h"
 #include "host/program/script.h"
 #include "host/program/session.h"
 
@@ -22,6 +24,11 @@ struct RunOptions {
     bool haveScript = false;
     std::string outDir = "out";  // where shot and screenshot files go
     int scale = 1;               // of those files
+    // The window's clock: its speed (0.25 .. 8; the virtual clock headless ignores it), and
+    // whether a virtual clock follows real time (a recorded window run).
+    double speed = 1;
+    bool paced = false;
+    Recorder* recorder = nullptr;  // not owned: --record
 };
 
 struct RunResult {

@@ -55,6 +55,7 @@ Session::Impl::Impl(const AppFolder& app_, const SessionOptions& options_)
       displays(ledger, screenBitmap),
       egl(nextSerial++, ledger, screenBitmap, displays, *this),
       shell(ledger, timers, clock, *this) {
+    helpers.setLinePrefix(options_.logPrefix);
     ledger.setBudget(options_.heapBytes);
     if (options.inspector && options.inspector->enabled)
         inspector = std::make_unique<InspectorRecorder>(*options.inspector, *this);
@@ -67,7 +68,8 @@ Session::Impl::~Impl() {
 }
 
 void Session::Impl::stopSpinningApplet() {
-    std::fprintf(stderr, "velkar: the applet re-arms its timer without letting time pass; stopping\n");
+    std::fprintf(stderr,
+                 "velkar: the applet re-arms its timer without letting time pass; stopping\n");
     stopRequest = true;
 }
 
@@ -122,6 +124,8 @@ bool Session::Impl::deliver(uint16_t code, uint16_t word, uint32_t dword) {
     if (!applet || stopped) return false;
     if (suspended && IsKeyEvent(code)) return false;  // a suspended applet gets no keys
     uint64_t time = clock.now();
+    uint64_t ringIndex = options.eventRing ? options.eventRing->count : 0;
+    if (options.eventRing) options.eventRing->begin(time, code, word, dword);
     int answer;
     {
         InspectedCall inspected(inspector.get());
@@ -130,6 +134,7 @@ bool Session::Impl::deliver(uint16_t code, uint16_t word, uint32_t dword) {
         answer = Applet_HandleEvent(applet, code, word, dword);
         --callDepth;
     }
+    if (options.eventRing) options.eventRing->answered(ringIndex, answer != 0);
     if (code == EvtAppStart) started = true;
     if (code == EvtAppSuspend) suspended = true;
     if (code == EvtAppResume) suspended = false;
@@ -257,8 +262,8 @@ namespace {
 
 // Sleep until deadline (ms on the session clock) on the real clock.
 void SleepUntil(const Clock& clock, uint64_t deadline) {
-    uint64_t now = clock.now();
-    if (deadline > now) std::this_thread::sleep_for(std::chrono::milliseconds(deadline - now));
+    double wall = clock.real().wallMsUntil(static_cast<double>(deadline));
+    if (wall > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(wall));
 }
 
 }  // namespace
@@ -343,6 +348,21 @@ uint64_t Session::nextDue() const {
 }
 
 uint64_t Session::now() const { return impl_->clock.now(); }
+
+void Session::setClockRate(double rate) { impl_->clock.real().setRate(rate); }
+void Session::setClockPaused(bool paused) { impl_->clock.real().setPaused(paused); }
+bool Session::clockPaused() const { return impl_->clock.real().paused(); }
+uint64_t Session::wallMsUntil(uint64_t t) const {
+    if (impl_->clock.mode() == TimeMode::Virtual) return t > now() ? t - now() : 0;
+    return static_cast<uint64_t>(impl_->clock.real().wallMsUntil(static_cast<double>(t)) + 0.999);
+}
+bool Session::stepPausedClock() {
+    Impl& s = *impl_;
+    const Timer* next = s.timers.next();
+    if (!next || s.clock.mode() != TimeMode::Real || !s.clock.real().paused()) return false;
+    s.clock.real().jumpTo(static_cast<double>(next->due));
+    return fireDue() > 0;
+}
 uint64_t Session::framesSwapped() const { return impl_->frames; }
 size_t Session::timersArmed() const { return impl_->timers.size(); }
 

@@ -31,6 +31,7 @@
 #include "host/presenters/inspector/inspector_model.h"
 #include "host/presenters/presenter.h"
 #include "host/program/app_folder.h"
+#include "host/program/event_ring.h"
 
 namespace host {
 
@@ -40,10 +41,12 @@ struct SessionOptions {
     int depth = 16;  // 16: RGB565 screen bitmap; 32: 0x00RRGGBB
     TimeMode time = TimeMode::Virtual;
     FILE* log = stderr;              // where Helper_DebugPrint lines go; null: nowhere
+    std::string logPrefix;           // starts every line written to log (not the captured ones)
     bool captureLog = false;         // also keep them for logLines()
     FILE* eventTrace = nullptr;      // one line per delivered event; null: off
     FILE* glTrace = nullptr;         // one line per GL or EGL call; null: off (and no cost)
     Presenter* presenter = nullptr;  // not owned; gets every new picture of the screen
+    EventRing* eventRing = nullptr;  // not owned; the last events delivered (crash reports)
     uint64_t heapBytes = Ledger::kDefaultHeapBudget;  // Helper_Malloc's budget (bytes alive)
     FILE* glTraceNamed = nullptr;    // the same in the readable form (GL_FLAT, not 0x1D00)
     // Not owned; filled as the applet runs while its enabled flag is set (inspector_model.h).
@@ -89,6 +92,16 @@ class Session {
     // When the next timer is due (ms on the session clock); UINT64_MAX with none armed.
     uint64_t nextDue() const;
     uint64_t now() const;  // ms since the session opened, on its clock
+    // The real clock's speed against the wall clock (a window's 0.25x .. 8x) and its pause;
+    // the virtual clock ignores both (a window's run loop paces it itself).
+    void setClockRate(double rate);
+    void setClockPaused(bool paused);
+    bool clockPaused() const;
+    // Wall milliseconds until the clock shows t (on the virtual clock: t - now()).
+    uint64_t wallMsUntil(uint64_t t) const;
+    // The real clock, paused: move it on to the next timer and fire it (one frame); false when
+    // nothing fired.
+    bool stepPausedClock();
     uint64_t framesSwapped() const;
     size_t timersArmed() const;
     // Stop advance() and runFrames() early: after maxFrames swaps in total, at time maxMs, or

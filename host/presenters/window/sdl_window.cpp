@@ -107,6 +107,20 @@ uint64_t NowMs() {
                                      .count());
 }
 
+// Why the window could not open, naming the display that was tried.
+std::string UnreachableDisplay() {
+    std::string tried;
+    if (Set("SDL_VIDEODRIVER"))
+        tried = std::string("SDL_VIDEODRIVER=") + std::getenv("SDL_VIDEODRIVER");
+    if (Set("DISPLAY"))
+        tried += (tried.empty() ? "" : ", ") + std::string("DISPLAY=") + std::getenv("DISPLAY");
+    if (Set("WAYLAND_DISPLAY"))
+        tried += (tried.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") +
+                 std::getenv("WAYLAND_DISPLAY");
+    return "velkar: cannot reach the display for a window (" + tried + "): " + SDL_GetError() +
+           "; use --headless";
+}
+
 }  // namespace
 
 int FitScale(int width, int height, int usableWidth, int usableHeight) {
@@ -128,7 +142,7 @@ std::unique_ptr<SdlWindowPresenter> SdlWindowPresenter::Create(std::string* erro
     }
     SetHints();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (error) *error = std::string("velkar: no window: ") + SDL_GetError();
+        if (error) *error = UnreachableDisplay();
         return nullptr;
     }
     std::unique_ptr<SdlWindowPresenter> presenter(new SdlWindowPresenter());
@@ -217,7 +231,7 @@ bool SdlWindowPresenter::open(const PresenterConfig& config, std::string* error)
         inspector_->attach(window_, renderer_);
         SDL_DisplayMode mode;
         if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
-            drawEvery_ = std::chrono::microseconds(1000000 / mode.refresh_rate);
+            refresh_ = std::chrono::microseconds(1000000 / mode.refresh_rate);
         connection_ = ConnectionOf(window_);
         wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     } else if (config.width != width_ || config.height != height_ || scale != scale_) {
@@ -229,6 +243,23 @@ bool SdlWindowPresenter::open(const PresenterConfig& config, std::string* error)
     SDL_SetWindowTitle(window_, baseTitle_.c_str());
     std::snprintf(titleBuffer_, sizeof titleBuffer_, "%s", baseTitle_.c_str());
     if (!closed_) SDL_ShowWindow(window_);
+
+    {
+        std::lock_guard<std::mutex> lock(paintMutex_);
+        drawEvery_ = refresh_;
+        if (config.fpsCap > 0)
+            drawEvery_ = std::max<Steady::duration>(
+                refresh_, std::chrono::microseconds(1000000 / config.fpsCap));
+    }
+    status_.clear();
+    bound_.clear();
+    for (const KeyBinding& b : config.keyBindings) {
+        if (!KeyboardKeyNameKnown(b.keyboardKey)) {
+            if (error) *error = UnknownKeyName(b);
+            return false;
+        }
+        bound_.emplace_back(SDL_GetKeyFromName(b.keyboardKey.c_str()), b.handsetKey);
+    }
 
     // A new run: its own frame count, its own rates, and no keys held from before.
     pressed_.fill(0);
@@ -279,7 +310,7 @@ void SdlWindowPresenter::updateTitle(bool force) {
     if (!window_) return;
     char title[sizeof titleBuffer_];
     FormatWindowTitle(title, sizeof title, baseTitle_, buffer_.lastFrame() > 0,
-                      buffer_.rates(NowMs()));
+                      buffer_.rates(NowMs()), status_);
     if (!force && std::strcmp(title, titleBuffer_) == 0) return;
     std::memcpy(titleBuffer_, title, sizeof title);
     SDL_SetWindowTitle(window_, titleBuffer_);
@@ -383,6 +414,13 @@ void SdlWindowPresenter::finish(const ScreenView& screen, uint64_t frame) {
     updateTitle(true);
 }
 
+void SdlWindowPresenter::showStatus(const std::string& status) {
+    std::lock_guard<std::timed_mutex> video(video_);  // the drawing thread writes the title
+    if (status == status_) return;
+    status_ = status;
+    updateTitle(true);
+}
+
 uint32_t SdlWindowPresenter::windowId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
 
 std::string SdlWindowPresenter::title() const {
@@ -430,6 +468,8 @@ void SdlWindowPresenter::translate(const SDL_Event& event, std::vector<InputEven
     case SDL_KEYDOWN: {
         if (event.key.repeat) break;  // the applets repeat a held key themselves
         WindowKey k = MapWindowKey(event.key.keysym.sym, event.key.keysym.mod);
+        for (const auto& [sym, handsetKey] : bound_)
+            if (sym == event.key.keysym.sym) k = WindowKey{WindowKey::Action::Keypad, handsetKey};
         SDL_Scancode code = event.key.keysym.scancode;
         switch (k.action) {
         case WindowKey::Action::Keypad:
@@ -452,12 +492,34 @@ void SdlWindowPresenter::translate(const SDL_Event& event, std::vector<InputEven
         case WindowKey::Action::Back:
             events.push_back(InputEvent{InputKind::Quit, 0});
             break;
+        case WindowKey::Action::Capture:
+            events.push_back(InputEvent{InputKind::Capture, 0});
+            break;
+        case WindowKey::Action::Pause:
+            events.push_back(InputEvent{InputKind::Pause, 0});
+            break;
+        case WindowKey::Action::Step:
+            events.push_back(InputEvent{InputKind::Step, 0});
+            break;
+        case WindowKey::Action::Fast:
+            events.push_back(InputEvent{InputKind::FastOn, 0});
+            break;
+        case WindowKey::Action::Slower:
+            events.push_back(InputEvent{InputKind::Slower, 0});
+            break;
+        case WindowKey::Action::Faster:
+            events.push_back(InputEvent{InputKind::Faster, 0});
+            break;
         case WindowKey::Action::None:
             break;
         }
         break;
     }
     case SDL_KEYUP: {
+        if (event.key.keysym.sym == SDLK_TAB) {  // fast forward lasts while Tab is held
+            events.push_back(InputEvent{InputKind::FastOff, 0});
+            break;
+        }
         SDL_Scancode code = event.key.keysym.scancode;
         if (code < 0 || static_cast<size_t>(code) >= pressed_.size() || !pressed_[code]) break;
         events.push_back(InputEvent{InputKind::KeyUp, pressed_[code]});

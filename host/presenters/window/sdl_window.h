@@ -46,6 +46,8 @@ class SdlWindowPresenter : public Presenter {
     void present(const ScreenView& screen, uint64_t frame) override;
     void finish(const ScreenView& screen, uint64_t frame) override;
     bool interactive() const override { return true; }
+    // Shown after the rate in the title ("paused", "speed 2x").
+    void showStatus(const std::string& status) override;
     // Esc answers Quit once; closing the window answers Quit now and at every later call, so
     // that whoever runs next (e.g. the home screen after an applet) quits as well.
     void waitInput(int timeoutMs, std::vector<InputEvent>& events) override;
@@ -110,14 +112,18 @@ class SdlWindowPresenter : public Presenter {
     bool idle_ = false;    // waiting with nothing to draw
     Steady::time_point lastDraw_{}, lastTitle_{};
     Steady::time_point lastInspectorDraw_{};                         // the event thread's
-    Steady::duration drawEvery_ = std::chrono::microseconds(16667);  // one display refresh
+    Steady::duration refresh_ = std::chrono::microseconds(16667);  // one display refresh
+    Steady::duration drawEvery_ = refresh_;  // a refresh, or what --fps-cap allows
     LatencyProbe* latency_ = nullptr;
+    std::string status_;  // after the rates in the title ("paused", "speed 2x")
 
     std::string baseTitle_ = "velkar";
     char titleBuffer_[256] = {0};
     // The handset key each pressed desktop key (by scancode) reported, so that its release
     // reports the same key even when the modifiers changed meanwhile.
     std::array<uint16_t, 512> pressed_{};
+    // Keys the settings file added: desktop key -> handset key, looked at before the built-in ones.
+    std::vector<std::pair<int32_t, uint16_t>> bound_;
     std::unique_ptr<InspectorOverlay> inspector_ = std::make_unique<InspectorOverlay>();
 };
 

@@ -1,6 +1,8 @@
 // window_keys.cpp - host side: the desktop keyboard as the handset's keypad in the window.
 #include "host/presenters/window/window_keys.h"
 
+#include <SDL2/SDL_keyboard.h>
+
 #include "frame/platform.h"
 
 namespace host {
@@ -68,11 +70,28 @@ WindowKey MapWindowKey(SDL_Keycode sym, uint16_t modifiers) {
         return Host(WindowKey::Action::Resume);
     case SDLK_F12:
         return Host(WindowKey::Action::Screenshot);
+    case SDLK_F9:
+        return Host(WindowKey::Action::Capture);
+    case SDLK_p:
+        return Host(WindowKey::Action::Pause);
+    case SDLK_PERIOD:
+        return Host(WindowKey::Action::Step);
+    case SDLK_TAB:
+        return Host(WindowKey::Action::Fast);
+    case SDLK_MINUS:
+        return Host(WindowKey::Action::Slower);
+    case SDLK_EQUALS:
+    case SDLK_PLUS:
+        return Host(WindowKey::Action::Faster);
     case SDLK_ESCAPE:
         return Host(WindowKey::Action::Back);
     default:
         return WindowKey{};
     }
+}
+
+bool KeyboardKeyNameKnown(const std::string& name) {
+    return !name.empty() && SDL_GetKeyFromName(name.c_str()) != SDLK_UNKNOWN;
 }
 
 }  // namespace host

@@ -7,11 +7,25 @@
 #include <SDL2/SDL_keyboard.h>
 
 #include <cstdint>
+#include <string>
 
 namespace host {
 
 struct WindowKey {
-    enum class Action { None, Keypad, Suspend, Resume, Screenshot, Back };
+    enum class Action {
+        None,
+        Keypad,
+        Suspend,
+        Resume,
+        Screenshot,
+        Back,
+        Capture,
+        Pause,
+        Step,
+        Fast,
+        Slower,
+        Faster
+    };
     Action action = Action::None;
     uint16_t key = 0;  // Keypad: the handset key code (0xE021 ...)
 };
@@ -25,7 +39,14 @@ struct WindowKey {
 //   Enter (either)                     select (0xE035)
 //   Backspace                          clr (0xE030)
 //   F5 / F6 / F12                      suspend / resume / screenshot
+//   F9                                 start or stop an animated capture
+//   P / . / Tab (held)                 pause or resume / one frame / fast forward
+//   - / =                              the speed a step down / up
 //   Esc                                back (stop the applet; on the home screen, quit)
 WindowKey MapWindowKey(SDL_Keycode sym, uint16_t modifiers);
+
+// Whether name is a keyboard key's name as SDL writes it ("W", "Space", "Keypad 8"), for the
+// settings file's [keys].
+bool KeyboardKeyNameKnown(const std::string& name);
 
 }  // namespace host

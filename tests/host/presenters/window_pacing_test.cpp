@@ -132,6 +132,7 @@ TEST(WindowTitle, NamesTheRatesTheWindowShows) {
         bool frames;
         FrameRates rates;
         const char* want;
+        const char* status = "";
     } cases[] = {
         {false, {0, 0, 0}, "velkar - velkar_02"},
         {false, {93, 60, 33}, "velkar - velkar_02"},  // no frame swapped yet: no rate
@@ -140,10 +141,16 @@ TEST(WindowTitle, NamesTheRatesTheWindowShows) {
         {true, {93, 60, 33}, "velkar - velkar_02 - 93 fps, shown 60, dropped 33"},
         {true, {560, 60, 500}, "velkar - velkar_02 - 560 fps, shown 60, dropped 500"},
         {true, {60, 59, 0}, "velkar - velkar_02 - 60 fps, shown 59, dropped 0"},
+        // The run clock's state comes last.
+        {false, {0, 0, 0}, "velkar - velkar_02 - paused", "paused"},
+        {true, {58, 58, 0}, "velkar - velkar_02 - 58 fps - speed 2x", "speed 2x"},
+        {true, {93, 60, 33}, "velkar - velkar_02 - 93 fps, shown 60, dropped 33 - fast 8x",
+         "fast 8x"},
     };
     for (const Case& c : cases) {
         char title[128];
-        host::FormatWindowTitle(title, sizeof title, "velkar - velkar_02", c.frames, c.rates);
+        host::FormatWindowTitle(title, sizeof title, "velkar - velkar_02", c.frames, c.rates,
+                                c.status);
         EXPECT_EQ(std::string(title), c.want);
     }
     char tiny[8];

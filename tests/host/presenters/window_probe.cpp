@@ -7,12 +7,14 @@
 //   title=PREFIX     wait for a shown top-level window whose title starts with PREFIX; it becomes
 //                    the window the next steps look at ("title TEXT")
 //   name=TEXT        the same for a title that is exactly TEXT
+//   ends=TEXT        wait until the chosen window's title ends with TEXT ("ends TITLE")
 //   size             "size W H" of that window
 //   color=R,G,B,TOL  wait until every pixel of the window is within TOL of R,G,B ("color ok")
 //   pixel=X,Y        "pixel X Y R G B" of the window's pixel at X,Y
 //   at=X,Y,R,G,B,TOL wait until the pixel at X,Y is within TOL of R,G,B ("at ok")
 //   shot=FILE        write what the window shows as a PNG ("shot FILE")
 //   key=KEYSYM       press and release a key (X keysym name, e.g. Return) through XTEST
+//   down=KEYSYM      press a key and keep it down; up=KEYSYM lets it go
 //   click=X,Y        move the pointer to X,Y of the window and click its left button (XTEST)
 //   close            ask the window to close, as a window manager's close button does
 //   exit             wait for PROGRAM to end ("exit STATUS")
@@ -212,6 +214,24 @@ struct Probe {
         return false;
     }
 
+    // Wait until the chosen window's title ends with suffix ("ends TITLE").
+    bool stepTitleEnd(const std::string& suffix) {
+        auto start = Clock::now();
+        std::string t;
+        while (!expired(start) && current) {
+            t = title(current);
+            if (t.size() >= suffix.size() &&
+                t.compare(t.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                std::printf("ends %s\n", t.c_str());
+                return true;
+            }
+            if (childEnded()) break;
+            pause(20);
+        }
+        std::printf("timeout ends=%s (title %s)\n", suffix.c_str(), t.c_str());
+        return false;
+    }
+
     bool stepColor(const std::string& spec) {
         int want[4] = {0, 0, 0, 0};
         if (std::sscanf(spec.c_str(), "%d,%d,%d,%d", &want[0], &want[1], &want[2], &want[3]) != 4) {
@@ -331,7 +351,8 @@ struct Probe {
         return true;
     }
 
-    bool stepKey(const std::string& name) {
+    // press: true down and up, else only down (pressDown) or only up (!pressDown).
+    bool stepKey(const std::string& name, bool press = true, bool pressDown = true) {
         KeySym sym = XStringToKeysym(name.c_str());
         KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(dpy, sym);
         if (!code || !current) {
@@ -343,12 +364,16 @@ struct Probe {
         XWarpPointer(dpy, None, current, 0, 0, 0, 0, 10, 10);
         XSync(dpy, False);
         pause(30);
-        XTestFakeKeyEvent(dpy, code, True, CurrentTime);
-        XSync(dpy, False);
-        pause(30);
-        XTestFakeKeyEvent(dpy, code, False, CurrentTime);
-        XSync(dpy, False);
-        std::printf("key %s\n", name.c_str());
+        if (press || pressDown) {
+            XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+            XSync(dpy, False);
+        }
+        if (press) pause(30);
+        if (press || !pressDown) {
+            XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+            XSync(dpy, False);
+        }
+        std::printf("%s %s\n", press ? "key" : pressDown ? "down" : "up", name.c_str());
         return true;
     }
 
@@ -517,6 +542,8 @@ int main(int argc, char** argv) {
             ok = probe.stepTitle(arg, false);
         else if (name == "name")
             ok = probe.stepTitle(arg, true);
+        else if (name == "ends")
+            ok = probe.stepTitleEnd(arg);
         else if (name == "pixel")
             ok = probe.stepPixel(arg);
         else if (name == "at")
@@ -529,6 +556,10 @@ int main(int argc, char** argv) {
             ok = probe.stepShot(arg);
         else if (name == "key")
             ok = probe.stepKey(arg);
+        else if (name == "down")
+            ok = probe.stepKey(arg, false, true);
+        else if (name == "up")
+            ok = probe.stepKey(arg, false, false);
         else if (name == "click")
             ok = probe.stepClick(arg);
         else if (name == "close")

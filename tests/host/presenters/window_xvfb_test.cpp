@@ -8,12 +8,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "animation_decode.h"
 
 namespace {
 
@@ -265,6 +268,137 @@ TEST_F(WindowOnXvfb, ClosingTheWindowOnTheListQuitsTheProgram) {
     ASSERT_EQ(run.status, 0) << run.all();
     EXPECT_TRUE(run.has("exit 0")) << run.all();
     EXPECT_TRUE(run.sentNothingToItsWindow()) << run.all();
+}
+
+TEST_F(WindowOnXvfb, KeysTheSettingsFileAddsReachTheApplet) {
+    // W and the keypad's 8 stand for up; the built-in keys still work beside them.
+    std::string settings = dir_ + "/config.toml", trace = dir_ + "/events.txt";
+    std::ofstream(settings) << "[keys]\nup = [\"W\", \"Keypad 8\"]\nselect = \"Space\"\n";
+    ProbeRun run = Run(
+        {"title=velkar - velkar_spine - ", "key=w", "key=KP_8", "key=space", "key=Down",
+         "key=Escape", "exit"},
+        {"run", VELKAR_SPINE_APP_DIR, "--window", "--config", settings, "--event-trace", trace});
+    ASSERT_EQ(run.status, 0) << run.all();
+    std::ifstream in(trace);
+    std::vector<std::string> presses;
+    for (std::string line; std::getline(in, line);)
+        if (line.find(" 0x0100 ") != std::string::npos)
+            presses.push_back(line.substr(line.find(' ') + 1, 13));
+    EXPECT_EQ(presses, (std::vector<std::string>{"0x0100 0xE031", "0x0100 0xE031", "0x0100 0xE035",
+                                                 "0x0100 0xE032"}))
+        << run.all();
+}
+
+TEST_F(WindowOnXvfb, F9StartsAndStopsACaptureOfTheWindowsFrames) {
+    std::string out = dir_ + "/out";
+    ProbeRun run = Run({"title=velkar - velkar_spine - ", "key=F9", "sleep=300", "key=F9",
+                        "sleep=100", "key=Escape", "exit"},
+                       {"run", VELKAR_SPINE_APP_DIR, "--window", "--scale", "1", "--out", out});
+    ASSERT_EQ(run.status, 0) << run.all();
+    std::string file = out + "/velkar_spine-capture-1.gif";
+    EXPECT_NE(run.log.find("velkar: capturing to " + file + " (F9 again stops)\n"),
+              std::string::npos)
+        << run.all();
+    EXPECT_NE(run.log.find("velkar: wrote " + file + "\n"), std::string::npos) << run.all();
+    hosttest::DecodedAnimation a = hosttest::DecodeGif(file);
+    ASSERT_TRUE(a.ok) << file;
+    EXPECT_EQ(a.width, 176);
+    EXPECT_EQ(a.height, 220);
+    ASSERT_FALSE(a.frames.empty());
+    // The spine's clear colour, through RGB565; shown for about the time between the two F9s.
+    const std::vector<uint8_t>& rgb = a.frames.front().rgb;
+    EXPECT_NEAR(rgb[0], 64, 6);
+    EXPECT_NEAR(rgb[1], 128, 6);
+    EXPECT_NEAR(rgb[2], 191, 6);
+    EXPECT_GE(a.frames.back().endMs, 200u);
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(WindowOnXvfb, ARecordedWindowRunReplaysHeadlessToTheSameEventsAndFrames) {
+    // The spinning cube: a screenshot, up held for a while (it turns another way), key 2 (a
+    // texture per face), another screenshot, then Esc; recorded on the window's paced virtual
+    // clock, then replayed headless.
+    std::string record = dir_ + "/run.txt", live = dir_ + "/live.txt";
+    ProbeRun run =
+        Run({"title=velkar - velkar_02", "sleep=200", "key=F12", "down=Up", "sleep=300", "up=Up",
+             "key=2", "sleep=200", "key=F12", "sleep=100", "key=Escape", "exit"},
+            {"run", VELKAR_02_APP_DIR, "--window", "--scale", "1", "--record", record,
+             "--event-trace", live, "--log", dir_ + "/live.log", "--out", dir_ + "/live"});
+    ASSERT_EQ(run.status, 0) << run.all();
+    std::string script = ReadAll(record);
+    for (const char* line : {"\npress up\n", "\nrelease up\n", "\npress 2\n",
+                             "\nshot velkar_02-shot-1.png\n", "\nshot velkar_02-shot-2.png\n"})
+        EXPECT_NE(script.find(line), std::string::npos) << line << script;
+
+    std::string replayTrace = dir_ + "/replay.txt";
+    std::string command = std::string(VELKAR_PROGRAM) + " run " + Quote(VELKAR_02_APP_DIR) +
+                          " --headless --script " + Quote(record) + " --event-trace " +
+                          Quote(replayTrace) + " --log " + Quote(dir_ + "/replay.log") + " --out " +
+                          Quote(dir_ + "/replay") + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string liveEvents = ReadAll(live);
+    EXPECT_GT(std::count(liveEvents.begin(), liveEvents.end(), '\n'), 6) << liveEvents;
+    EXPECT_EQ(ReadAll(replayTrace), liveEvents) << script;
+    EXPECT_EQ(ReadAll(dir_ + "/replay.log"), ReadAll(dir_ + "/live.log"));
+    std::string first = ReadAll(dir_ + "/live/velkar_02-shot-1.png");
+    std::string second = ReadAll(dir_ + "/live/velkar_02-shot-2.png");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    // The same frames at the same times, byte for byte; and the two are different pictures.
+    EXPECT_TRUE(first == ReadAll(dir_ + "/replay/velkar_02-shot-1.png"));
+    EXPECT_TRUE(second == ReadAll(dir_ + "/replay/velkar_02-shot-2.png"));
+    EXPECT_FALSE(first == second);
+}
+
+TEST_F(WindowOnXvfb, PauseStepsAndSpeedDriveTheAppletsClockAndShowInTheTitle) {
+    // The spinning cube. Paused, two screenshots apart in time are the same picture; a step
+    // (period) moves one frame on; the title names each state.
+    std::string out = dir_ + "/out";
+    ProbeRun run = Run({"title=velkar - velkar_02",
+                        "sleep=200",
+                        "key=p",
+                        "ends= - paused",
+                        "key=F12",
+                        "sleep=300",
+                        "key=F12",
+                        "key=period",
+                        "sleep=100",
+                        "key=F12",
+                        "key=p",
+                        "key=equal",
+                        "ends= - speed 2x",
+                        "key=minus",
+                        "key=minus",
+                        "ends= - speed 0.5x",
+                        "down=Tab",
+                        "ends= - fast 8x",
+                        "up=Tab",
+                        "ends= - speed 0.5x",
+                        "key=F5",
+                        "ends= - suspended, speed 0.5x",
+                        "key=Escape",
+                        "exit"},
+                       {"run", VELKAR_02_APP_DIR, "--window", "--scale", "1", "--out", out, "--log",
+                        dir_ + "/log.txt"});
+    ASSERT_EQ(run.status, 0) << run.all();
+    std::string a = ReadAll(out + "/velkar_02-shot-1.png"),
+                b = ReadAll(out + "/velkar_02-shot-2.png"),
+                c = ReadAll(out + "/velkar_02-shot-3.png");
+    ASSERT_FALSE(a.empty() || b.empty() || c.empty()) << run.all();
+    EXPECT_TRUE(a == b) << "frames went on while paused";
+    EXPECT_FALSE(b == c) << "the step showed no new frame";
+}
+
+TEST_F(WindowOnXvfb, SpeedStartsFromTheCommandLine) {
+    ProbeRun run = Run({"title=velkar - velkar_spine", "ends= - speed 0.25x", "key=Escape", "exit"},
+                       {"run", VELKAR_SPINE_APP_DIR, "--window", "--speed", "0.25"});
+    ASSERT_EQ(run.status, 0) << run.all();
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ TEST(Cli, ScriptShotsAndFramesNoteWhenNothingIsArmed) {
     EXPECT_NE(o.out.find("velkar: wrote " + dir / "out/mid.png"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("velkar: wrote " + dir / "out/end.png"), std::string::npos) << o.out;
     // clr cancels the spine's timer: the last frames command ends at once, with a note.
-    EXPECT_NE(o.err.find("--keys line 5: frames 3 ended after 0: no timer is armed"),
+    EXPECT_NE(o.err.find("velkar: note: --keys line 5: frames 3 ended after 0: no timer is armed"),
               std::string::npos)
         << o.err;
     // A shot that cannot be written (its name is a folder in --out) fails the run.
@@ -212,6 +212,154 @@ TEST(Cli, ValueFormsAndTheImplicitRunCommand) {
         std::string log = o.err;
         EXPECT_NE(log.find("spine started"), std::string::npos) << log;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// --screen takes named sizes (case ignored) as well as WxH; --landscape turns either.
+TEST(Cli, ScreenPresetsAndLandscape) {
+    TempDir dir;
+    struct Case {
+        std::vector<std::string> screen;
+        int width, height;
+    };
+    const Case cases[] = {
+        {{"--screen", "qvga"}, 240, 320},    {{"--screen=QVGA", "--landscape"}, 320, 240},
+        {{"--screen", "square"}, 128, 128},  {{"--screen", "wvga"}, 480, 800},
+        {{"--screen", "320x240"}, 320, 240}, {{"--landscape", "--screen", "100x50"}, 50, 100},
+        {{"--landscape"}, 220, 176},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {
+            "run", VELKAR_SPINE_APP_DIR, "--headless", "--frames", "1", "--out", dir / "o"};
+        args.insert(args.end(), c.screen.begin(), c.screen.end());
+        Outcome o = RunVelkar(args);
+        ASSERT_EQ(o.status, 0) << o.err;
+        int w = 0, h = 0;
+        std::vector<uint8_t> rgb;
+        ASSERT_TRUE(host::ReadPng(dir / "o/velkar_spine.png", &w, &h, &rgb));
+        EXPECT_EQ(w, c.width) << c.screen[0];
+        EXPECT_EQ(h, c.height) << c.screen[0];
+    }
+    Outcome bad = RunVelkar({"run", VELKAR_SPINE_APP_DIR, "--headless", "--screen", "vga"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("not 'vga'"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("qvga"), std::string::npos) << bad.err;
+    Outcome help = RunVelkar({"--help"});
+    for (const char* name :
+         {"square", "mini", "s60", "qcif+", "qvga", "wqvga", "hvga", "nhd", "wvga", "--landscape"})
+        EXPECT_NE(help.out.find(name), std::string::npos) << name;
+}
+
+}  // namespace
+
+namespace {
+
+// The velkar program itself, its output and status (for what depends on where it is built).
+Outcome RunProgram(const std::string& args, const std::string& environment = "") {
+    TempDir dir;
+    std::string command =
+        environment + " " + VELKAR_PROGRAM + " " + args + " >" + dir / "out" + " 2>" + dir / "err";
+    int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, hosttest::ReadFile(dir / "out"),
+            hosttest::ReadFile(dir / "err")};
+}
+
+TEST(Cli, ListShowsTheApplets_AndTheTestModulesOnlyWithAll) {
+    Outcome list = RunProgram("list");
+    ASSERT_EQ(list.status, 0) << list.err;
+    EXPECT_NE(list.out.find("velkar_01 "), std::string::npos) << list.out;
+    EXPECT_EQ(list.out.find("velkar_spine"), std::string::npos) << list.out;
+    EXPECT_EQ(list.out.find("test module"), std::string::npos) << list.out;
+    Outcome all = RunProgram("list --all");
+    EXPECT_NE(all.out.find("velkar_01 "), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find("velkar_spine"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find("velkar_probe"), std::string::npos) << all.out;
+}
+
+TEST(Cli, AppsAreFoundByNameOrTitleInAnyCase_AndNearMissesSuggested) {
+    TempDir dir;
+    struct Case {
+        std::string typed;
+        int status;
+        std::string err;  // what stderr starts with
+    };
+    const Case cases[] = {
+        {"VELKAR_SPINE", 0, "velkar_spine: spine start"},
+        {"spine (TEST module)", 0, "velkar_spine: spine start"},
+        {"velkar_spin", 1,
+         "velkar: no app named velkar_spin; did you mean velkar_spine (Spine (test module))?\n"},
+        {"Sp1ne (test module)", 1,
+         "velkar: no app named Sp1ne (test module); did you mean velkar_spine"},
+        {"qqqq", 1, "velkar: no app named qqqq; 'velkar list' shows the apps found\n"},
+    };
+    for (const Case& c : cases) {
+        Outcome o = RunVelkar({"run", c.typed, "--headless", "--frames", "1", "--out", dir / "o"});
+        EXPECT_EQ(o.status, c.status) << c.typed << ": " << o.err;
+        EXPECT_EQ(o.err.rfind(c.err, 0), 0u) << c.typed << ": " << o.err;
+    }
+    // The program finds the applets by title as well.
+    Outcome o = RunProgram("run triangle --headless --frames 1 --log /dev/null --out " + dir / "p");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "velkar: wrote " + dir / "p/velkar_01.png\n");
+}
+
+TEST(Cli, TheAppletsLinesOnStderrNameTheApp_TheLogFileKeepsThemAsWritten) {
+    TempDir dir;
+    Outcome shared =
+        RunVelkar({"run", VELKAR_SPINE_APP_DIR, "--headless", "--frames", "1", "--out", dir / "o"});
+    ASSERT_EQ(shared.status, 0);
+    EXPECT_NE(shared.err.find("\nvelkar_spine: spine started\n"), std::string::npos) << shared.err;
+    std::istringstream lines(shared.err);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_EQ(line.rfind("velkar_spine: ", 0), 0u) << line;
+    Outcome logged = RunVelkar({"run", VELKAR_SPINE_APP_DIR, "--headless", "--frames", "1", "--out",
+                                dir / "o", "--log", dir / "log.txt"});
+    ASSERT_EQ(logged.status, 0);
+    EXPECT_EQ(logged.err, "");
+    std::string log = hosttest::ReadFile(dir / "log.txt");
+    EXPECT_NE(log.find("\nspine started\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("velkar_spine"), std::string::npos) << log;
+}
+
+TEST(Cli, VersionAndWhyNothingRunsWithoutADisplay) {
+    Outcome version = RunVelkar({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("velkar ") + VELKAR_VERSION + "\n");
+    // No app and no display: one line saying why, not the whole usage.
+    Outcome none = RunVelkar({});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(Lines(none.err), 1) << none.err;
+    EXPECT_NE(none.err.find("no display"), std::string::npos) << none.err;
+    // A display that cannot be reached is named.
+    Outcome far = RunProgram("run velkar_01 --window", "DISPLAY=:9731");
+    EXPECT_EQ(far.status, 2) << far.err;
+    EXPECT_NE(far.err.find("DISPLAY=:9731"), std::string::npos) << far.err;
+    EXPECT_EQ(Lines(far.err), 1) << far.err;
+}
+
+}  // namespace
+
+namespace {
+
+// Headless, --record writes the script as run, in its plain form, and replays to the same run.
+TEST(Cli, RecordHeadlessWritesTheNormalisedScript) {
+    TempDir dir;
+    Outcome o = RunVelkar({"run", VELKAR_SPINE_APP_DIR, "--headless", "--out", dir / "o",
+                           "--event-trace", dir / "first.txt", "--record", dir / "rec.txt",
+                           "--keys", "frames 2;TAP Up; wait 0x10;press 7 # held", "--keys",
+                           "event 256 0xe031 5; command 11; release 7; suspend; resume"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::string script = hosttest::ReadFile(dir / "rec.txt");
+    EXPECT_EQ(script.substr(script.find('\n') + 1),
+              "frames 2\ntap up\nwait 16\npress 7\nevent 0x0100 0xE031 0x00000005\ncommand 11\n"
+              "release 7\nsuspend\nresume\n");
+    Outcome again = RunVelkar({"run", VELKAR_SPINE_APP_DIR, "--headless", "--out", dir / "o",
+                               "--event-trace", dir / "again.txt", "--script", dir / "rec.txt"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(hosttest::ReadFile(dir / "again.txt"), hosttest::ReadFile(dir / "first.txt"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // window stands on the same interface.
 #include <deque>
 
+#include "host/presenters/png_writer.h"
 #include "host/program/run_loop.h"
 #include "host_test_util.h"
 
@@ -105,6 +106,33 @@ TEST(WindowLoopScript, TheEndOfTheScriptEndsAWindowRun) {
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(CountOf(s->logLines(), "spine key 0xE022"), 3);
     EXPECT_GE(s->framesSwapped(), 4u);
+}
+
+TEST(WindowLoopScreenshots, TakeTheNextFreeNumberAndNeverOverwrite) {
+    hosttest::TempDir dir;
+    hosttest::WriteFile(dir / "velkar_spine-shot-1.png", "an earlier run's");
+    hosttest::WriteFile(dir / "velkar_spine-shot-3.png", "another");
+    auto options = hosttest::Quiet();
+    using host::InputKind;
+    FakeWindow window(
+        {{InputKind::Screenshot, 0}, {InputKind::Screenshot, 0}, {InputKind::Screenshot, 0}});
+    options.presenter = &window;
+    auto s = hosttest::Open(hosttest::Spine(), options);
+    ASSERT_TRUE(s);
+    host::RunOptions run;
+    run.outDir = dir.path();
+    host::RunResult result = host::RunSession(*s, window, run);
+    EXPECT_EQ(result.shots, (std::vector<std::string>{dir / "velkar_spine-shot-2.png",
+                                                      dir / "velkar_spine-shot-4.png",
+                                                      dir / "velkar_spine-shot-5.png"}));
+    EXPECT_EQ(hosttest::ReadFile(dir / "velkar_spine-shot-1.png"), "an earlier run's");
+    EXPECT_EQ(hosttest::ReadFile(dir / "velkar_spine-shot-3.png"), "another");
+    for (const std::string& shot : result.shots) {
+        int w = 0, h = 0;
+        std::vector<uint8_t> rgb;
+        EXPECT_TRUE(host::ReadPng(shot, &w, &h, &rgb)) << shot;
+    }
+    s->stop();
 }
 
 }  // namespace

@@ -1,0 +1,66 @@
+// capture_presenter.h - host side: the run as an animated GIF or WebP, around another presenter.
+//
+// Every frame (or every N-th) that reaches the presenter it wraps is also added to the
+// animation, at its time on the run's clock, from open() when a file is named; in a window, the
+// Capture input (F9) starts a capture into OUT/APP-capture-N.gif (or .webp) and stops it again.
+// Every call is passed on to the wrapped presenter.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/presenters/animation_writer.h"
+#include "host/presenters/presenter.h"
+
+namespace host {
+
+struct CaptureSettings {
+    std::string file;            // captured from the start; empty: only when asked (F9)
+    uint64_t every = 1;          // every N-th frame
+    std::string format = "gif";  // of the captures F9 starts: gif or webp
+    FILE* notices = stdout;      // "velkar: wrote FILE" and the like
+};
+
+class CapturePresenter : public Presenter {
+  public:
+    CapturePresenter(Presenter& inner, CaptureSettings settings);
+    ~CapturePresenter() override;
+    // The run's clock (ms); until set, every frame is at time 0.
+    void setClock(std::function<uint64_t()> now) { now_ = std::move(now); }
+
+    bool open(const PresenterConfig& config, std::string* error) override;
+    void present(const ScreenView& screen, uint64_t frame) override;
+    void finish(const ScreenView& screen, uint64_t frame) override;
+    bool interactive() const override { return inner_.interactive(); }
+    void waitInput(int timeoutMs, std::vector<InputEvent>& events) override;
+    std::vector<std::string> writtenFiles() const override { return inner_.writtenFiles(); }
+    void showStatus(const std::string& status) override { inner_.showStatus(status); }
+    InspectorModel* inspector() override { return inner_.inspector(); }
+
+    bool capturing() const { return writer_ != nullptr; }
+    // The first failure to write an animation, or empty.
+    const std::string& error() const { return error_; }
+
+  private:
+    bool start(const std::string& path, std::string* error);
+    void stop();
+    uint64_t now() const { return now_ ? now_() : 0; }
+
+    Presenter& inner_;
+    CaptureSettings settings_;
+    PresenterConfig config_;
+    int scale_ = 1;
+    std::function<uint64_t()> now_;
+    std::unique_ptr<AnimationWriter> writer_;
+    std::string path_, error_;
+    uint64_t startMs_ = 0, lastFrame_ = UINT64_MAX, framesSeen_ = 0;
+    std::vector<uint8_t> pending_;  // the newest picture, not yet handed to the writer
+    uint64_t pendingMs_ = 0;
+    bool havePending_ = false;
+};
+
+}  // namespace host

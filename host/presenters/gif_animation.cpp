@@ -1,0 +1,137 @@
+// gif_animation.cpp - host side: animated GIF through giflib, a median-cut palette per frame
+// with ordered dithering, delays in hundredths of a second, looping for ever.
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <cstring>
+#include <vector>
+
+#include "host/presenters/animation_writer.h"
+#include "host/presenters/color_quantizer.h"
+
+namespace host {
+
+namespace {
+
+// Browsers show GIF delays under 2/100 s as 1/10 s: no frame is shorter than 20 ms.
+constexpr uint64_t kShortestMs = 20;
+
+class GifAnimation : public AnimationWriter {
+  public:
+    GifAnimation(GifFileType* gif, std::string path, int width, int height)
+        : gif_(gif), path_(std::move(path)), width_(width), height_(height) {}
+    ~GifAnimation() override {
+        if (gif_) EGifCloseFile(gif_, nullptr);
+    }
+
+    bool begin(std::string* error) {
+        EGifSetGifVersion(gif_, true);
+        if (EGifPutScreenDesc(gif_, width_, height_, 8, 0, nullptr) == GIF_ERROR)
+            return fail(error);
+        // NETSCAPE2.0: loop for ever.
+        const unsigned char loop[3] = {1, 0, 0};
+        if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
+            EGifPutExtensionBlock(gif_, 11, "NETSCAPE2.0") == GIF_ERROR ||
+            EGifPutExtensionBlock(gif_, 3, loop) == GIF_ERROR ||
+            EGifPutExtensionTrailer(gif_) == GIF_ERROR)
+            return fail(error);
+        return true;
+    }
+
+    bool add(const uint8_t* rgb, uint64_t timeMs, std::string* error) override {
+        if (!pending_.empty() && !write(timeMs, error)) return false;
+        pending_.assign(rgb, rgb + static_cast<size_t>(width_) * height_ * 3);
+        pendingMs_ = timeMs;
+        return true;
+    }
+
+    bool finish(uint64_t endMs, std::string* error) override {
+        if (!gif_) return true;
+        if (!pending_.empty() && !write(std::max(endMs, pendingMs_ + kShortestMs), error))
+            return false;
+        int code = 0;
+        GifFileType* gif = gif_;
+        gif_ = nullptr;
+        if (EGifCloseFile(gif, &code) == GIF_ERROR) {
+            if (error) *error = "velkar: cannot write " + path_ + ": " + GifErrorString(code);
+            return false;
+        }
+        return true;
+    }
+
+    uint64_t shortestFrameMs() const override { return kShortestMs; }
+
+  private:
+    // The pending picture, shown until untilMs.
+    bool write(uint64_t untilMs, std::string* error) {
+        // Delays from the times rounded to 1/100 s, so that they add up to the run's time.
+        uint64_t from = (pendingMs_ + 5) / 10, to = (untilMs + 5) / 10;
+        uint64_t delay = std::max<uint64_t>(2, to > from ? to - from : 0);
+        size_t pixels = static_cast<size_t>(width_) * height_;
+        std::vector<PaletteColor> palette = MedianCutPalette(pending_.data(), pixels, 256);
+        bool exact = PaletteIsExact(pending_.data(), pixels, palette);
+        std::vector<uint8_t> indices =
+            MapToPalette(pending_.data(), width_, height_, palette, !exact);
+
+        int bits = 1;
+        while ((1 << bits) < static_cast<int>(palette.size())) ++bits;
+        std::vector<GifColorType> colors(1u << bits, GifColorType{0, 0, 0});
+        for (size_t i = 0; i < palette.size(); ++i)
+            colors[i] = GifColorType{palette[i].r, palette[i].g, palette[i].b};
+        ColorMapObject* map = GifMakeMapObject(1 << bits, colors.data());
+        GraphicsControlBlock control{};
+        control.DisposalMode = DISPOSE_DO_NOT;
+        control.DelayTime = static_cast<int>(std::min<uint64_t>(delay, 65535));
+        control.TransparentColor = NO_TRANSPARENT_COLOR;
+        GifByteType extension[4];
+        EGifGCBToExtension(&control, extension);
+        bool ok = map &&
+                  EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_ERROR &&
+                  EGifPutImageDesc(gif_, 0, 0, width_, height_, false, map) != GIF_ERROR;
+        for (int y = 0; ok && y < height_; ++y)
+            ok = EGifPutLine(gif_, indices.data() + static_cast<size_t>(y) * width_, width_) !=
+                 GIF_ERROR;
+        GifFreeMapObject(map);
+        return ok || fail(error);
+    }
+
+    bool fail(std::string* error) {
+        if (error)
+            *error =
+                "velkar: cannot write " + path_ + ": " + GifErrorString(gif_ ? gif_->Error : 0);
+        return false;
+    }
+
+    GifFileType* gif_;
+    std::string path_;
+    int width_, height_;
+    std::vector<uint8_t> pending_;
+    uint64_t pendingMs_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<AnimationWriter> OpenGifAnimation(const std::string& path, int width, int height,
+                                                  std::string* error) {
+    // giflib would make the file readable by its owner only.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (error) *error = "velkar: cannot write " + path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    int code = 0;
+    GifFileType* gif = EGifOpenFileHandle(fd, &code);
+    if (!gif) {
+        ::close(fd);
+        if (error) *error = "velkar: cannot write " + path + ": " + GifErrorString(code);
+        return nullptr;
+    }
+    auto writer = std::make_unique<GifAnimation>(gif, path, width, height);
+    if (!writer->begin(error)) return nullptr;
+    return writer;
+}
+
+}  // namespace host

@@ -1,0 +1,232 @@
+// config_file.cpp - host side: reading config.toml into a RunConfig, and showing what is set.
+#include "host/program/config_file.h"
+
+#include <toml++/toml.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
+#include "host/program/keys.h"
+#include "host/program/window_loader.h"
+
+namespace host {
+
+namespace {
+
+// A setting of the file: its name there, the option that checks and sets it, and how to show
+// its value. Add a row here to make an option settable in the file.
+struct Setting {
+    const char* name;
+    const char* option;
+    std::function<std::string(const RunConfig&)> show;
+};
+
+const std::vector<Setting>& Settings() {
+    static const std::vector<Setting> settings = {
+        {"screen", "--screen",
+         [](const RunConfig& c) {
+             return std::to_string(c.width) + "x" + std::to_string(c.height);
+         }},
+        {"landscape", "--landscape",
+         [](const RunConfig& c) { return std::string(c.landscape ? "true" : "false"); }},
+        {"depth", "--depth", [](const RunConfig& c) { return std::to_string(c.depth); }},
+        {"scale", "--scale",
+         [](const RunConfig& c) { return c.scale ? std::to_string(c.scale) : std::string("fit"); }},
+        {"speed", "--speed",
+         [](const RunConfig& c) {
+             char text[16];
+             std::snprintf(text, sizeof text, "%g", c.speed);
+             return std::string(text);
+         }},
+        {"fps_cap", "--fps-cap",
+         [](const RunConfig& c) { return c.fpsCap ? std::to_string(c.fpsCap) : "off"; }},
+        {"out", "--out", [](const RunConfig& c) { return c.outDir; }},
+        {"capture_every", "--capture-every",
+         [](const RunConfig& c) { return std::to_string(c.captureEvery); }},
+        {"capture_format", "--capture-format", [](const RunConfig& c) { return c.captureFormat; }},
+        {"shot_every", "--shot-every",
+         [](const RunConfig& c) { return c.shotEvery ? std::to_string(c.shotEvery) : "off"; }},
+    };
+    return settings;
+}
+
+std::string Where(const std::string& path, const toml::node& node) {
+    return path + " line " + std::to_string(node.source().begin.line);
+}
+
+// A TOML value as the text an option takes.
+bool AsOptionText(const toml::node& node, std::string* text) {
+    if (auto s = node.as_string())
+        *text = s->get();
+    else if (auto i = node.as_integer())
+        *text = std::to_string(i->get());
+    else if (auto f = node.as_floating_point()) {
+        std::ostringstream o;
+        o << f->get();
+        *text = o.str();
+    } else if (auto b = node.as_boolean())
+        *text = b->get() ? "true" : "false";
+    else
+        return false;
+    return true;
+}
+
+// The option's message names "--opt"; in the file the setting is called by its own name.
+std::string InFileTerms(std::string message, const Setting& s) {
+    std::string option = s.option;
+    if (message.rfind(option, 0) == 0)
+        message = std::string(s.name) + message.substr(option.size());
+    return message;
+}
+
+bool ApplyKeys(const std::string& path, const toml::table& keys, RunConfig* config,
+               std::string* error) {
+    for (const auto& [handset, value] : keys) {
+        std::string where = Where(path, value) + ": keys.";
+        where += handset.str();
+        auto code = ParseKey(std::string(handset.str()));
+        if (!code) {
+            *error = "velkar: " + where +
+                     ": not a handset key (0-9, star, pound, clr, up, down, left, right, select)";
+            return false;
+        }
+        std::vector<std::string> names;
+        if (auto s = value.as_string()) {
+            names.push_back(s->get());
+        } else if (auto list = value.as_array()) {
+            for (const toml::node& item : *list) {
+                if (!item.as_string()) {
+                    *error = "velkar: " + where + ": expected keyboard key names as strings";
+                    return false;
+                }
+                names.push_back(item.as_string()->get());
+            }
+        } else {
+            *error = "velkar: " + where + ": expected a keyboard key name or a list of them";
+            return false;
+        }
+        // The names are the window's to know (its plug-in, loaded only for a window): checked
+        // when a window opens, and by velkar config (CheckKeyNames).
+        for (const std::string& name : names)
+            config->keyBindings.push_back(KeyBinding{name, *code, where});
+        config->origins["keys." + KeyName(*code)] = Where(path, value);
+    }
+    return true;
+}
+
+std::string Expected() {
+    std::string names;
+    for (const Setting& s : Settings()) names += std::string(names.empty() ? "" : ", ") + s.name;
+    return names + " or [keys]";
+}
+
+}  // namespace
+
+std::string DefaultConfigPath() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && *xdg) return std::string(xdg) + "/velkar/config.toml";
+    const char* home = std::getenv("HOME");
+    if (home && *home) return std::string(home) + "/.config/velkar/config.toml";
+    return "";
+}
+
+std::string ConfigPathInArgs(const std::vector<std::string>& args) {
+    std::string path;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--config" && i + 1 < args.size()) path = args[i + 1];
+        if (args[i].rfind("--config=", 0) == 0) path = args[i].substr(9);
+    }
+    return path;
+}
+
+bool ApplyConfigFile(const std::string& path, bool mustExist, CLI::App& command, RunConfig* config,
+                     std::string* error) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        if (!mustExist) return true;
+        *error = "velkar: no settings file " + path;
+        return false;
+    }
+    toml::table file;
+    try {
+        file = toml::parse_file(path);
+    } catch (const toml::parse_error& e) {
+        *error = "velkar: " + path + " line " + std::to_string(e.source().begin.line) + ": " +
+                 std::string(e.description());
+        return false;
+    }
+    config->configFile = path;
+    for (const auto& [key, node] : file) {
+        std::string name(key.str());
+        if (name == "keys") {
+            if (!node.as_table()) {
+                *error = "velkar: " + Where(path, node) + ": keys must be a table ([keys])";
+                return false;
+            }
+            if (!ApplyKeys(path, *node.as_table(), config, error)) return false;
+            continue;
+        }
+        const Setting* setting = nullptr;
+        for (const Setting& s : Settings())
+            if (name == s.name) setting = &s;
+        if (!setting) {
+            *error = "velkar: " + Where(path, node) + ": unknown setting '" + name +
+                     "' (expected " + Expected() + ")";
+            return false;
+        }
+        std::string text;
+        if (!AsOptionText(node, &text)) {
+            *error = "velkar: " + Where(path, node) + ": " + name + " needs a plain value";
+            return false;
+        }
+        CLI::Option* option = command.get_option_no_throw(setting->option);
+        if (!option) continue;  // a setting of a command that does not take it
+        try {
+            option->add_result(text);
+            option->run_callback();
+        } catch (const CLI::Error& e) {
+            *error = "velkar: " + Where(path, node) + ": " + InFileTerms(e.what(), *setting);
+            return false;
+        }
+        option->clear();  // the command line starts from no values
+        config->origins[name] = Where(path, node);
+    }
+    return true;
+}
+
+std::string CheckKeyNames(const RunConfig& config) {
+    for (const KeyBinding& b : config.keyBindings) {
+        std::optional<bool> known = WindowKeyNameKnown(b.keyboardKey);
+        if (!known) return "";  // no window plug-in: nothing can use them, nothing to check
+        if (!*known) return UnknownKeyName(b);
+    }
+    return "";
+}
+
+void NoteCommandLine(const CLI::App& command, RunConfig* config) {
+    for (const Setting& s : Settings()) {
+        const CLI::Option* option = command.get_option_no_throw(s.option);
+        if (option && option->count() > 0) config->origins[s.name] = "command line";
+    }
+}
+
+std::vector<ShownSetting> ShowSettings(const RunConfig& config) {
+    std::vector<ShownSetting> shown;
+    auto origin = [&](const std::string& name) {
+        auto it = config.origins.find(name);
+        return it == config.origins.end() ? std::string("default") : it->second;
+    };
+    for (const Setting& s : Settings()) shown.push_back({s.name, s.show(config), origin(s.name)});
+    std::map<std::string, std::string> keys;  // handset key -> its keyboard keys
+    for (const KeyBinding& b : config.keyBindings) {
+        std::string& list = keys["keys." + KeyName(b.handsetKey)];
+        list += (list.empty() ? "" : ", ") + b.keyboardKey;
+    }
+    for (const auto& [name, list] : keys) shown.push_back({name, list, origin(name)});
+    return shown;
+}
+
+}  // namespace host

@@ -1,0 +1,408 @@
+// crash_report.cpp - host side: the fault handler and the tables it reads.
+#include "host/program/crash_report.h"
+
+#include "frame/platform.h"
+
+#include <cxxabi.h>
+#include <elf.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <link.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace host {
+
+namespace {
+
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kMaxFrames = 24;
+
+struct Symbol {
+    uintptr_t start, size;  // offset in the module
+    std::string name;       // demangled
+};
+
+struct LoadedObject {
+    uintptr_t start, end, base;
+    std::string name;  // file name without its folder
+};
+
+// Everything the handler needs, made before any fault.
+struct State {
+    std::string appName, modulePath, moduleName, reportPath, outDir, commandLine;
+    const EventRing* ring = nullptr;
+    std::vector<Symbol> symbols;  // the module's functions, by start
+    uintptr_t moduleBase = 0;
+    bool moduleMapped = false;
+    const std::vector<Symbol>* programSymbols = nullptr;  // velkar's own
+    uintptr_t programBase = 0;
+    std::vector<LoadedObject> objects;
+    struct sigaction before[std::size(kSignals)];
+};
+
+State* gState = nullptr;
+volatile sig_atomic_t gInHandler = 0;
+alignas(16) char gAltStack[64 * 1024];
+char gReport[32 * 1024];
+size_t gReportLength = 0;
+
+// The FUNC symbols of an ELF file's .symtab (or .dynsym), demangled.
+std::vector<Symbol> ReadFunctionSymbols(const std::string& path) {
+    std::vector<Symbol> symbols;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return symbols;  // never wait on a FIFO
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (file.size() < sizeof(Elf64_Ehdr) || std::memcmp(file.data(), ELFMAG, SELFMAG) != 0 ||
+        file[EI_CLASS] != ELFCLASS64)
+        return symbols;
+    auto at = [&](uint64_t offset, uint64_t size) {
+        return offset <= file.size() && size <= file.size() - offset;
+    };
+    Elf64_Ehdr header;
+    std::memcpy(&header, file.data(), sizeof header);
+    if (!at(header.e_shoff, uint64_t(header.e_shnum) * sizeof(Elf64_Shdr))) return symbols;
+    std::vector<Elf64_Shdr> sections(header.e_shnum);
+    std::memcpy(sections.data(), file.data() + header.e_shoff,
+                sections.size() * sizeof(Elf64_Shdr));
+    for (uint32_t kind : {SHT_SYMTAB, SHT_DYNSYM}) {
+        for (const Elf64_Shdr& table : sections) {
+            if (table.sh_type != kind || table.sh_link >= sections.size()) continue;
+            const Elf64_Shdr& strings = sections[table.sh_link];
+            if (!at(table.sh_offset, table.sh_size) || !at(strings.sh_offset, strings.sh_size))
+                continue;
+            for (uint64_t i = 0; i + sizeof(Elf64_Sym) <= table.sh_size; i += sizeof(Elf64_Sym)) {
+                Elf64_Sym sym;
+                std::memcpy(&sym, file.data() + table.sh_offset + i, sizeof sym);
+                if (ELF64_ST_TYPE(sym.st_info) != STT_FUNC || sym.st_value == 0 ||
+                    sym.st_name >= strings.sh_size)
+                    continue;
+                const char* raw = file.data() + strings.sh_offset + sym.st_name;
+                std::string name(raw, strnlen(raw, strings.sh_size - sym.st_name));
+                int status = 0;
+                char* demangled = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
+                if (status == 0 && demangled) name = demangled;
+                std::free(demangled);
+                symbols.push_back(Symbol{sym.st_value, sym.st_size, name});
+            }
+        }
+        if (!symbols.empty()) break;
+    }
+    std::sort(symbols.begin(), symbols.end(),
+              [](const Symbol& a, const Symbol& b) { return a.start < b.start; });
+    return symbols;
+}
+
+int NoteObject(dl_phdr_info* info, size_t, void* data) {
+    auto* objects = static_cast<std::vector<LoadedObject>*>(data);
+    uintptr_t low = UINTPTR_MAX, high = 0;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& p = info->dlpi_phdr[i];
+        if (p.p_type != PT_LOAD) continue;
+        low = std::min<uintptr_t>(low, info->dlpi_addr + p.p_vaddr);
+        high = std::max<uintptr_t>(high, info->dlpi_addr + p.p_vaddr + p.p_memsz);
+    }
+    if (low >= high) return 0;
+    std::string name = info->dlpi_name && *info->dlpi_name ? info->dlpi_name : "";
+    if (name.empty()) {
+        std::error_code ec;
+        name = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    }
+    objects->push_back(LoadedObject{low, high, info->dlpi_addr, name});
+    return 0;
+}
+
+// --- In the handler: no allocation, no stdio, only the tables above. ---
+
+void Put(const char* text) {
+    size_t n = std::strlen(text);
+    n = std::min(n, sizeof gReport - gReportLength);
+    std::memcpy(gReport + gReportLength, text, n);
+    gReportLength += n;
+}
+void Put(const std::string& text) { Put(text.c_str()); }
+
+void PutHex(uint64_t value, int minDigits = 1, bool upper = false) {
+    const char* hex = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    char digits[19];
+    int n = 0;
+    do {
+        digits[n++] = hex[value & 15];
+        value >>= 4;
+    } while (value || n < minDigits);
+    char text[24] = "0x";
+    int k = 2;
+    while (n) text[k++] = digits[--n];
+    text[k] = 0;
+    Put(text);
+}
+
+void PutDecimal(uint64_t value) {
+    char text[24];
+    int k = 23;
+    text[k] = 0;
+    do {
+        text[--k] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value);
+    Put(text + k);
+}
+
+const char* Basename(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+}
+
+// "velkar_probe.so+0x1234 Crash()+0x10" for an address; lookup is the address to find (a
+// return address minus one, so that it lies in the call).
+void PutPlace(uintptr_t address, uintptr_t lookup) {
+    const State& s = *gState;
+    for (const LoadedObject& o : s.objects) {
+        if (lookup < o.start || lookup >= o.end) continue;
+        Put(Basename(o.name));
+        Put("+");
+        PutHex(address - o.base);
+        const std::vector<Symbol>* symbols = nullptr;
+        if (s.moduleMapped && o.base == s.moduleBase) symbols = &s.symbols;
+        if (s.programSymbols && o.base == s.programBase) symbols = s.programSymbols;
+        if (!symbols) return;
+        uintptr_t offset = lookup - o.base;
+        auto it =
+            std::upper_bound(symbols->begin(), symbols->end(), offset,
+                             [](uintptr_t value, const Symbol& sym) { return value < sym.start; });
+        if (it == symbols->begin()) return;
+        const Symbol& sym = *std::prev(it);
+        if (sym.size != 0 && offset >= sym.start + sym.size) return;
+        Put(" in ");
+        Put(sym.name);
+        Put("+");
+        PutHex(address - o.base - sym.start);
+        return;
+    }
+    PutHex(address);
+}
+
+const char* EventName(uint16_t code) {
+    switch (code) {
+    case EvtAppStart:
+        return "EvtAppStart";
+    case EvtAppStop:
+        return "EvtAppStop";
+    case EvtAppSuspend:
+        return "EvtAppSuspend";
+    case EvtAppResume:
+        return "EvtAppResume";
+    case EvtKey:
+        return "EvtKey";
+    case EvtKeyPress:
+        return "EvtKeyPress";
+    case EvtKeyRelease:
+        return "EvtKeyRelease";
+    case EvtCommand:
+        return "EvtCommand";
+    default:
+        return "event";
+    }
+}
+
+const char* SignalName(int sig) {
+    switch (sig) {
+    case SIGSEGV:
+        return "SIGSEGV (bad memory access)";
+    case SIGBUS:
+        return "SIGBUS (bus error: memory that cannot be reached, e.g. past a mapped file's end)";
+    case SIGFPE:
+        return "SIGFPE (arithmetic fault, e.g. an integer divided by zero)";
+    case SIGILL:
+        return "SIGILL (illegal instruction)";
+    case SIGABRT:
+        return "SIGABRT (abort)";
+    default:
+        return "a fatal signal";
+    }
+}
+
+uintptr_t FaultingPc(void* context) {
+    auto* uc = static_cast<ucontext_t*>(context);
+    if (!uc) return 0;
+#if defined(__x86_64__)
+    return static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__aarch64__)
+    return static_cast<uintptr_t>(uc->uc_mcontext.pc);
+#else
+    return 0;
+#endif
+}
+
+void WriteAll(int fd, const char* data, size_t length) {
+    while (length) {
+        ssize_t n = ::write(fd, data, length);
+        if (n <= 0) return;
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+void OnFault(int sig, siginfo_t* info, void* context) {
+    if (gInHandler || !gState) {  // a fault while reporting: the default ending
+        ::signal(sig, SIG_DFL);
+        ::raise(sig);
+        return;
+    }
+    gInHandler = 1;
+    const State& s = *gState;
+    gReportLength = 0;
+    Put("velkar: ");
+    Put(s.appName);
+    Put(" crashed: ");
+    Put(SignalName(sig));
+    if (sig != SIGABRT && info) {
+        Put(" at address ");
+        PutHex(reinterpret_cast<uintptr_t>(info->si_addr));
+    }
+    Put("\n");
+    uintptr_t pc = FaultingPc(context);
+    if (pc) {
+        Put("  in ");
+        PutPlace(pc, pc);
+        Put("\n");
+    }
+
+    void* frames[kMaxFrames + 8];
+    int count = backtrace(frames, kMaxFrames + 8);
+    int first = 0;  // the frames from the fault on: the handler's own ones are skipped
+    for (int i = 0; i < count; ++i)
+        if (reinterpret_cast<uintptr_t>(frames[i]) == pc) first = i;
+    Put("backtrace:\n");
+    for (int i = first, shown = 0; i < count && shown < kMaxFrames; ++i, ++shown) {
+        uintptr_t address = reinterpret_cast<uintptr_t>(frames[i]);
+        Put("  #");
+        PutDecimal(static_cast<uint64_t>(shown));
+        Put(" ");
+        PutPlace(address, i == first ? address : address - 1);
+        Put("\n");
+    }
+
+    if (s.ring && s.ring->count) {
+        Put("last events (time ms, code, word, long, answer):\n");
+        uint64_t end = s.ring->count;
+        uint64_t begin = end > EventRing::kSize ? end - EventRing::kSize : 0;
+        for (uint64_t i = begin; i < end; ++i) {
+            const EventRing::Entry& e = s.ring->entries[i % EventRing::kSize];
+            Put("  ");
+            PutDecimal(e.time);
+            Put(" ");
+            PutHex(e.code, 4, true);
+            Put(" ");
+            PutHex(e.word, 4, true);
+            Put(" ");
+            PutHex(e.dword, 8, true);
+            Put(e.answer < 0 ? " -" : e.answer ? " 1" : " 0");
+            Put("  ");
+            Put(EventName(e.code));
+            Put(e.answer < 0 ? ", being handled\n" : "\n");
+        }
+    }
+    Put("command line: ");
+    Put(s.commandLine);
+    Put("\n");
+
+    // The file first, so that the report on stderr can say where it is.
+    ::mkdir(s.outDir.c_str(), 0755);
+    int fd = ::open(s.reportPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        WriteAll(fd, gReport, gReportLength);
+        ::close(fd);
+    }
+    WriteAll(2, gReport, gReportLength);
+    gReportLength = 0;
+    if (fd >= 0) {
+        Put("velkar: wrote ");
+        Put(s.reportPath);
+        Put("\n");
+    }
+    Put("velkar: exit status 5: the applet crashed\n");
+    WriteAll(2, gReport, gReportLength);
+    ::_exit(kCrashExitStatus);
+}
+
+}  // namespace
+
+CrashGuard::CrashGuard(const AppFolder& app, const std::string& outDir,
+                       const std::string& commandLine, const EventRing* ring) {
+    // glibc loads its unwinder on the first backtrace(): do that now, not in the handler.
+    void* warm[2];
+    backtrace(warm, 2);
+
+    auto* s = new State();
+    s->appName = app.name;
+    s->modulePath = app.modulePath;
+    s->outDir = outDir;
+    s->reportPath = (std::filesystem::path(outDir) / (app.name + "-crash.txt")).string();
+    s->commandLine = commandLine;
+    s->ring = ring;
+    s->objects.reserve(64);
+    dl_iterate_phdr(NoteObject, &s->objects);
+    // The program's own functions, read once: the first object is the program.
+    static const std::vector<Symbol> program = [] {
+        std::error_code ec;
+        return ReadFunctionSymbols(std::filesystem::read_symlink("/proc/self/exe", ec).string());
+    }();
+    s->programSymbols = &program;
+    if (!s->objects.empty()) s->programBase = s->objects.front().base;
+    gState = s;
+    gInHandler = 0;
+
+    stack_t stack{};
+    stack.ss_sp = gAltStack;
+    stack.ss_size = sizeof gAltStack;
+    sigaltstack(&stack, nullptr);
+    struct sigaction action {};
+    action.sa_sigaction = OnFault;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &s->before[i]);
+}
+
+CrashGuard::~CrashGuard() {
+    State* s = gState;
+    if (!s) return;
+    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &s->before[i], nullptr);
+    gState = nullptr;
+    delete s;
+}
+
+void CrashGuard::moduleLoaded() {
+    State* s = gState;
+    if (!s) return;
+    std::vector<LoadedObject> objects;
+    objects.reserve(64);
+    dl_iterate_phdr(NoteObject, &objects);
+    // The module's own functions: read now that the loader has checked the file is a module.
+    std::vector<Symbol> symbols = ReadFunctionSymbols(s->modulePath);
+    std::error_code ec;
+    std::filesystem::path module = std::filesystem::canonical(s->modulePath, ec);
+    for (const LoadedObject& o : objects) {
+        std::filesystem::path p = std::filesystem::canonical(o.name, ec);
+        if (!ec && p == module) {
+            s->moduleBase = o.base;
+            s->moduleMapped = true;
+        }
+    }
+    // The old tables are not read while they are replaced: no fault is being handled now.
+    s->objects.swap(objects);
+    s->symbols.swap(symbols);
+}
+
+}  // namespace host

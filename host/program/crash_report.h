@@ -1,0 +1,36 @@
+// crash_report.h - host side: a report instead of "Segmentation fault" when an applet faults.
+//
+// While a CrashGuard lives, SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT end the program with
+// one report on stderr and in OUT/APP-crash.txt: the signal and fault address, where it
+// happened (module + offset, and the function from the module's own symbol table), a short
+// backtrace, the last events delivered with their times, and the run's command line; then exit
+// status 5. The handler runs on its own stack and uses only async-signal-safe calls (write,
+// open, mkdir, _exit; glibc's backtrace, loaded at start-up): everything it prints is looked
+// up in tables made before the fault.
+#pragma once
+
+#include <string>
+
+#include "host/program/app_folder.h"
+#include "host/program/event_ring.h"
+
+namespace host {
+
+// The exit status of a run whose applet crashed (beside 0, 1, 2 and 3, see cli.h).
+constexpr int kCrashExitStatus = 5;
+
+class CrashGuard {
+  public:
+    // Reports name app, go to outDir/APP-crash.txt too, list ring's events (may be null) and
+    // the command line as given. One guard at a time; the handlers before it come back after.
+    CrashGuard(const AppFolder& app, const std::string& outDir, const std::string& commandLine,
+               const EventRing* ring);
+    ~CrashGuard();
+    CrashGuard(const CrashGuard&) = delete;
+    CrashGuard& operator=(const CrashGuard&) = delete;
+
+    // Call once the module is loaded: where it and the other loaded objects are in memory.
+    void moduleLoaded();
+};
+
+}  // namespace host

@@ -1,0 +1,83 @@
+// recorder.cpp - host side: writing the recorded script.
+#include "host/program/recorder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "host/program/keys.h"
+
+namespace host {
+
+std::string FormatCommand(const ScriptCommand& c) {
+    using Op = ScriptCommand::Op;
+    char text[64];
+    switch (c.op) {
+    case Op::Wait:
+        return "wait " + std::to_string(c.count);
+    case Op::Frames:
+        return "frames " + std::to_string(c.count);
+    case Op::Press:
+        return "press " + KeyName(c.code);
+    case Op::Release:
+        return "release " + KeyName(c.code);
+    case Op::Key:
+        return "key " + KeyName(c.code);
+    case Op::Tap:
+        return "tap " + KeyName(c.code);
+    case Op::Suspend:
+        return "suspend";
+    case Op::Resume:
+        return "resume";
+    case Op::Command:
+        return "command " + std::to_string(c.code);
+    case Op::Event:
+        std::snprintf(text, sizeof text, "event 0x%04X 0x%04X 0x%08X", c.code, c.word, c.dword);
+        return text;
+    case Op::Shot:
+        return "shot " + c.file;
+    }
+    return "";
+}
+
+Recorder::~Recorder() {
+    if (file_) std::fclose(file_);
+}
+
+bool Recorder::open(const std::string& path, const std::string& header, std::string* error) {
+    file_ = path == "-" ? stdout : std::fopen(path.c_str(), "w");
+    if (!file_) {
+        if (error) *error = "velkar: cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::fputs(header.c_str(), file_);
+    return true;
+}
+
+void Recorder::command(const ScriptCommand& command) {
+    if (file_) std::fprintf(file_, "%s\n", FormatCommand(command).c_str());
+}
+
+void Recorder::waitUntil(uint64_t time) {
+    if (time > last_)
+        std::fprintf(file_, "wait %llu\n", static_cast<unsigned long long>(time - last_));
+    last_ = std::max(last_, time);
+}
+
+void Recorder::input(uint64_t time, const std::string& line) {
+    if (!file_) return;
+    waitUntil(time);
+    std::fprintf(file_, "%s\n", line.c_str());
+}
+
+void Recorder::finish(uint64_t time) {
+    if (!file_) return;
+    waitUntil(time);
+    if (file_ != stdout)
+        std::fclose(file_);
+    else
+        std::fflush(file_);
+    file_ = nullptr;
+}
+
+}  // namespace host
