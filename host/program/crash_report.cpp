@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <link.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -45,7 +46,10 @@ struct State {
     std::vector<Symbol> symbols;  // the module's functions, by start
     uintptr_t moduleBase = 0;
     bool moduleMapped = false;
-    const std::vector<Symbol>* programSymbols = nullptr;  // velkar's own
+    // velkar's own file, mapped (not read) at start: the handler scans its symbol table only
+    // when a fault needs it, so a run that never faults pays nothing for it.
+    const uint8_t* programFile = nullptr;
+    size_t programSize = 0;
     uintptr_t programBase = 0;
     std::vector<LoadedObject> objects;
     struct sigaction before[std::size(kSignals)];
@@ -164,6 +168,49 @@ const char* Basename(const std::string& path) {
     return path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
 }
 
+// The function of velkar's own that holds offset, found by a scan of the mapped file's symbol
+// table (no allocation; the name as the linker has it, to be read through c++filt).
+void PutProgramFunction(uintptr_t lookup, uintptr_t offset) {
+    const uint8_t* file = gState->programFile;
+    size_t size = gState->programSize;
+    auto at = [&](uint64_t where, uint64_t length) {
+        return where <= size && length <= size - where;
+    };
+    if (!at(0, sizeof(Elf64_Ehdr))) return;
+    Elf64_Ehdr header;
+    std::memcpy(&header, file, sizeof header);
+    if (header.e_shentsize != sizeof(Elf64_Shdr) ||
+        !at(header.e_shoff, uint64_t(header.e_shnum) * sizeof(Elf64_Shdr)))
+        return;
+    for (uint16_t t = 0; t < header.e_shnum; ++t) {
+        Elf64_Shdr table, strings;
+        std::memcpy(&table, file + header.e_shoff + t * sizeof(Elf64_Shdr), sizeof table);
+        if (table.sh_type != SHT_SYMTAB || table.sh_link >= header.e_shnum) continue;
+        std::memcpy(&strings, file + header.e_shoff + table.sh_link * sizeof(Elf64_Shdr),
+                    sizeof strings);
+        if (!at(table.sh_offset, table.sh_size) || !at(strings.sh_offset, strings.sh_size))
+            return;
+        for (uint64_t i = 0; i + sizeof(Elf64_Sym) <= table.sh_size; i += sizeof(Elf64_Sym)) {
+            Elf64_Sym sym;
+            std::memcpy(&sym, file + table.sh_offset + i, sizeof sym);
+            if (ELF64_ST_TYPE(sym.st_info) != STT_FUNC || sym.st_value == 0 ||
+                lookup < sym.st_value || lookup - sym.st_value >= std::max<uint64_t>(sym.st_size, 1) ||
+                sym.st_name >= strings.sh_size)
+                continue;
+            const char* name = reinterpret_cast<const char*>(file + strings.sh_offset + sym.st_name);
+            char shown[256];
+            size_t n = strnlen(name, std::min<size_t>(strings.sh_size - sym.st_name, sizeof shown - 1));
+            std::memcpy(shown, name, n);
+            shown[n] = 0;
+            Put(" in ");
+            Put(shown);
+            Put("+");
+            PutHex(offset - sym.st_value);
+            return;
+        }
+    }
+}
+
 // "velkar_probe.so+0x1234 Crash()+0x10" for an address; lookup is the address to find (a
 // return address minus one, so that it lies in the call).
 void PutPlace(uintptr_t address, uintptr_t lookup) {
@@ -173,11 +220,14 @@ void PutPlace(uintptr_t address, uintptr_t lookup) {
         Put(Basename(o.name));
         Put("+");
         PutHex(address - o.base);
+        uintptr_t offset = lookup - o.base;
+        if (s.programFile && o.base == s.programBase) {
+            PutProgramFunction(offset, address - o.base);
+            return;
+        }
         const std::vector<Symbol>* symbols = nullptr;
         if (s.moduleMapped && o.base == s.moduleBase) symbols = &s.symbols;
-        if (s.programSymbols && o.base == s.programBase) symbols = s.programSymbols;
         if (!symbols) return;
-        uintptr_t offset = lookup - o.base;
         auto it =
             std::upper_bound(symbols->begin(), symbols->end(), offset,
                              [](uintptr_t value, const Symbol& sym) { return value < sym.start; });
@@ -354,12 +404,21 @@ CrashGuard::CrashGuard(const AppFolder& app, const std::string& outDir,
     s->ring = ring;
     s->objects.reserve(64);
     dl_iterate_phdr(NoteObject, &s->objects);
-    // The program's own functions, read once: the first object is the program.
-    static const std::vector<Symbol> program = [] {
-        std::error_code ec;
-        return ReadFunctionSymbols(std::filesystem::read_symlink("/proc/self/exe", ec).string());
+    // The program's own file, mapped once for the handler: the first object is the program.
+    static const std::pair<const uint8_t*, size_t> program = [] {
+        int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+        struct stat st;
+        if (fd < 0) return std::pair<const uint8_t*, size_t>{nullptr, 0};
+        void* map = MAP_FAILED;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+            map = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        close(fd);
+        if (map == MAP_FAILED) return std::pair<const uint8_t*, size_t>{nullptr, 0};
+        return std::pair<const uint8_t*, size_t>{static_cast<const uint8_t*>(map),
+                                                 static_cast<size_t>(st.st_size)};
     }();
-    s->programSymbols = &program;
+    s->programFile = program.first;
+    s->programSize = program.second;
     if (!s->objects.empty()) s->programBase = s->objects.front().base;
     gState = s;
     gInHandler = 0;

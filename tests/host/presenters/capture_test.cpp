@@ -176,9 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Frames closer than a GIF can show (20 ms): the newest of each stretch is kept.
         TimingCase{".gif", 1, 5, 12, {3, 7, 11}, {0, 20, 40}, 60},
         TimingCase{".webp", 1, 5, 8, {1, 3, 5, 7}, {0, 10, 20, 30}, 40}),
-    [](const auto& info) {
-        return std::string(info.param.extension + 1) + "_every" + std::to_string(info.param.every) +
-               "_step" + std::to_string(info.param.stepMs);
+    [](const auto& test) {
+        return std::string(test.param.extension + 1) + "_every" + std::to_string(test.param.every) +
+               "_step" + std::to_string(test.param.stepMs);
     });
 
 struct Outcome {

@@ -47,7 +47,8 @@ TEST_P(CrashReport, NamesTheSignalThePlaceTheEventsAndTheCommandLine) {
              std::string("backtrace:\n  #0 "),
              std::string(c.function),
              std::string("velkar_crash.so+0x"),
-             std::string(" in host::Session::Impl::deliver("),
+             // velkar's own functions by their linker names (c++filt reads them).
+             std::string(" in _ZN4host7Session4Impl7deliver"),
              // The events with their times: start, the key 1 tapped, the fatal press last.
              std::string("last events (time ms, code, word, long, answer):\n"
                          "  0 0x0000 0x0000 0x00000000 1  EvtAppStart\n"
@@ -76,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, CrashReport,
                                            CrashCase{"9", "0xE02A",
                                                      "SIGSEGV (bad memory access) at address 0x0\n",
                                                      "FaultOnPurpose"}),
-                         [](const auto& info) { return std::string("key") + info.param.key; });
+                         [](const auto& test) { return std::string("key") + test.param.key; });
 
 TEST(CrashGuard, ARunWithoutAFaultLeavesNoReportAndTheHandlersAsTheyWere) {
     TempDir dir;
