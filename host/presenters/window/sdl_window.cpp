@@ -334,7 +334,7 @@ void SdlWindowPresenter::paintLoop() {
         // At most once a display refresh; a picture that comes sooner waits for the next one,
         // and is replaced by any newer one meanwhile.
         Steady::time_point wake = lastTitle_ + kTitleEvery;
-        if (wanted) wake = std::min(wake, lastDraw_ + drawEvery_);
+        if (wanted) wake = std::min(wake, urgent_ ? now : lastDraw_ + drawEvery_);
         if (!wanted || now < wake) {
             idle_ = !wanted;
             paintWake_.wait_until(lock, wake);
@@ -343,6 +343,7 @@ void SdlWindowPresenter::paintLoop() {
         }
         bool again = redraw_;
         redraw_ = false;
+        urgent_ = false;
         lastDraw_ = now;
         lock.unlock();
         {
@@ -403,6 +404,15 @@ void SdlWindowPresenter::present(const ScreenView& screen, uint64_t frame) {
     // Only a copy: the drawing thread shows it when the display is ready for it.
     put(screen, frame);
     if (LatencyProbe* probe = latency_) probe->swapped(frame, LatencyProbe::NowNs());
+    if (keyGone_) {
+        // The first picture drawn after a key: shown at once, not at the next refresh, so
+        // that the key's answer is on the screen one applet frame after the key.
+        keyGone_ = false;
+        std::lock_guard<std::mutex> lock(paintMutex_);
+        urgent_ = true;
+        paintWake_.notify_one();
+        return;
+    }
     wakePainter();
 }
 
@@ -478,6 +488,7 @@ void SdlWindowPresenter::translate(const SDL_Event& event, std::vector<InputEven
                 pressed_[code] = k.key;
             }
             events.push_back(InputEvent{InputKind::KeyDown, k.key});
+            keyGone_ = true;
             if (LatencyProbe* probe = latency_) probe->keyRead(k.key, LatencyProbe::NowNs());
             break;
         case WindowKey::Action::Suspend:

@@ -109,6 +109,7 @@ class SdlWindowPresenter : public Presenter {
     std::condition_variable paintWake_;
     bool stopPainting_ = false;
     bool redraw_ = false;  // the window was uncovered or resized
+    bool urgent_ = false;  // the picture waiting answers a key: shown without waiting a refresh
     bool idle_ = false;    // waiting with nothing to draw
     Steady::time_point lastDraw_{}, lastTitle_{};
     Steady::time_point lastInspectorDraw_{};                         // the event thread's
@@ -119,6 +120,9 @@ class SdlWindowPresenter : public Presenter {
 
     std::string baseTitle_ = "velkar";
     char titleBuffer_[256] = {0};
+    // Event thread only: a key went to the applet since the last picture, so the next picture
+    // is the first to show its answer.
+    bool keyGone_ = false;
     // The handset key each pressed desktop key (by scancode) reported, so that its release
     // reports the same key even when the modifiers changed meanwhile.
     std::array<uint16_t, 512> pressed_{};

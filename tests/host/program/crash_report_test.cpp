@@ -34,8 +34,19 @@ struct CrashCase {
 
 class CrashReport : public ::testing::TestWithParam<CrashCase> {};
 
+// In the sanitizer build the sanitizers catch a division by zero (UBSan) and a bad memory access
+// (ASan) before the signal is raised, and report them in their own way.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizersTakeFaults = true;
+#else
+constexpr bool kSanitizersTakeFaults = false;
+#endif
+
 TEST_P(CrashReport, NamesTheSignalThePlaceTheEventsAndTheCommandLine) {
     const CrashCase& c = GetParam();
+    std::string signal = c.signal;
+    if (kSanitizersTakeFaults && (signal.rfind("SIGFPE", 0) == 0 || signal.rfind("SIGSEGV", 0) == 0))
+        GTEST_SKIP() << "the sanitizers report " << signal.substr(0, 7) << " themselves";
     TempDir dir;
     std::string keys = std::string("frames 2; tap 1; wait 5; tap ") + c.key;
     Outcome o =
