@@ -101,8 +101,13 @@ void CapturePresenter::finish(const ScreenView& screen, uint64_t frame) {
 }
 
 void CapturePresenter::waitInput(int timeoutMs, std::vector<InputEvent>& events) {
+    waitInputFor(std::chrono::milliseconds(std::max(0, timeoutMs)), events);
+}
+
+void CapturePresenter::waitInputFor(std::chrono::microseconds timeout,
+                                    std::vector<InputEvent>& events) {
     size_t before = events.size();
-    inner_.waitInput(timeoutMs, events);
+    inner_.waitInputFor(timeout, events);
     // Capture toggles are this presenter's; the rest go on to the run loop.
     auto toggles =
         std::stable_partition(events.begin() + before, events.end(),

@@ -37,6 +37,8 @@ class CapturePresenter : public Presenter {
     void finish(const ScreenView& screen, uint64_t frame) override;
     bool interactive() const override { return inner_.interactive(); }
     void waitInput(int timeoutMs, std::vector<InputEvent>& events) override;
+    void waitInputFor(std::chrono::microseconds timeout,
+                      std::vector<InputEvent>& events) override;
     std::vector<std::string> writtenFiles() const override { return inner_.writtenFiles(); }
     void showStatus(const std::string& status) override { inner_.showStatus(status); }
     InspectorModel* inspector() override { return inner_.inspector(); }

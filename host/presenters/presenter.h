@@ -5,6 +5,8 @@
 // window/sdl_window.h) also supplies keyboard input and quitting, and runs on real time.
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -82,6 +84,11 @@ class Presenter {
     // Wait at most timeoutMs (0: just poll) for input, appending what arrived to events.
     virtual void waitInput(int timeoutMs, std::vector<InputEvent>& events) {
         (void)timeoutMs, (void)events;
+    }
+    // The same to the microsecond: the run loop waits for input until its next timer is due.
+    // Presenters that cannot wait that finely wait the whole milliseconds that cover it.
+    virtual void waitInputFor(std::chrono::microseconds timeout, std::vector<InputEvent>& events) {
+        waitInput(static_cast<int>((std::max<int64_t>(0, timeout.count()) + 999) / 1000), events);
     }
     // Files written so far (the run prints them).
     virtual std::vector<std::string> writtenFiles() const { return {}; }

@@ -28,6 +28,10 @@ class ProgressPresenter : public Presenter {
     void waitInput(int timeoutMs, std::vector<InputEvent>& events) override {
         inner_.waitInput(timeoutMs, events);
     }
+    void waitInputFor(std::chrono::microseconds timeout,
+                      std::vector<InputEvent>& events) override {
+        inner_.waitInputFor(timeout, events);
+    }
     std::vector<std::string> writtenFiles() const override { return inner_.writtenFiles(); }
     void showStatus(const std::string& status) override { inner_.showStatus(status); }
 

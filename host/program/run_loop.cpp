@@ -11,6 +11,8 @@
 #include "host/program/time_control.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 
 namespace host {
@@ -169,9 +171,10 @@ class Runner {
     }
 
     // How long to wait for input before wake (ms on the session clock) on the real clock.
-    int timeoutUntil(uint64_t wake) const {
+    std::chrono::microseconds timeoutUntil(uint64_t wake) const {
         if (o_.maxMs) wake = std::min(wake, o_.maxMs);  // the run's end is a wake-up too
-        return static_cast<int>(std::min(s_.wallMsUntil(wake), kLongestPollMs));
+        double ms = std::min(s_.wallMsUntil(wake), double(kLongestPollMs));
+        return std::chrono::microseconds(static_cast<int64_t>(std::ceil(ms * 1000.0)));
     }
 
     // A virtual clock in a window, moved on as the pace (real time, at the window's speed)
@@ -179,8 +182,9 @@ class Runner {
     void followPace() {
         uint64_t wake = s_.nextDue();
         if (o_.maxMs) wake = std::min(wake, o_.maxMs);
-        double wait = pace_.wallMsUntil(static_cast<double>(wake));
-        poll(static_cast<int>(std::min<double>(wait, kLongestPollMs)));
+        double wait = std::max(0.0, pace_.wallMsUntil(static_cast<double>(wake)));
+        poll(std::chrono::microseconds(
+            static_cast<int64_t>(std::ceil(std::min<double>(wait, kLongestPollMs) * 1000.0))));
         if (time_.paused()) return;
         uint64_t target = static_cast<uint64_t>(pace_.now());
         // An applet that cannot keep up falls behind real time, at most this far.
@@ -220,9 +224,10 @@ class Runner {
         if (o_.recorder && p_.interactive()) o_.recorder->input(s_.now(), line);
     }
 
-    void poll(int timeoutMs) {
+    void poll(int timeoutMs) { poll(std::chrono::milliseconds(timeoutMs)); }
+    void poll(std::chrono::microseconds timeout) {
         events_.clear();
-        p_.waitInput(timeoutMs, events_);
+        p_.waitInputFor(timeout, events_);
         for (const InputEvent& e : events_) handle(e);
     }
 

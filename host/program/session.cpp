@@ -352,9 +352,9 @@ uint64_t Session::now() const { return impl_->clock.now(); }
 void Session::setClockRate(double rate) { impl_->clock.real().setRate(rate); }
 void Session::setClockPaused(bool paused) { impl_->clock.real().setPaused(paused); }
 bool Session::clockPaused() const { return impl_->clock.real().paused(); }
-uint64_t Session::wallMsUntil(uint64_t t) const {
-    if (impl_->clock.mode() == TimeMode::Virtual) return t > now() ? t - now() : 0;
-    return static_cast<uint64_t>(impl_->clock.real().wallMsUntil(static_cast<double>(t)) + 0.999);
+double Session::wallMsUntil(uint64_t t) const {
+    if (impl_->clock.mode() == TimeMode::Virtual) return t > now() ? double(t - now()) : 0.0;
+    return std::max(0.0, impl_->clock.real().wallMsUntil(static_cast<double>(t)));
 }
 bool Session::stepPausedClock() {
     Impl& s = *impl_;

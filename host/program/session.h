@@ -97,8 +97,10 @@ class Session {
     void setClockRate(double rate);
     void setClockPaused(bool paused);
     bool clockPaused() const;
-    // Wall milliseconds until the clock shows t (on the virtual clock: t - now()).
-    uint64_t wallMsUntil(uint64_t t) const;
+    // Wall milliseconds until the clock shows t, to the fraction (on the virtual clock:
+    // t - now()): a caller that waits for the next timer wakes when it is due, not a rounded
+    // millisecond later.
+    double wallMsUntil(uint64_t t) const;
     // The real clock, paused: move it on to the next timer and fire it (one frame); false when
     // nothing fired.
     bool stepPausedClock();

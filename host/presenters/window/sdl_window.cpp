@@ -553,8 +553,13 @@ void SdlWindowPresenter::pump(Steady::time_point until, std::vector<InputEvent>&
 }
 
 void SdlWindowPresenter::waitInput(int timeoutMs, std::vector<InputEvent>& events) {
+    waitInputFor(std::chrono::milliseconds(std::max(0, timeoutMs)), events);
+}
+
+void SdlWindowPresenter::waitInputFor(std::chrono::microseconds timeout,
+                                      std::vector<InputEvent>& events) {
     size_t before = events.size();
-    Steady::time_point end = Steady::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+    Steady::time_point end = Steady::now() + std::max(timeout, std::chrono::microseconds(0));
     // SDL is asked only when something came: the applet's timer may be due in a millisecond,
     // and pumping SDL's events costs tens of microseconds. Events pushed inside the process and
     // signals (SIGINT, SIGTERM as SDL_QUIT) are in SDL's own queue, or taken at least every

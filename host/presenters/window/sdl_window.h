@@ -51,6 +51,8 @@ class SdlWindowPresenter : public Presenter {
     // Esc answers Quit once; closing the window answers Quit now and at every later call, so
     // that whoever runs next (e.g. the home screen after an applet) quits as well.
     void waitInput(int timeoutMs, std::vector<InputEvent>& events) override;
+    void waitInputFor(std::chrono::microseconds timeout,
+                      std::vector<InputEvent>& events) override;
     // The inspector's model (F1 shows it beside the screen).
     InspectorModel* inspector() override { return &inspector_->model(); }
 
