@@ -104,7 +104,8 @@ steps=0
 while IFS= read -r line; do
   printf '%s\n' "$line" >>"$log"
   # Ninja counts [done/total]; a re-check of the build files before the build starts over.
-  if [[ $line =~ ^\[([0-9]+)/([0-9]+)\] ]]; then
+  # "[0/N] Re-checking globbed directories" alone is no work: nothing is said for it.
+  if [[ $line =~ ^\[([0-9]+)/([0-9]+)\] && ${BASH_REMATCH[1]} != 0 ]]; then
     steps=${BASH_REMATCH[2]}
     ((tty)) && printf '\rvelkar: build: %s, step %s of %s ' "$what" "${BASH_REMATCH[1]}" "$steps" >&2
     shown=1
