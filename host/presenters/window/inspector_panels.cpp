@@ -5,7 +5,6 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -47,12 +46,26 @@ void InspectorPanels::draw(InspectorModel& model, float x, float width, float he
     std::string title = "Inspector - " + (model.appName.empty() ? std::string("no app") : model.appName);
     ImGui::Begin((title + "###inspector").c_str(), nullptr, flags);
     if (ImGui::BeginTabBar("panels")) {
-        if (ImGui::BeginTabItem("Frames")) frames(model), ImGui::EndTabItem();
-        if (ImGui::BeginTabItem("Events")) events(model), ImGui::EndTabItem();
-        if (ImGui::BeginTabItem("GL")) gl(model), ImGui::EndTabItem();
-        if (ImGui::BeginTabItem("Textures")) textures(model, outDir), ImGui::EndTabItem();
-        if (ImGui::BeginTabItem("Objects")) objects(model), ImGui::EndTabItem();
-        if (ImGui::BeginTabItem("Log")) log(model), ImGui::EndTabItem();
+        // A click on a tab is taken here as well and selects it on the next frame: ImGui 1.86's
+        // tab bar misses clicks whose press and release both fall between two of its frames,
+        // which the inspector's paced frames make the common case.
+        int clicked = -1;
+        auto tab = [&](int index, const char* name, auto&& body) {
+            ImGuiTabItemFlags tabFlags = pendingTab_ == index ? ImGuiTabItemFlags_SetSelected : 0;
+            bool open = ImGui::BeginTabItem(name, nullptr, tabFlags);
+            if (ImGui::IsItemClicked()) clicked = index;
+            if (open) {
+                body();
+                ImGui::EndTabItem();
+            }
+        };
+        tab(0, "Frames", [&] { frames(model); });
+        tab(1, "Events", [&] { events(model); });
+        tab(2, "GL", [&] { gl(model); });
+        tab(3, "Textures", [&] { textures(model, outDir); });
+        tab(4, "Objects", [&] { objects(model); });
+        tab(5, "Log", [&] { log(model); });
+        pendingTab_ = clicked;
         ImGui::EndTabBar();
     }
     ImGui::End();

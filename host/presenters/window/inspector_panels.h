@@ -29,6 +29,7 @@ class InspectorPanels {
     void dumpTextures(const InspectorModel& model, const std::string& outDir);
 
   private:
+    int pendingTab_ = -1;  // a tab clicked last frame, selected on this one
     void frames(InspectorModel& model);
     void events(InspectorModel& model);
     void gl(InspectorModel& model);
