@@ -162,6 +162,23 @@ INSTANTIATE_TEST_SUITE_P(Depths, SpineWindow,
                          ::testing::Values(DepthCase{"16", 6}, DepthCase{"32", 2}),
                          [](const auto& test) { return std::string("depth") + test.param.depth; });
 
+TEST_F(WindowOnXvfb, AClickOnAPanelsTabShowsThatPanel) {
+    // One click on the Events tab (the second, 442,37 of the 912-pixel window) shows the Events
+    // panel, whose first filter checkbox is ticked: ImGui's check mark colour at 365,60, where
+    // the Frames panel has dark background and text.
+    // The cube: its 10 ms frames keep the inspector's frames paced, which is when a click's
+    // press and release come between two of them.
+    ProbeRun run = Run({"title=velkar - velkar_02 - ", "key=F1", "at=362,4,41,74,122,10",
+                        "click=442,37", "at=365,60,66,150,250,12", "close", "exit"},
+                       {"run", "velkar_02", "--window", "--scale", "2", "--out", dir_ + "/out",
+                        "--seconds", "60"});
+    ASSERT_EQ(run.status, 0) << run.all();
+    int seen = 0;
+    for (const std::string& l : run.lines) seen += l == "at ok";
+    EXPECT_EQ(seen, 2) << run.all();
+    EXPECT_TRUE(run.has("exit 0")) << run.all();
+}
+
 TEST_F(WindowOnXvfb, F1ShowsTheInspectorBesideTheExactScreenAndF1HidesIt) {
     // The spine clears to (64, 128, 191) at depth 32. With the inspector open the window is
     // wider and taller, the panels' title bar (ImGui's active title colour) shows right of the
