@@ -1,5 +1,6 @@
 // texture_tracker.cpp - host side (graphics): texture names, images and their RGBA copies.
 #include "host/graphics/texture_tracker.h"
+#include "host/graphics/gl_trace.h"
 
 #include <GLES/gl.h>
 
@@ -9,29 +10,6 @@
 namespace host {
 
 namespace {
-
-int BytesPerTexel(uint32_t format, uint32_t type) {
-    if (type == GL_UNSIGNED_BYTE) {
-        switch (format) {
-        case GL_ALPHA:
-        case GL_LUMINANCE:
-            return 1;
-        case GL_LUMINANCE_ALPHA:
-            return 2;
-        case GL_RGB:
-            return 3;
-        case GL_RGBA:
-            return 4;
-        default:
-            return 0;
-        }
-    }
-    if (type == GL_UNSIGNED_SHORT_5_6_5 && format == GL_RGB) return 2;
-    if ((type == GL_UNSIGNED_SHORT_4_4_4_4 || type == GL_UNSIGNED_SHORT_5_5_5_1) &&
-        format == GL_RGBA)
-        return 2;
-    return 0;
-}
 
 uint8_t Expand(uint32_t v, int bits) { return static_cast<uint8_t>(v * 255 / ((1u << bits) - 1)); }
 
@@ -79,7 +57,7 @@ size_t RowBytes(int width, int bpp, int alignment) {
 
 bool TexelsToRGBA(uint32_t format, uint32_t type, int width, int height, int alignment,
                   const void* pixels, uint8_t* rgba) {
-    int bpp = BytesPerTexel(format, type);
+    int bpp = BytesPerPixel(format, type);
     if (!bpp || !pixels || width <= 0 || height <= 0) return false;
     const auto* src = static_cast<const uint8_t*>(pixels);
     size_t stride = RowBytes(width, bpp, alignment);

@@ -1,5 +1,6 @@
 // crash_report.cpp - host side: the fault handler and the tables it reads.
 #include "host/program/crash_report.h"
+#include "host/program/event_names.h"
 
 #include "frame/platform.h"
 
@@ -243,27 +244,9 @@ void PutPlace(uintptr_t address, uintptr_t lookup) {
     PutHex(address);
 }
 
-const char* EventName(uint16_t code) {
-    switch (code) {
-    case EvtAppStart:
-        return "EvtAppStart";
-    case EvtAppStop:
-        return "EvtAppStop";
-    case EvtAppSuspend:
-        return "EvtAppSuspend";
-    case EvtAppResume:
-        return "EvtAppResume";
-    case EvtKey:
-        return "EvtKey";
-    case EvtKeyPress:
-        return "EvtKeyPress";
-    case EvtKeyRelease:
-        return "EvtKeyRelease";
-    case EvtCommand:
-        return "EvtCommand";
-    default:
-        return "event";
-    }
+const char* EventLabel(uint16_t code) {
+    const char* name = KnownEventName(code);
+    return name ? name : "event";
 }
 
 const char* SignalName(int sig) {
@@ -360,7 +343,7 @@ void OnFault(int sig, siginfo_t* info, void* context) {
             PutHex(e.dword, 8, true);
             Put(e.answer < 0 ? " -" : e.answer ? " 1" : " 0");
             Put("  ");
-            Put(EventName(e.code));
+            Put(EventLabel(e.code));
             Put(e.answer < 0 ? ", being handled\n" : "\n");
         }
     }

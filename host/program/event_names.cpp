@@ -7,7 +7,7 @@
 
 namespace host {
 
-std::string EventName(uint16_t code) {
+const char* KnownEventName(uint16_t code) {
     switch (code) {
     case EvtAppStart:
         return "EvtAppStart";
@@ -25,12 +25,16 @@ std::string EventName(uint16_t code) {
         return "EvtKeyRelease";
     case EvtCommand:
         return "EvtCommand";
-    default: {
-        char buffer[8];
-        std::snprintf(buffer, sizeof buffer, "0x%04X", code);
-        return buffer;
+    default:
+        return nullptr;
     }
-    }
+}
+
+std::string EventName(uint16_t code) {
+    if (const char* name = KnownEventName(code)) return name;
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "0x%04X", code);
+    return buffer;
 }
 
 }  // namespace host

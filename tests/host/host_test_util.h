@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host/program/app_folder.h"
+#include "host/program/cli.h"
 #include "host/program/session.h"
 
 namespace hosttest {
@@ -102,5 +103,19 @@ class MemoryFile {
   private:
     FILE* file_;
 };
+
+// What the velkar command line answered, run in-process.
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+// velkar ARGS... through host::RunCommandLine, its output and errors kept.
+inline Outcome RunVelkar(std::vector<std::string> args) {
+    MemoryFile out, err;
+    args.insert(args.begin(), "velkar");
+    int status = host::RunCommandLine(args, out.get(), err.get());
+    return {status, out.text(), err.text()};
+}
 
 }  // namespace hosttest

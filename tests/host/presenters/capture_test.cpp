@@ -181,17 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                "_step" + std::to_string(test.param.stepMs);
     });
 
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-Outcome RunVelkar(std::vector<std::string> args) {
-    hosttest::MemoryFile out, err;
-    args.insert(args.begin(), "velkar");
-    int status = host::RunCommandLine(args, out.get(), err.get());
-    return {status, out.text(), err.text()};
-}
+using hosttest::Outcome;
+using hosttest::RunVelkar;
 
 // The triangle, captured headless: the last frame of the animation is the last picture of the
 // run, its gradients without bands (GIF) or exactly (lossless WebP).

@@ -13,17 +13,8 @@ using hosttest::MemoryFile;
 using hosttest::TempDir;
 using hosttest::WriteFile;
 
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-Outcome RunVelkar(std::vector<std::string> args) {
-    MemoryFile out, err;
-    args.insert(args.begin(), "velkar");
-    int status = host::RunCommandLine(args, out.get(), err.get());
-    return {status, out.text(), err.text()};
-}
+using hosttest::Outcome;
+using hosttest::RunVelkar;
 
 // A folder whose manifest names module (copied in from modulePath) and class.
 std::string MakeApp(const TempDir& dir, const std::string& name, const std::string& modulePath,

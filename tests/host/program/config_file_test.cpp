@@ -12,17 +12,8 @@ using hosttest::MemoryFile;
 using hosttest::TempDir;
 using hosttest::WriteFile;
 
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-Outcome RunVelkar(std::vector<std::string> args) {
-    MemoryFile out, err;
-    args.insert(args.begin(), "velkar");
-    int status = host::RunCommandLine(args, out.get(), err.get());
-    return {status, out.text(), err.text()};
-}
+using hosttest::Outcome;
+using hosttest::RunVelkar;
 
 // The line of velkar config's output for a setting, or "".
 std::string SettingLine(const std::string& out, const std::string& name) {

@@ -10,17 +10,8 @@ using hosttest::MemoryFile;
 using hosttest::ReadFile;
 using hosttest::TempDir;
 
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-Outcome RunVelkar(std::vector<std::string> args) {
-    MemoryFile out, err;
-    args.insert(args.begin(), "velkar");
-    int status = host::RunCommandLine(args, out.get(), err.get());
-    return {status, out.text(), err.text()};
-}
+using hosttest::Outcome;
+using hosttest::RunVelkar;
 
 std::vector<std::string> CubeRun(const TempDir& dir, const std::string& out,
                                  const std::string& keys) {
