@@ -63,6 +63,18 @@ struct BacktraceArea {
     uint64_t pc[kMaxBacktraceFrames] = {};
 };
 
+// The child's own record of a fatal signal, written by its handler in steps, so that velkar
+// has the signal and the place even when the handler dies of the smashed stack it reports.
+struct FaultRecord {
+    std::atomic<uint32_t> stage{0};  // 0: none; 1: signal and place; 2: the backtrace as well
+    int32_t signal = 0;
+    int32_t code = 0;  // si_code
+    uint32_t count = 0;  // of frames
+    uint64_t address = 0;  // si_addr
+    uint64_t pc = 0;
+    uint64_t frames[kMaxBacktraceFrames] = {};
+};
+
 struct SharedControl {
     uint32_t magic = 0;
     uint32_t slots = 0;
@@ -80,6 +92,7 @@ struct SharedControl {
     CallStamp call;
     EventRing events;
     BacktraceArea backtrace;
+    FaultRecord fault;
 };
 
 // The region's size and where everything is in it, from velkar's own numbers.

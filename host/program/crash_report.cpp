@@ -1,10 +1,11 @@
 // crash_report.cpp - host side: the fault handler and the tables it reads.
 #include "host/program/crash_report.h"
 #include "host/program/event_names.h"
+#include "host/process/elf_symbols.h"
+#include "host/process/signal_names.h"
 
 #include "frame/platform.h"
 
-#include <cxxabi.h>
 #include <elf.h>
 #include <execinfo.h>
 #include <fcntl.h>
@@ -19,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <vector>
 
@@ -30,10 +30,7 @@ namespace {
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kMaxFrames = 24;
 
-struct Symbol {
-    uintptr_t start, size;  // offset in the module
-    std::string name;       // demangled
-};
+using Symbol = FunctionSymbol;
 
 struct LoadedObject {
     uintptr_t start, end, base;
@@ -61,53 +58,6 @@ volatile sig_atomic_t gInHandler = 0;
 alignas(16) char gAltStack[64 * 1024];
 char gReport[32 * 1024];
 size_t gReportLength = 0;
-
-// The FUNC symbols of an ELF file's .symtab (or .dynsym), demangled.
-std::vector<Symbol> ReadFunctionSymbols(const std::string& path) {
-    std::vector<Symbol> symbols;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return symbols;  // never wait on a FIFO
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (file.size() < sizeof(Elf64_Ehdr) || std::memcmp(file.data(), ELFMAG, SELFMAG) != 0 ||
-        file[EI_CLASS] != ELFCLASS64)
-        return symbols;
-    auto at = [&](uint64_t offset, uint64_t size) {
-        return offset <= file.size() && size <= file.size() - offset;
-    };
-    Elf64_Ehdr header;
-    std::memcpy(&header, file.data(), sizeof header);
-    if (!at(header.e_shoff, uint64_t(header.e_shnum) * sizeof(Elf64_Shdr))) return symbols;
-    std::vector<Elf64_Shdr> sections(header.e_shnum);
-    std::memcpy(sections.data(), file.data() + header.e_shoff,
-                sections.size() * sizeof(Elf64_Shdr));
-    for (uint32_t kind : {SHT_SYMTAB, SHT_DYNSYM}) {
-        for (const Elf64_Shdr& table : sections) {
-            if (table.sh_type != kind || table.sh_link >= sections.size()) continue;
-            const Elf64_Shdr& strings = sections[table.sh_link];
-            if (!at(table.sh_offset, table.sh_size) || !at(strings.sh_offset, strings.sh_size))
-                continue;
-            for (uint64_t i = 0; i + sizeof(Elf64_Sym) <= table.sh_size; i += sizeof(Elf64_Sym)) {
-                Elf64_Sym sym;
-                std::memcpy(&sym, file.data() + table.sh_offset + i, sizeof sym);
-                if (ELF64_ST_TYPE(sym.st_info) != STT_FUNC || sym.st_value == 0 ||
-                    sym.st_name >= strings.sh_size)
-                    continue;
-                const char* raw = file.data() + strings.sh_offset + sym.st_name;
-                std::string name(raw, strnlen(raw, strings.sh_size - sym.st_name));
-                int status = 0;
-                char* demangled = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
-                if (status == 0 && demangled) name = demangled;
-                std::free(demangled);
-                symbols.push_back(Symbol{sym.st_value, sym.st_size, name});
-            }
-        }
-        if (!symbols.empty()) break;
-    }
-    std::sort(symbols.begin(), symbols.end(),
-              [](const Symbol& a, const Symbol& b) { return a.start < b.start; });
-    return symbols;
-}
 
 int NoteObject(dl_phdr_info* info, size_t, void* data) {
     auto* objects = static_cast<std::vector<LoadedObject>*>(data);
@@ -247,23 +197,6 @@ void PutPlace(uintptr_t address, uintptr_t lookup) {
 const char* EventLabel(uint16_t code) {
     const char* name = KnownEventName(code);
     return name ? name : "event";
-}
-
-const char* SignalName(int sig) {
-    switch (sig) {
-    case SIGSEGV:
-        return "SIGSEGV (bad memory access)";
-    case SIGBUS:
-        return "SIGBUS (bus error: memory that cannot be reached, e.g. past a mapped file's end)";
-    case SIGFPE:
-        return "SIGFPE (arithmetic fault, e.g. an integer divided by zero)";
-    case SIGILL:
-        return "SIGILL (illegal instruction)";
-    case SIGABRT:
-        return "SIGABRT (abort)";
-    default:
-        return "a fatal signal";
-    }
 }
 
 uintptr_t FaultingPc(void* context) {
