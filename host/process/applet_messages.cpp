@@ -1,0 +1,132 @@
+// applet_messages.cpp - host side, both processes: the table of messages and the checked
+// decoding of a child's.
+#include "host/process/applet_messages.h"
+
+namespace host {
+
+namespace {
+
+constexpr size_t kMaxPath = 4096;
+constexpr size_t kMaxText = kMaxPayloadBytes;
+
+// '\n'-ended lines of text into lines; false for text that does not end with one.
+bool SplitLines(const std::string& text, std::vector<std::string>* lines) {
+    lines->clear();
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) return false;
+        lines->push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+const std::vector<AppletMessageRow>& AppletMessageTable() {
+    static const std::vector<AppletMessageRow> table = {
+        {kPlanMessage, "plan", false, sizeof(PlanRecord), kMaxText},
+        {kInputMessage, "input", false, sizeof(InputRecord), 0},
+        {kPictureAnswer, "picture answer", false, sizeof(PictureAnswerRecord), kMaxPath + 256},
+        {kStopMessage, "stop", false, 0, 0},
+        {kInspectorFlags, "inspector flags", false, sizeof(InspectorFlagsRecord), 0},
+        {kHelloMessage, "hello", true, sizeof(HelloRecord), 0},
+        {kLoadedMessage, "loaded object", true, sizeof(LoadedRecord), kMaxPath},
+        {kFramesMessage, "frames", true, sizeof(FramesRecord), 0},
+        {kOutputMessage, "output", true, sizeof(OutputRecord), kMaxText},
+        {kPictureMessage, "picture", true, sizeof(PictureRecord), kMaxPath},
+        {kHeldMessage, "held item", true, sizeof(HeldRecord), kMaxPath},
+        {kFinishedMessage, "finished", true, sizeof(FinishedRecord), kMaxText},
+    };
+    return table;
+}
+
+const AppletMessageRow* FindAppletMessage(uint32_t kind) {
+    for (const AppletMessageRow& row : AppletMessageTable())
+        if (row.kind == kind) return &row;
+    return nullptr;
+}
+
+bool DecodeFromChild(uint32_t kind, const uint8_t* payload, size_t bytes, FromChild* out,
+                     std::string* fault) {
+    auto refuse = [&](const std::string& why) {
+        if (fault) *fault = why;
+        return false;
+    };
+    const AppletMessageRow* row = FindAppletMessage(kind);
+    if (!row || !row->fromChild) return refuse("a message of unknown kind " + std::to_string(kind));
+    MessageReader reader(payload, bytes);
+    std::string name = row->name;
+    auto text = [&](TailRef ref, size_t most) {
+        if (reader.text(ref, most, &out->text)) return true;
+        if (fault) *fault = "a " + name + " message whose text lies outside it";
+        return false;
+    };
+    out->kind = kind;
+    out->text.clear();
+    switch (kind) {
+    case kHelloMessage:
+        if (!reader.record(&out->hello)) break;
+        if (out->hello.version != kAppletProtocolVersion)
+            return refuse("a hello of protocol " + std::to_string(out->hello.version));
+        return true;
+    case kLoadedMessage:
+        if (!reader.record(&out->loaded)) break;
+        if (out->loaded.start > out->loaded.end) return refuse("an object that ends before it starts");
+        return text(out->loaded.path, kMaxPath);
+    case kFramesMessage:
+        return reader.record(&out->frames) || refuse("a frames message cut short");
+    case kOutputMessage:
+        if (!reader.record(&out->output)) break;
+        if (out->output.stream < 1 || out->output.stream > kLastOutputStream)
+            return refuse("output for stream " + std::to_string(out->output.stream));
+        {
+            // Output is bytes, NULs included (a log line may hold anything).
+            const uint8_t* at = nullptr;
+            size_t length = 0;
+            if (!reader.bytes(out->output.bytes, kMaxText, &at, &length))
+                return refuse("an output message whose bytes lie outside it");
+            out->text.assign(reinterpret_cast<const char*>(at), length);
+        }
+        return true;
+    case kPictureMessage:
+        if (!reader.record(&out->picture)) break;
+        if (out->picture.scale < 1 || out->picture.scale > 64)
+            return refuse("a picture at scale " + std::to_string(out->picture.scale));
+        if (out->picture.screenshot > 1) return refuse("a picture of unknown purpose");
+        // The slot is checked against velkar's own layout by the caller.
+        return text(out->picture.path, kMaxPath);
+    case kHeldMessage: {
+        HeldRecord r;
+        if (!reader.record(&r)) break;
+        if (r.kind > static_cast<uint32_t>(HeldItem::Kind::GlName))
+            return refuse("a held item of unknown kind");
+        if (!text(r.what, kMaxPath)) return false;
+        out->held = HeldItem{};
+        out->held.kind = static_cast<HeldItem::Kind>(r.kind);
+        out->held.classId = r.classId;
+        out->held.refs = r.refs;
+        out->held.size = r.size;
+        out->held.what = out->text;
+        return true;
+    }
+    case kFinishedMessage: {
+        if (!reader.record(&out->finished)) break;
+        const FinishedRecord& f = out->finished;
+        if (f.ok > 1) return refuse("a finished message whose outcome is neither");
+        std::string notes, shots;
+        if (!reader.text(f.notes, kMaxText, &notes) || !reader.text(f.shots, kMaxText, &shots) ||
+            !text(f.error, kMaxText))
+            return refuse("a finished message whose text lies outside it");
+        if (!SplitLines(notes, &out->notes) || !SplitLines(shots, &out->shots))
+            return refuse("a finished message with an unended line");
+        return true;
+    }
+    default:
+        break;
+    }
+    return refuse("a " + name + " message shorter than its record");
+}
+
+}  // namespace host
