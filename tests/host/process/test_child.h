@@ -11,6 +11,10 @@ enum TestChildAction : uint32_t {
     kChildSpin = 3,         // spin in SpinInTestChild
     kChildWrite = 4,        // write a line to the output descriptor, exit 0
     kChildSpinThreads = 5,  // spin on the event thread and on a second one
+    // With the shared region mapped and the applet process's signal handlers installed:
+    kChildSpinStamped = 6,  // stamp a call EvtKey (key value) and spin in SpinInTestChild
+    kChildFault = 7,        // on a second message, write through a null pointer in FaultInTestChild
+    kChildIgnoreAsk = 8,    // stamp a call, block the backtrace signal and spin
 };
 
 struct TestChildOrder {

@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <thread>
 
+#include "host/process/call_stamp.h"
 #include "host/process/channel.h"
+#include "host/process/child_signals.h"
 #include "host/process/launcher_loop.h"
 #include "host/process/message_codec.h"
 #include "tests/host/process/test_child.h"
@@ -24,17 +27,58 @@ __attribute__((noinline)) void SpinOnSecondThread() {
     for (;;) gOtherSpins = gOtherSpins + 3;
 }
 
+int* volatile gNowhere = nullptr;
+
+__attribute__((noinline)) void FaultInTestChild() { *gNowhere = 1; }
+
+// The shared region as the applet's process has it (layout fixed for these tests).
+host::SharedControl* MapRegion(int frames) {
+    host::SharedLayout layout;
+    layout.width = 16;
+    layout.height = 16;
+    layout.slots = 2;
+    std::string error;
+    static std::unique_ptr<host::SharedRegion> region;
+    region = host::SharedRegion::Attach(frames, layout, &error);
+    return region ? &region->control() : nullptr;
+}
+
 int Child(int channel, int frames, int output) {
-    if (frames >= 0) close(frames);
     host::ReceivedMessage message;
     std::string fault;
     if (host::Receive(channel, &message, -1, &fault) != host::ReceiveResult::Message) return 9;
     hosttest::TestChildOrder order;
     host::MessageReader reader(message.payload(), message.bytes());
     if (!reader.record(&order)) return 9;
+    host::SharedControl* control = nullptr;
+    if (order.action >= hosttest::kChildSpinStamped) {
+        control = MapRegion(frames);
+        if (!control) return 7;
+        host::InstallChildSignalHandlers(control);
+        host::StampCall(control->call, host::CallKind::Event, 20, 0x0100,
+                        static_cast<uint16_t>(order.value), 0);
+        control->events.begin(20, 0x0100, static_cast<uint16_t>(order.value), 0);
+    }
+    if (frames >= 0) close(frames);
     hosttest::TestChildReport report{getpid(), getppid()};
     host::MessageWriter::For(1, report).send(channel);
     switch (order.action) {
+    case hosttest::kChildSpinStamped:
+        SpinInTestChild();
+        return 0;
+    case hosttest::kChildFault:
+        // Once the test has seen where everything is loaded.
+        host::Receive(channel, &message, -1, &fault);
+        FaultInTestChild();
+        return 0;
+    case hosttest::kChildIgnoreAsk: {
+        sigset_t ask;
+        sigemptyset(&ask);
+        sigaddset(&ask, host::BacktraceSignal());
+        sigprocmask(SIG_BLOCK, &ask, nullptr);
+        SpinInTestChild();
+        return 0;
+    }
     case hosttest::kChildExit:
         return order.value;
     case hosttest::kChildSignal:
