@@ -29,7 +29,10 @@ __attribute__((noinline)) void SpinOnSecondThread() {
 
 int* volatile gNowhere = nullptr;
 
-__attribute__((noinline)) void FaultInTestChild() { *gNowhere = 1; }
+// A real fault for the child's own handler: the sanitizers of a sanitizer build would take it first.
+__attribute__((noinline, no_sanitize("address", "undefined"))) void FaultInTestChild() {
+    *gNowhere = 1;
+}
 
 // The shared region as the applet's process has it (layout fixed for these tests).
 host::SharedControl* MapRegion(int frames) {
@@ -59,6 +62,12 @@ int Child(int channel, int frames, int output) {
                         static_cast<uint16_t>(order.value), 0);
         control->events.begin(20, 0x0100, static_cast<uint16_t>(order.value), 0);
     }
+    if (order.action == hosttest::kChildIgnoreAsk) {
+        sigset_t ask;
+        sigemptyset(&ask);
+        sigaddset(&ask, host::BacktraceSignal());
+        sigprocmask(SIG_BLOCK, &ask, nullptr);
+    }
     if (frames >= 0) close(frames);
     hosttest::TestChildReport report{getpid(), getppid()};
     host::MessageWriter::For(1, report).send(channel);
@@ -71,14 +80,9 @@ int Child(int channel, int frames, int output) {
         host::Receive(channel, &message, -1, &fault);
         FaultInTestChild();
         return 0;
-    case hosttest::kChildIgnoreAsk: {
-        sigset_t ask;
-        sigemptyset(&ask);
-        sigaddset(&ask, host::BacktraceSignal());
-        sigprocmask(SIG_BLOCK, &ask, nullptr);
+    case hosttest::kChildIgnoreAsk:
         SpinInTestChild();
         return 0;
-    }
     case hosttest::kChildExit:
         return order.value;
     case hosttest::kChildSignal:

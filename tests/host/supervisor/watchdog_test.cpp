@@ -79,6 +79,18 @@ class Watched : public ::testing::Test {
         if (pid_ > 0) kill(pid_, SIGKILL);
         if (channel_ >= 0) close(channel_);
     }
+    // The stuck child's facts once its backtrace shows it in its spinning function (it may be on
+    // its way there still when it has said hello).
+    host::ChildReportFacts spinning(host::BacktraceWay way) {
+        host::ChildReportFacts facts;
+        for (int i = 0; i < 100; ++i) {
+            facts = stuckFacts();
+            host::TakeStuckBacktraces(pid_, region_->control(), &facts, way);
+            if (host::FormatChildReport(facts, places_).find("SpinInTestChild") != std::string::npos)
+                break;
+        }
+        return facts;
+    }
     host::ChildReportFacts stuckFacts() {
         host::ChildReportFacts facts;
         facts.appName = "velkar_x";
@@ -114,8 +126,7 @@ TEST_F(Watched, TheStampNamesTheCallAndHowLongItHasRun) {
 
 TEST_F(Watched, AStuckCallIsReportedWithEveryThreadsBacktraceTakenFromOutside) {
     launch(hosttest::kChildSpinStamped);
-    host::ChildReportFacts facts = stuckFacts();
-    host::TakeStuckBacktraces(pid_, region_->control(), &facts);
+    host::ChildReportFacts facts = spinning(host::BacktraceWay::Attach);
     ASSERT_FALSE(facts.threads.empty()) << facts.backtraceMissing;
     std::string report = host::FormatChildReport(facts, places_);
     for (const std::string& part :
@@ -134,8 +145,7 @@ TEST_F(Watched, AStuckCallIsReportedWithEveryThreadsBacktraceTakenFromOutside) {
 
 TEST_F(Watched, WithoutAnAttachTheEventThreadAnswersForItself) {
     launch(hosttest::kChildSpinStamped);
-    host::ChildReportFacts facts = stuckFacts();
-    host::TakeStuckBacktraces(pid_, region_->control(), &facts, host::BacktraceWay::AskTheChild);
+    host::ChildReportFacts facts = spinning(host::BacktraceWay::AskTheChild);
     EXPECT_TRUE(facts.threads.empty());
     ASSERT_FALSE(facts.fallbackFrames.empty()) << facts.backtraceMissing;
     std::string report = host::FormatChildReport(facts, places_);
