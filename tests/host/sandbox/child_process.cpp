@@ -48,10 +48,10 @@ void ChildChecks::expect(bool ok, const std::string& what) const {
     if (!ok) fail(what);
 }
 
-void ChildChecks::expectAnswer(const std::string& what, long result, int error, int confinedError,
+void ChildChecks::expectAnswer(const std::string& what, Answer answer, int confinedError,
                                int unconfinedError) const {
     int want = confined_ ? confinedError : unconfinedError;
-    int got = result == -1 ? error : 0;
+    int got = answer.result == -1 ? answer.error : 0;
     if (got != want)
         fail(what + (confined_ ? " (confined)" : " (unconfined)") + ": " + ErrnoName(got) +
              ", expected " + ErrnoName(want));

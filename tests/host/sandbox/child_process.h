@@ -7,11 +7,26 @@
 // call gives another answer, so no check passes for want of the thing it looks at.
 #pragma once
 
+#include <errno.h>
+
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace sandboxtest {
+
+// A call's answer: its result and, when that is -1, errno as the call left it. Made from the
+// result as the argument of a check, so errno is read before anything else runs.
+struct Answer {
+    long result;
+    int error;
+    Answer(long r) : result(r), error(r == -1 ? errno : 0) {}  // NOLINT: implicit on purpose
+    // For calls that return their error (posix_spawn, pthread_create).
+    static Answer Returned(int error) { return error == 0 ? Answer(0) : Answer(-1, error); }
+
+  private:
+    Answer(long r, int e) : result(r), error(e) {}
+};
 
 // The child's side: checks that report to the parent.
 class ChildChecks {
@@ -25,17 +40,17 @@ class ChildChecks {
 
     void fail(const std::string& what) const;
     void expect(bool ok, const std::string& what) const;
-    // A call's answer (result, and errno when it is -1): confined it must fail with confinedError
-    // (0: succeed); unconfined with unconfinedError (0: succeed).
-    void expectAnswer(const std::string& what, long result, int error, int confinedError,
+    // Confined the call must fail with confinedError (0: succeed); unconfined with
+    // unconfinedError (0: succeed).
+    void expectAnswer(const std::string& what, Answer answer, int confinedError,
                       int unconfinedError) const;
     // Refused with error when confined, succeeding when not.
-    void expectRefused(const std::string& what, long result, int error, int confinedError) const {
-        expectAnswer(what, result, error, confinedError, 0);
+    void expectRefused(const std::string& what, Answer answer, int confinedError) const {
+        expectAnswer(what, answer, confinedError, 0);
     }
     // Succeeding either way.
-    void expectAllowed(const std::string& what, long result, int error) const {
-        expectAnswer(what, result, error, 0, 0);
+    void expectAllowed(const std::string& what, Answer answer) const {
+        expectAnswer(what, answer, 0, 0);
     }
 
   private:

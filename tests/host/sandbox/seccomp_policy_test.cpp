@@ -277,9 +277,8 @@ TEST_P(SeccompProbe, EachCallAnswersAsTheTableSays) {
             if (!host::sandbox::LoadSeccompPolicy(getpid(), &error)) return checks.fail(error);
         }
         for (const Probe& probe : Probes()) {
-            errno = 0;
-            long answer = probe.run();
-            checks.expectAnswer(probe.label, answer, errno, probe.confined, probe.unconfined);
+            sandboxtest::Answer answer = probe.run();
+            checks.expectAnswer(probe.label, answer, probe.confined, probe.unconfined);
         }
     });
     EXPECT_EQ(result.problems(), "");
