@@ -13,6 +13,7 @@
 #include "host/sandbox/landlock_rules.h"
 #include "host/sandbox/privileges.h"
 #include "host/sandbox/seccomp_filter.h"
+#include "host/sandbox/valgrind_check.h"
 
 namespace {
 

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 
+#include "host/sandbox/valgrind_check.h"
+
 namespace host::sandbox {
 
 namespace {
@@ -28,6 +30,8 @@ Probe AskKernel() {
         probe.abi = static_cast<int>(abi);
     } else if (errno == EOPNOTSUPP) {
         probe.missing = "turned off at boot (not in the kernel's lsm= list)";
+    } else if (UnderValgrind()) {
+        probe.missing = "not passed on by valgrind";
     } else {
         probe.missing = "not in this kernel";
     }

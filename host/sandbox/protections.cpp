@@ -6,6 +6,7 @@
 
 #include "host/sandbox/landlock_abi.h"
 #include "host/sandbox/seccomp_filter.h"
+#include "host/sandbox/valgrind_check.h"
 
 namespace host::sandbox {
 

@@ -11,10 +11,6 @@
 
 #include "host/sandbox/seccomp_policy.h"
 
-#if VELKAR_HAVE_VALGRIND_H
-#include <valgrind/valgrind.h>
-#endif
-
 namespace host::sandbox {
 
 namespace {
@@ -98,15 +94,6 @@ bool LoadSeccompPolicy(pid_t self, std::string* error) {
 bool SeccompOffered() {
     // PR_GET_SECCOMP fails with EINVAL only in a kernel built without seccomp.
     return prctl(PR_GET_SECCOMP, 0, 0, 0, 0) >= 0 || errno != EINVAL;
-}
-
-bool UnderValgrind() {
-#if VELKAR_HAVE_VALGRIND_H
-    return RUNNING_ON_VALGRIND != 0;
-#else
-    // Built where valgrind's header is missing: valgrind is not installed either.
-    return false;
-#endif
 }
 
 }  // namespace host::sandbox

@@ -17,8 +17,4 @@ bool LoadSeccompPolicy(pid_t self, std::string* error);
 // Whether the kernel takes seccomp filters at all.
 bool SeccompOffered();
 
-// Whether the process runs under valgrind, which runs the program's system calls itself and
-// makes its own: no filter is loaded there.
-bool UnderValgrind();
-
 }  // namespace host::sandbox
