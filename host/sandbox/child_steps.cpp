@@ -86,8 +86,9 @@ bool Confine(const ChildPlan& plan, Protections* applied, std::string* error) {
         return true;
     }
     if (plan.appFolder.empty() || plan.shaderCacheFolder.empty()) {
-        *error = "velkar: cannot confine the applet's process: no app folder or shader cache "
-                 "folder given";
+        *error =
+            "velkar: cannot confine the applet's process: no app folder or shader cache "
+            "folder given";
         return false;
     }
     if (!DropPrivileges(error)) return false;

@@ -62,7 +62,7 @@ bool Confine(const ChildPlan& plan, Protections* applied, std::string* error);
 
 // The caller's steps between the two; each answers false with a one-line error to stop there.
 struct ChildHooks {
-    std::function<bool(std::string* error)> initialiseDisplay;        // eglInitialize
+    std::function<bool(std::string* error)> initialiseDisplay;       // eglInitialize
     std::function<bool(std::string* error)> installFallbackHandler;  // the watchdog's
 };
 

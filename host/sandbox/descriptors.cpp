@@ -48,8 +48,8 @@ bool CloseAllDescriptorsBut(const std::vector<int>& keep, std::string* error) {
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     for (int fd : sorted) {
         if (fd <= 2) {
-            *error = "velkar: cannot start the applet's process: descriptor " +
-                     std::to_string(fd) + " to keep is a standard one (0 to 2)";
+            *error = "velkar: cannot start the applet's process: descriptor " + std::to_string(fd) +
+                     " to keep is a standard one (0 to 2)";
             return false;
         }
         if (fcntl(fd, F_GETFD) < 0) {

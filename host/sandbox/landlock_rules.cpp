@@ -48,7 +48,8 @@ const std::vector<SystemPathRow>& SystemPathTable() {
         {"/lib*", "the same through the top-level links of a merged /usr, and /lib64's loader"},
         {"/etc/ld.so.cache", "dlopen's search for the module's libraries"},
         {"/etc/fonts", "the font configuration"},
-        {"/proc/self", "the process's own maps, status and descriptors (crash reports, sanitizers)"},
+        {"/proc/self",
+         "the process's own maps, status and descriptors (crash reports, sanitizers)"},
         {"/sys/devices/system/cpu", "the C library's and llvmpipe's count of processors"},
     };
     return table;
@@ -69,8 +70,8 @@ std::vector<PathGrant> SystemPathGrants() {
     return grants;
 }
 
-bool RestrictToPaths(const std::vector<PathGrant>& grants, int abiCeiling,
-                     LandlockOutcome* outcome, std::string* error) {
+bool RestrictToPaths(const std::vector<PathGrant>& grants, int abiCeiling, LandlockOutcome* outcome,
+                     std::string* error) {
     std::string missing;
     int abi = std::min({LandlockAbi(&missing), abiCeiling, NewestKnownLandlockAbi()});
     outcome->abi = 0;

@@ -42,7 +42,7 @@ struct LandlockOutcome {
 // of the kernel's ABI and abiCeiling's limit; sets no_new_privs, which the kernel asks for.
 // Without Landlock in the kernel this does nothing and says why in *outcome. False and a
 // one-line error when a required path is missing or the kernel refuses a rule.
-bool RestrictToPaths(const std::vector<PathGrant>& grants, int abiCeiling,
-                     LandlockOutcome* outcome, std::string* error);
+bool RestrictToPaths(const std::vector<PathGrant>& grants, int abiCeiling, LandlockOutcome* outcome,
+                     std::string* error);
 
 }  // namespace host::sandbox

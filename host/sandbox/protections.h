@@ -7,8 +7,8 @@
 namespace host::sandbox {
 
 struct Protections {
-    bool confined = true;      // false: turned off (--no-sandbox)
-    int landlockAbi = 0;       // the Landlock ABI applied; 0: none
+    bool confined = true;         // false: turned off (--no-sandbox)
+    int landlockAbi = 0;          // the Landlock ABI applied; 0: none
     std::string landlockMissing;  // why there is none
     bool seccomp = false;
     std::string seccompMissing;  // why there is none

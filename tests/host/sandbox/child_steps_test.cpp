@@ -4,8 +4,6 @@
 // fork, a signal to the parent, writes into the parent's memory; and what must keep working:
 // the app folder, the cache, threads. Then the first step alone (descriptors, environment) and
 // what Confine reports.
-#include "host/sandbox/child_steps.h"
-
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -25,6 +23,7 @@
 #include <thread>
 
 #include "child_process.h"
+#include "host/sandbox/child_steps.h"
 #include "host/sandbox/protections.h"
 #include "sandbox_fixture.h"
 
@@ -104,13 +103,13 @@ const Case kCases[] = {
          c.expectAllowed("mkdir in the cache", mkdir((f.cache() + "/sub").c_str(), 0700));
          c.expectAllowed("rename in the cache", rename(made.c_str(), moved.c_str()));
          c.expectAllowed("unlink in the cache", unlink(moved.c_str()));
-         c.expectRefused("create outside", Opened(f.outside() + "/new", O_WRONLY | O_CREAT), EACCES);
-         c.expectRefused("write " + f.secret(), Opened(f.secret(), O_WRONLY), EACCES);
-         c.expectRefused("create in the app folder",
-                         Opened(f.app() + "/new", O_WRONLY | O_CREAT), EACCES);
-         c.expectRefused("write the app's file", Opened(f.appFile(), O_WRONLY), EACCES);
-         c.expectRefused("mkdir outside", mkdir((f.outside() + "/dir").c_str(), 0700),
+         c.expectRefused("create outside", Opened(f.outside() + "/new", O_WRONLY | O_CREAT),
                          EACCES);
+         c.expectRefused("write " + f.secret(), Opened(f.secret(), O_WRONLY), EACCES);
+         c.expectRefused("create in the app folder", Opened(f.app() + "/new", O_WRONLY | O_CREAT),
+                         EACCES);
+         c.expectRefused("write the app's file", Opened(f.appFile(), O_WRONLY), EACCES);
+         c.expectRefused("mkdir outside", mkdir((f.outside() + "/dir").c_str(), 0700), EACCES);
          c.expectRefused("remove outside", unlink(f.removable().c_str()), EACCES);
          c.expectRefused("chmod the app's file", chmod(f.appFile().c_str(), 0600), EPERM);
      },
@@ -175,7 +174,12 @@ const Case kCases[] = {
          pthread_t thread;
          static int value = 0;
          int made = pthread_create(
-             &thread, nullptr, [](void*) -> void* { value = 7; return nullptr; }, nullptr);
+             &thread, nullptr,
+             [](void*) -> void* {
+                 value = 7;
+                 return nullptr;
+             },
+             nullptr);
          c.expectAllowed("pthread_create", sandboxtest::Answer::Returned(made));
          if (made == 0) pthread_join(thread, nullptr);
          c.expect(value == 7, "the pthread ran");
@@ -208,7 +212,8 @@ TEST_P(Confinement, Holds) {
     SandboxFolders folders;
     gUrgentSignals = 0;
     gParentWord = 0;
-    struct sigaction urgent {}, old{};
+    struct sigaction urgent {
+    }, old{};
     urgent.sa_handler = [](int) { gUrgentSignals = gUrgentSignals + 1; };
     sigaction(SIGURG, &urgent, &old);
     auto result = sandboxtest::RunChild(confined, [&](const ChildChecks& checks) {
@@ -228,12 +233,12 @@ TEST_P(Confinement, Holds) {
     EXPECT_EQ(hosttest::ReadFile(folders.secret()), SandboxFolders::kSecretText);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Confinement, testing::Combine(testing::ValuesIn(kCases), testing::Bool()),
-    [](const testing::TestParamInfo<std::tuple<Case, bool>>& test) {
-        return std::string(std::get<0>(test.param).name) +
-               (std::get<1>(test.param) ? "Confined" : "NoSandbox");
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, Confinement,
+                         testing::Combine(testing::ValuesIn(kCases), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<Case, bool>>& test) {
+                             return std::string(std::get<0>(test.param).name) +
+                                    (std::get<1>(test.param) ? "Confined" : "NoSandbox");
+                         });
 
 }  // namespace
 
@@ -271,9 +276,9 @@ TEST(PrepareChild, KeepsTheChannelAndPutsNullAndTheOutputOnTheStandardDescriptor
         std::string error;
         if (!host::sandbox::PrepareChild(plan, &prepared, &error)) return checks.fail(error);
         std::vector<int> expected = {0, 1, 2, checks.reportFd()};
-        checks.expect(OpenDescriptors() == expected,
-                      "open descriptors: " + Listed(OpenDescriptors()) + "expected " +
-                          Listed(expected));
+        checks.expect(
+            OpenDescriptors() == expected,
+            "open descriptors: " + Listed(OpenDescriptors()) + "expected " + Listed(expected));
         checks.expect(prepared.outputReadEnd == -1, "no pipe made when the output is given");
         char byte;
         checks.expect(read(0, &byte, 1) == 0, "0 reads as /dev/null");
@@ -326,8 +331,9 @@ TEST(PrepareChild, RefusesToKeepAStandardDescriptor) {
         host::sandbox::PreparedChild prepared;
         std::string error;
         checks.expect(!host::sandbox::PrepareChild(plan, &prepared, &error), "refused");
-        checks.expect(error == "velkar: cannot start the applet's process: descriptor 1 to keep "
-                               "is a standard one (0 to 2)",
+        checks.expect(error ==
+                          "velkar: cannot start the applet's process: descriptor 1 to keep "
+                          "is a standard one (0 to 2)",
                       "error: " + error);
         checks.expect(fcntl(checks.reportFd(), F_GETFD) >= 0, "nothing closed");
     });
@@ -358,8 +364,8 @@ TEST(Confine, AppliesWhatTheKernelOffersAndSaysSo) {
         checks.expect(hooked[0] && hooked[1], "both hooks ran, in order, before confinement");
         checks.expect(host::sandbox::ProcessIsConfined(), "confined");
         checks.expect(host::sandbox::DescribeProtections(applied) == offered,
-                      "applied '" + host::sandbox::DescribeProtections(applied) +
-                          "', offered '" + offered + "'");
+                      "applied '" + host::sandbox::DescribeProtections(applied) + "', offered '" +
+                          offered + "'");
         checks.expect(applied.seccomp && applied.landlockAbi >= 1, "landlock and seccomp on");
     });
     EXPECT_EQ(result.problems(), "");
@@ -413,8 +419,8 @@ TEST(Confine, OlderKernelsKeepWhatTheyOffer) {
     struct Older {
         int ceiling;
         const char* described;
-        int openOutside;     // errno of opening the secret
-        int truncateOutside; // errno of truncating it by name (seccomp's row covers ABI 2)
+        int openOutside;      // errno of opening the secret
+        int truncateOutside;  // errno of truncating it by name (seccomp's row covers ABI 2)
     } cases[] = {
         {0, "landlock: not asked for; seccomp: on", 0, EPERM},
         {2, "landlock ABI 2: files; seccomp: on", EACCES, EPERM},
@@ -435,7 +441,8 @@ TEST(Confine, OlderKernelsKeepWhatTheyOffer) {
             checks.expect(line == c.described, "described as '" + line + "'");
             checks.expectAnswer("open the secret", Opened(folders.secret(), O_RDONLY),
                                 c.openOutside, 0);
-            checks.expectAnswer("truncate the secret", truncate(folders.secret().c_str(), 0), c.truncateOutside, 0);
+            checks.expectAnswer("truncate the secret", truncate(folders.secret().c_str(), 0),
+                                c.truncateOutside, 0);
             checks.expectRefused("socket", socket(AF_UNIX, SOCK_STREAM, 0), EPERM);
             checks.expectRefused("kill the parent", kill(getppid(), 0), EPERM);
         });
@@ -470,14 +477,17 @@ TEST(Protections, DescribedInOneLine) {
         const char* line;
     } cases[] = {
         {{false, 7, "", true, ""}, "confinement: off (--no-sandbox)"},
-        {{true, 7, "", true, ""}, "landlock ABI 7: files, TCP, signals, abstract sockets; seccomp: on"},
+        {{true, 7, "", true, ""},
+         "landlock ABI 7: files, TCP, signals, abstract sockets; seccomp: on"},
         {{true, 2, "", true, ""}, "landlock ABI 2: files; seccomp: on"},
         {{true, 0, "not in this kernel", true, ""}, "landlock: not in this kernel; seccomp: on"},
         {{true, 6, "", false, "off under valgrind"},
          "landlock ABI 6: files, TCP, signals, abstract sockets; seccomp: off under valgrind"},
     };
     for (const Line& c : cases) EXPECT_EQ(host::sandbox::DescribeProtections(c.p), c.line);
-    EXPECT_EQ(std::string(host::sandbox::kNoSandboxWarning).rfind("velkar: warning: --no-sandbox:", 0), 0u);
+    EXPECT_EQ(
+        std::string(host::sandbox::kNoSandboxWarning).rfind("velkar: warning: --no-sandbox:", 0),
+        0u);
 }
 
 }  // namespace

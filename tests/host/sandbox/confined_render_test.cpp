@@ -80,8 +80,8 @@ TEST(ConfinedRender, LlvmpipeDrawsWithItsThreadsUnderTheFilter) {
         int before = ThreadCount();
         Draw(checks, 64);
         checks.expect(ThreadCount() >= before + kWorkers,
-                      "rasteriser threads started after confinement: " +
-                          std::to_string(before) + " then " + std::to_string(ThreadCount()));
+                      "rasteriser threads started after confinement: " + std::to_string(before) +
+                          " then " + std::to_string(ThreadCount()));
     });
     EXPECT_EQ(result.problems(), "");
 }

@@ -1,8 +1,6 @@
 // landlock_abi_test.cpp - test side: the per-ABI table of Landlock rights against the kernel's
 // own header (ABI 1 and 2) and against the running kernel, which takes exactly the rights the
 // table gives its ABI.
-#include "host/sandbox/landlock_abi.h"
-
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <linux/landlock.h>
@@ -11,6 +9,8 @@
 
 #include <algorithm>
 #include <cstddef>
+
+#include "host/sandbox/landlock_abi.h"
 
 namespace {
 

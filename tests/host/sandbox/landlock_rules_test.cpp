@@ -1,8 +1,6 @@
 // landlock_rules_test.cpp - test side: the Landlock domain alone (no seccomp filter), by ABI:
 // each right the table adds is in force from its ABI on and absent below it, and the grants
 // reach exactly their paths.
-#include "host/sandbox/landlock_rules.h"
-
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -15,6 +13,7 @@
 
 #include "child_process.h"
 #include "host/sandbox/landlock_abi.h"
+#include "host/sandbox/landlock_rules.h"
 #include "sandbox_fixture.h"
 
 namespace {
@@ -142,13 +141,14 @@ TEST_P(LandlockRight, InForceFromItsAbi) {
     EXPECT_EQ(result.problems(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ByAbi, LandlockRight, testing::Combine(testing::ValuesIn(kRights), testing::Bool()),
-    [](const testing::TestParamInfo<std::tuple<RightCase, bool>>& test) {
-        const RightCase& c = std::get<0>(test.param);
-        return std::string(c.name) + (std::get<1>(test.param) ? "AtAbi" : "BelowAbi") +
-               std::to_string(c.abi);
-    });
+INSTANTIATE_TEST_SUITE_P(ByAbi, LandlockRight,
+                         testing::Combine(testing::ValuesIn(kRights), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<RightCase, bool>>& test) {
+                             const RightCase& c = std::get<0>(test.param);
+                             return std::string(c.name) +
+                                    (std::get<1>(test.param) ? "AtAbi" : "BelowAbi") +
+                                    std::to_string(c.abi);
+                         });
 
 TEST(LandlockRules, AFileGrantReachesThatFileAlone) {
     SandboxFolders folders;
@@ -183,8 +183,9 @@ TEST(LandlockRules, MissingPathsAreSkippedUnlessRequired) {
                       "an optional missing path skipped: " + error);
         grants = {{"/nonexistent-velkar", PathAccess::Read, "plug-in folder", true}};
         checks.expect(!host::sandbox::RestrictToPaths(grants, 7, &outcome, &error), "refused");
-        checks.expect(error == "velkar: cannot confine the applet's process: plug-in folder "
-                               "/nonexistent-velkar: No such file or directory",
+        checks.expect(error ==
+                          "velkar: cannot confine the applet's process: plug-in folder "
+                          "/nonexistent-velkar: No such file or directory",
                       "error: " + error);
     });
     EXPECT_EQ(result.problems(), "");

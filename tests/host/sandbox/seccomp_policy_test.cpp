@@ -107,8 +107,8 @@ long I386Getpid() {
 }
 
 struct Probe {
-    const char* call;     // the row's call ("" for the foreign-ABI rule)
-    uint64_t value;       // the row's value, for rows told apart by it (prctl)
+    const char* call;  // the row's call ("" for the foreign-ABI rule)
+    uint64_t value;    // the row's value, for rows told apart by it (prctl)
     const char* label;
     long (*run)();
     int unconfined;  // errno without the filter (0: succeeds)
@@ -130,16 +130,16 @@ const std::vector<Probe>& Probes() {
          EPERM},
         {"socket", 0, "socket AF_INET", [] { return Closed(socket(AF_INET, SOCK_DGRAM, 0)); }, 0,
          EPERM},
-        {"socket", 0, "socket AF_NETLINK",
-         [] { return Closed(socket(AF_NETLINK, SOCK_RAW, 0)); }, 0, EPERM},
+        {"socket", 0, "socket AF_NETLINK", [] { return Closed(socket(AF_NETLINK, SOCK_RAW, 0)); },
+         0, EPERM},
         {"socketpair", 0, "socketpair AF_UNIX", SocketPair, 0, EPERM},
         {"mount", 0, "mount on a missing folder",
          [] { return syscall(SYS_mount, "none", kNowhere, "tmpfs", 0, nullptr); }, ENOENT, EPERM},
         {"unshare", 0, "unshare of nothing", [] { return syscall(SYS_unshare, 0); }, 0, EPERM},
         {"setns", 0, "setns on no descriptor", [] { return syscall(SYS_setns, -1, 0); }, EBADF,
          EPERM},
-        {"bpf", 0, "bpf with an unknown command",
-         [] { return syscall(SYS_bpf, -1, nullptr, 0); }, EINVAL, EPERM},
+        {"bpf", 0, "bpf with an unknown command", [] { return syscall(SYS_bpf, -1, nullptr, 0); },
+         EINVAL, EPERM},
         {"perf_event_open", 0, "perf_event_open without attributes",
          [] { return syscall(SYS_perf_event_open, nullptr, 0, -1, -1, 0); }, EFAULT, EPERM},
         {"userfaultfd", 0, "userfaultfd with unknown flags",
@@ -164,14 +164,13 @@ const std::vector<Probe>& Probes() {
          [] { return static_cast<long>(prctl(PR_SET_PTRACER, -5)); }, EINVAL, EPERM},
         {"prctl", 0, "prctl PR_SET_NAME",
          [] { return static_cast<long>(prctl(PR_SET_NAME, "probe")); }, 0, 0},
-        {"kill", 0, "kill 0 to the parent", [] { return static_cast<long>(kill(getppid(), 0)); },
-         0, EPERM},
-        {"kill", 0, "kill 0 to the process group", [] { return static_cast<long>(kill(0, 0)); },
-         0, EPERM},
+        {"kill", 0, "kill 0 to the parent", [] { return static_cast<long>(kill(getppid(), 0)); }, 0,
+         EPERM},
+        {"kill", 0, "kill 0 to the process group", [] { return static_cast<long>(kill(0, 0)); }, 0,
+         EPERM},
         {"kill", 0, "kill 0 to every process", [] { return static_cast<long>(kill(-1, 0)); }, 0,
          EPERM},
-        {"kill", 0, "kill 0 to itself", [] { return static_cast<long>(kill(getpid(), 0)); }, 0,
-         0},
+        {"kill", 0, "kill 0 to itself", [] { return static_cast<long>(kill(getpid(), 0)); }, 0, 0},
         {"tkill", 0, "tkill 0 to the parent", [] { return syscall(SYS_tkill, getppid(), 0); }, 0,
          EPERM},
         {"tkill", 0, "tkill 0 to its main thread", [] { return syscall(SYS_tkill, getpid(), 0); },
@@ -180,8 +179,8 @@ const std::vector<Probe>& Probes() {
          [] { return syscall(SYS_tgkill, getppid(), getppid(), 0); }, 0, EPERM},
         {"tgkill", 0, "tgkill 0 to its own thread",
          [] { return syscall(SYS_tgkill, getpid(), gettid(), 0); }, 0, 0},
-        {"rt_sigqueueinfo", 0, "rt_sigqueueinfo 0 to the parent", [] { return Queue(getppid(), false); },
-         0, EPERM},
+        {"rt_sigqueueinfo", 0, "rt_sigqueueinfo 0 to the parent",
+         [] { return Queue(getppid(), false); }, 0, EPERM},
         {"rt_sigqueueinfo", 0, "rt_sigqueueinfo 0 to itself", [] { return Queue(getpid(), false); },
          0, 0},
         {"rt_tgsigqueueinfo", 0, "rt_tgsigqueueinfo 0 to the parent",
@@ -297,7 +296,12 @@ TEST(SeccompPolicy, ThreadsAndOwnSignalsStillWork) {
         static int ran = 0;
         pthread_t thread;
         int started = pthread_create(
-            &thread, nullptr, [](void*) -> void* { ran = 1; return nullptr; }, nullptr);
+            &thread, nullptr,
+            [](void*) -> void* {
+                ran = 1;
+                return nullptr;
+            },
+            nullptr);
         checks.expect(started == 0, "pthread_create: " + sandboxtest::ErrnoName(started));
         if (started == 0) pthread_join(thread, nullptr);
         checks.expect(ran == 1, "the thread ran");
