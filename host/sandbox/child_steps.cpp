@@ -1,13 +1,11 @@
 // child_steps.cpp - host side, applet process: the confinement steps in their order.
 #include "host/sandbox/child_steps.h"
 
-#include <errno.h>
 #include <stdlib.h>
-#include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 
 #include "host/sandbox/descriptors.h"
 #include "host/sandbox/landlock_rules.h"
@@ -30,19 +28,12 @@ namespace host::sandbox {
 
 namespace {
 
-// mkdir -p, each made folder private to the user.
 bool MakeFolders(const std::string& path, std::string* error) {
-    for (size_t at = 1; at <= path.size(); ++at) {
-        if (at != path.size() && path[at] != '/') continue;
-        std::string part = path.substr(0, at);
-        struct stat st {};
-        if (stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            *error = "velkar: cannot make the shader cache folder " + part + ": " + strerror(errno);
-            return false;
-        }
-    }
-    return true;
+    std::error_code failed;
+    std::filesystem::create_directories(path, failed);
+    if (failed)
+        *error = "velkar: cannot make the shader cache folder " + path + ": " + failed.message();
+    return !failed;
 }
 
 std::vector<PathGrant> GrantsOf(const ChildPlan& plan) {

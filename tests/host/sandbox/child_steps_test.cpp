@@ -340,6 +340,21 @@ TEST(PrepareChild, RefusesToKeepAStandardDescriptor) {
     EXPECT_EQ(result.problems(), "");
 }
 
+TEST(PrepareChild, ACacheFolderThatCannotBeMadeIsAnError) {
+    SandboxFolders folders;
+    auto result = sandboxtest::RunChild(true, [&](const ChildChecks& checks) {
+        ChildPlan plan = folders.plan(checks.reportFd(), checks.outputFd());
+        plan.shaderCacheFolder = folders.secret() + "/mesa";  // below a file
+        host::sandbox::PreparedChild prepared;
+        std::string error;
+        checks.expect(!host::sandbox::PrepareChild(plan, &prepared, &error), "refused");
+        checks.expect(error.rfind("velkar: cannot make the shader cache folder " +
+                                      plan.shaderCacheFolder + ": ", 0) == 0,
+                      "error: " + error);
+    });
+    EXPECT_EQ(result.problems(), "");
+}
+
 TEST(Confine, AppliesWhatTheKernelOffersAndSaysSo) {
     SandboxFolders folders;
     std::string offered = host::sandbox::DescribeProtections(host::sandbox::OfferedProtections());
