@@ -24,6 +24,7 @@ struct ChildNeeds {
     SharedLayout layout;
     std::string appFolder;   // read-only for the applet
     std::string moduleFolder;  // where the module is, when outside the app folder
+    std::string shaderCacheFolder;  // the one folder it may write: Mesa's shader cache
     int renderThreads = -1;  // LP_NUM_THREADS (-1: the environment's)
     bool confine = true;     // false: --no-sandbox
 };

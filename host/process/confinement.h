@@ -2,7 +2,8 @@
 // are the process's own (Mesa's display, the signal handlers).
 //
 // The policy itself (which descriptors stay, the environment, Landlock's folders, the seccomp
-// table) is the sandbox library's; this is where the applet's process calls it, in order.
+// table) is the sandbox library's (host/sandbox/child_steps.h); this is where the applet's
+// process calls it, in order, with what its run needs.
 #pragma once
 
 #include <functional>
