@@ -3,6 +3,7 @@
 // The run's options are declared in options.cpp, the commands live in command_*.cpp; here the
 // arguments are parsed and a bad command line becomes one line and exit status 2.
 #include "host/program/cli.h"
+#include "host/sandbox/protections.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -178,6 +179,9 @@ int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
     }
     if (version) {
         std::fprintf(out, "velkar %s\n", VELKAR_VERSION);
+        // What an applet's process gets on this kernel, as it would be confined now.
+        std::fprintf(out, "applet confinement: %s\n",
+                     sandbox::DescribeProtections(sandbox::OfferedProtections()).c_str());
         return 0;
     }
     NoteCommandLine(*command, &config);
