@@ -1,9 +1,11 @@
 // fuzz_applet_channel.cpp - fuzz target: velkar's reading of what the applet's process sends
-// it, a message on the channel and the shared region's blocks, on arbitrary bytes.
+// it, a message on the channel, an inspector update and the shared region's blocks, on
+// arbitrary bytes.
 //
 // Host side code under test (host/process/applet_messages.cpp, channel.cpp's framing,
-// host/supervisor/shared_snapshot.cpp and child_report.cpp). The input is a datagram as the
-// child would send it, and the same bytes laid over the shared region's control block: neither
+// inspector_blob.cpp, host/supervisor/shared_snapshot.cpp and child_report.cpp). The input is a
+// datagram as the child would send it, an inspector update, and the same bytes laid over the
+// shared region's control block: none
 // may make velkar read outside what it got, and what it keeps stays within its limits.
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +15,7 @@
 
 #include "host/process/applet_messages.h"
 #include "host/process/channel.h"
+#include "host/process/inspector_blob.h"
 #include "host/supervisor/child_report.h"
 #include "host/supervisor/shared_snapshot.h"
 
@@ -32,6 +35,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     } else if (fault.empty()) {
         __builtin_trap();
+    }
+
+    // The same bytes as an inspector update: refused whole, or a model within its limits.
+    {
+        host::InspectorModel model;
+        std::vector<uint8_t> blob(data, data + size);
+        if (host::DecodeInspector(blob.data(), blob.size(), &model, &fault)) {
+            if (model.events.size() > host::InspectorModel::kMaxEvents ||
+                model.log.size() > host::InspectorModel::kMaxLog ||
+                model.samples.size() > host::InspectorModel::kSamples)
+                __builtin_trap();
+            for (const host::TextureRecord& t : model.textures)
+                if (t.rgba && t.rgba->size() != static_cast<size_t>(t.width) * t.height * 4)
+                    __builtin_trap();
+        }
     }
 
     // The same bytes as the control block the child writes.
