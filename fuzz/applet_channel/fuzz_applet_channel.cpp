@@ -5,8 +5,8 @@
 // Host side code under test (host/process/applet_messages.cpp, channel.cpp's framing,
 // inspector_blob.cpp, host/supervisor/shared_snapshot.cpp and child_report.cpp). The input is a
 // datagram as the child would send it, an inspector update, and the same bytes laid over the
-// shared region's control block: none
-// may make velkar read outside what it got, and what it keeps stays within its limits.
+// shared region's control block: none may make velkar read outside what it got, and what it
+// keeps stays within its limits.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

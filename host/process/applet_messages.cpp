@@ -38,6 +38,8 @@ const std::vector<AppletMessageRow>& AppletMessageTable() {
         {kPictureMessage, "picture", true, sizeof(PictureRecord), kMaxPath},
         {kHeldMessage, "held item", true, sizeof(HeldRecord), kMaxPath},
         {kFinishedMessage, "finished", true, sizeof(FinishedRecord), kMaxText},
+        {kInspectorMessage, "inspector", true, sizeof(InspectorPartRecord), kMaxText},
+        {kStatusMessage, "status", true, sizeof(StatusRecord), 256},
     };
     return table;
 }
@@ -122,6 +124,23 @@ bool DecodeFromChild(uint32_t kind, const uint8_t* payload, size_t bytes, FromCh
         if (!SplitLines(notes, &out->notes) || !SplitLines(shots, &out->shots))
             return refuse("a finished message with an unended line");
         return true;
+    }
+    case kInspectorMessage: {
+        if (!reader.record(&out->inspector)) break;
+        const InspectorPartRecord& p = out->inspector;
+        const uint8_t* at = nullptr;
+        size_t length = 0;
+        if (!reader.bytes(p.bytes, kMaxText, &at, &length))
+            return refuse("an inspector part whose bytes lie outside it");
+        if (p.total > kMaxInspectorBlob || p.offset > p.total || length > p.total - p.offset)
+            return refuse("an inspector part outside its update");
+        out->text.assign(reinterpret_cast<const char*>(at), length);
+        return true;
+    }
+    case kStatusMessage: {
+        StatusRecord r;
+        if (!reader.record(&r)) break;
+        return text(r.text, 256);
     }
     default:
         break;

@@ -35,7 +35,12 @@ enum AppletMessage : uint32_t {
     kPictureMessage = 104, // keep a slot's picture as a file (a shot, a screenshot)
     kHeldMessage = 105,    // one item the module left behind
     kFinishedMessage = 106,// the run's end and its facts
+    kInspectorMessage = 107,  // one part of an inspector update (inspector_blob.h)
+    kStatusMessage = 108,  // the clock's state, for the window's title ("paused", "speed 2x")
 };
+
+// The largest inspector update velkar puts together from its parts.
+constexpr uint64_t kMaxInspectorBlob = 256ull << 20;
 
 // Where a child's output goes.
 enum class OutputStream : uint32_t {
@@ -109,6 +114,15 @@ struct FinishedRecord {
     TailRef shots;  // files, '\n' after each
 };
 
+struct InspectorPartRecord {
+    uint64_t total = 0;   // the update's bytes in all
+    uint64_t offset = 0;  // where this part's bytes go in it
+    TailRef bytes;
+};
+struct StatusRecord {
+    TailRef text;
+};
+
 // One row of the table.
 struct AppletMessageRow {
     uint32_t kind;
@@ -130,6 +144,7 @@ struct FromChild {
     PictureRecord picture;
     HeldItem held;
     FinishedRecord finished;
+    InspectorPartRecord inspector;
     std::string text;  // the tail's text: a path, output bytes, or the error
     std::vector<std::string> notes, shots;
 };
