@@ -116,6 +116,28 @@ bool AppletProcess::handle(const ReceivedMessage& message, AppletProcessSink& si
         finishedMessage_ = true;
         sink.finished(m);
         break;
+    case kInspectorMessage: {
+        // Parts come in order; the first starts a new update.
+        if (m.inspector.offset == 0) inspectorParts_.clear();
+        if (m.inspector.offset != inspectorParts_.size()) {
+            facts_.fault = "an inspector part out of order";
+            return false;
+        }
+        inspectorParts_ += m.text;
+        if (inspectorParts_.size() == m.inspector.total) {
+            std::string why;
+            bool ok = sink.inspector(inspectorParts_, &why);
+            inspectorParts_.clear();
+            if (!ok) {
+                facts_.fault = why;
+                return false;
+            }
+        }
+        break;
+    }
+    case kStatusMessage:
+        sink.status(m.text);
+        break;
     default:
         break;
     }

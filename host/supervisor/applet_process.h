@@ -52,6 +52,10 @@ class AppletProcessSink {
     // What the child wrote on its stdout and stderr (C library and Mesa messages, a
     // sanitizer's report), line by line; capped by velkar.
     virtual void childOutput(const std::string& line) = 0;
+    // A whole inspector update (inspector_blob.h), to decode into velkar's model; false and
+    // why when it is not one (the applet's fault).
+    virtual bool inspector(const std::string& blob, std::string* fault) = 0;
+    virtual void status(const std::string& text) = 0;
 };
 
 enum class AppletState {
@@ -106,6 +110,7 @@ class AppletProcess {
     int channel_ = -1;
     int outputPipe_ = -1;
     std::string outputPartial_;
+    std::string inspectorParts_;  // the update being put together
     size_t outputShown_ = 0;
     pid_t pid_ = -1;
     AppletState state_ = AppletState::Starting;
