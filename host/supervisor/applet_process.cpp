@@ -30,7 +30,7 @@ std::unique_ptr<AppletProcess> AppletProcess::Start(const AppletProcessSettings&
     p->settings_ = settings;
     p->facts_.appName = settings.appName;
     p->facts_.commandLine = settings.commandLine;
-    p->launcher_ = SharedLauncher(error);
+    p->launcher_ = settings.launcher ? settings.launcher : SharedLauncher(error);
     if (!p->launcher_) return nullptr;
     p->region_ = SharedRegion::Create(settings.layout, error);
     if (!p->region_) return nullptr;

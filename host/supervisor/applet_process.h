@@ -35,6 +35,8 @@ struct AppletProcessSettings {
     uint64_t memoryLimit = 0;  // private bytes; 0: no limit
     // Yama's ptrace_scope 2 or 3 refuses velkar's attach: ask the child for its backtrace.
     bool askForBacktrace = false;
+    // Not owned; null: the process's launcher (SharedLauncher).
+    LauncherClient* launcher = nullptr;
 };
 
 // What velkar does with what the child sends.

@@ -53,7 +53,7 @@ void Start(host::LauncherClient& launcher, Child& child, hosttest::TestChildActi
     child.channel = ends[0];
     child.outputRead = output[0];
     ASSERT_GT(child.pid, 0) << error;
-    ASSERT_TRUE(host::MessageWriter::For(1, hosttest::TestChildOrder{action, value})
+    ASSERT_TRUE(host::MessageWriter::For(hosttest::kTestOrderKind, hosttest::TestChildOrder{action, value})
                     .send(child.channel));
     host::ReceivedMessage message;
     std::string fault;

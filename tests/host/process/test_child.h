@@ -17,6 +17,10 @@ enum TestChildAction : uint32_t {
     kChildIgnoreAsk = 8,    // stamp a call, block the backtrace signal and spin
 };
 
+// The kind of the message that carries a TestChildOrder (a plan message instead makes the child
+// speak the applet process's protocol).
+constexpr uint32_t kTestOrderKind = 50;
+
 struct TestChildOrder {
     uint32_t action = 0;
     int32_t value = 0;

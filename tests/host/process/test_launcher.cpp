@@ -6,11 +6,15 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 #include <thread>
 
 #include "host/process/call_stamp.h"
+#include "host/process/applet_child.h"
+#include "host/process/applet_messages.h"
 #include "host/process/channel.h"
 #include "host/process/child_signals.h"
+#include "host/process/frame_ring.h"
 #include "host/process/launcher_loop.h"
 #include "host/process/message_codec.h"
 #include "tests/host/process/test_child.h"
@@ -34,6 +38,8 @@ __attribute__((noinline, no_sanitize("address", "undefined"))) void FaultInTestC
     *gNowhere = 1;
 }
 
+std::unique_ptr<host::SharedRegion> gRegion;
+
 // The shared region as the applet's process has it (layout fixed for these tests).
 host::SharedControl* MapRegion(int frames) {
     host::SharedLayout layout;
@@ -41,15 +47,79 @@ host::SharedControl* MapRegion(int frames) {
     layout.height = 16;
     layout.slots = 2;
     std::string error;
-    static std::unique_ptr<host::SharedRegion> region;
-    region = host::SharedRegion::Attach(frames, layout, &error);
-    return region ? &region->control() : nullptr;
+    gRegion = host::SharedRegion::Attach(frames, layout, &error);
+    return gRegion ? &gRegion->control() : nullptr;
+}
+
+// A child that speaks the applet process's protocol, told by its plan what to do.
+int ProtocolChild(int channel, int frames, const std::string& plan) {
+    host::SharedControl* control = MapRegion(frames);
+    if (!control) return 7;
+    close(frames);
+    host::InstallChildSignalHandlers(control);
+    host::HelloRecord hello;
+    hello.version = host::kAppletProtocolVersion;
+    hello.pid = getpid();
+    host::MessageWriter::For(host::kHelloMessage, hello).send(channel);
+    host::SendLoadedObjects(channel);
+    if (plan == "memory") {  // before any call is stamped: only the memory limit may stop it
+        static std::vector<char> big(300u << 20, 1);
+        for (size_t i = 0; i < big.size(); i += 4096) big[i] = 2;
+        SpinInTestChild();
+    }
+    host::StampCall(control->call, host::CallKind::Event, 30, 0x0100, 0xE042, 0);
+    control->events.begin(30, 0x0100, 0xE042, 0);
+    auto say = [&](host::OutputStream stream, const std::string& text) {
+        host::OutputRecord r;
+        r.stream = static_cast<uint32_t>(stream);
+        auto w = host::MessageWriter::For(host::kOutputMessage, r);
+        r.bytes = w.add(text);
+        w.setRecord(r);
+        w.send(channel);
+    };
+    if (plan == "finish" || plan == "crash after finish") {
+        host::FramePublisher publisher(*gRegion, channel);
+        std::vector<uint16_t> pixels(256);
+        for (uint16_t f = 1; f <= 5; ++f) {
+            for (uint16_t& p : pixels) p = f;
+            publisher.publish(host::ScreenView{pixels.data(), 16, 16, 16}, f, f * 10,
+                              host::FrameReason::Swap);
+        }
+        say(host::OutputStream::Err, "test child: hello\n");
+        host::FinishedRecord f;
+        f.frames = 5;
+        f.clockMs = 50;
+        auto w = host::MessageWriter::For(host::kFinishedMessage, f);
+        f.notes = w.add("a note\n");
+        f.shots = w.add("");
+        f.error = w.add("");
+        w.setRecord(f);
+        w.send(channel);
+        if (plan == "crash after finish") FaultInTestChild();
+        return 0;
+    }
+    if (plan == "quit") exit(0);
+    if (plan == "crash") FaultInTestChild();
+    if (plan == "killed") raise(SIGKILL);
+    if (plan == "malformed") host::SendMessage(channel, 999, "x", 1);
+    if (plan == "scribble") control->published = 100;
+    if (plan == "garbage") (void)!write(1, "printed by the child\n", 21);
+    SpinInTestChild();
+    return 0;
 }
 
 int Child(int channel, int frames, int output) {
     host::ReceivedMessage message;
     std::string fault;
     if (host::Receive(channel, &message, -1, &fault) != host::ReceiveResult::Message) return 9;
+    if (message.kind() == host::kPlanMessage) {
+        host::MessageReader plan(message.payload(), message.bytes());
+        host::PlanRecord record;
+        std::string text;
+        if (!plan.record(&record) || !plan.text(record.text, 1024, &text)) return 9;
+        dup2(output, 1);
+        return ProtocolChild(channel, frames, text);
+    }
     hosttest::TestChildOrder order;
     host::MessageReader reader(message.payload(), message.bytes());
     if (!reader.record(&order)) return 9;

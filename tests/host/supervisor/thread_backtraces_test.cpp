@@ -59,7 +59,7 @@ TEST(ThreadBacktraces, NameWhereEachThreadOfASpinningProcessIsAndLeaveItRunning)
     pid_t pid = launcher->launch(ends[1], output[0], output[1], &error);
     ASSERT_GT(pid, 0) << error;
     close(ends[1]);
-    ASSERT_TRUE(host::MessageWriter::For(1, hosttest::TestChildOrder{hosttest::kChildSpinThreads, 0})
+    ASSERT_TRUE(host::MessageWriter::For(hosttest::kTestOrderKind, hosttest::TestChildOrder{hosttest::kChildSpinThreads, 0})
                     .send(ends[0]));
     host::ReceivedMessage hello;
     std::string fault;

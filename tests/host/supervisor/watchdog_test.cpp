@@ -68,7 +68,7 @@ class Watched : public ::testing::Test {
         close(output[0]);
         channel_ = ends[0];
         ASSERT_GT(pid_, 0) << error;
-        ASSERT_TRUE(host::MessageWriter::For(1, hosttest::TestChildOrder{action, value})
+        ASSERT_TRUE(host::MessageWriter::For(hosttest::kTestOrderKind, hosttest::TestChildOrder{action, value})
                         .send(channel_));
         host::ReceivedMessage hello;
         std::string fault;
