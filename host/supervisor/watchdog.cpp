@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "host/process/child_signals.h"
@@ -24,6 +25,20 @@ uint64_t MonotonicNs() {
 uint64_t CallRunningMs(const CallSnapshot& call, uint64_t nowNs) {
     if (!call.known || call.kind == CallKind::None || call.sinceNs > nowNs) return 0;
     return (nowNs - call.sinceNs) / 1000000;
+}
+
+BacktraceWay BacktraceWayFor(const std::string& scopeText) {
+    size_t at = scopeText.find_first_not_of(" \t\n");
+    if (at == std::string::npos) return BacktraceWay::Attach;
+    char scope = scopeText[at];
+    return scope == '2' || scope == '3' ? BacktraceWay::AskTheChild : BacktraceWay::Attach;
+}
+
+BacktraceWay KernelBacktraceWay() {
+    std::ifstream in("/proc/sys/kernel/yama/ptrace_scope");
+    std::string text;
+    std::getline(in, text);
+    return BacktraceWayFor(text);
 }
 
 void TakeStuckBacktraces(pid_t pid, SharedControl& control, ChildReportFacts* facts,

@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <string>
 
 #include "host/process/shared_region.h"
 #include "host/supervisor/child_report.h"
@@ -27,6 +28,12 @@ uint64_t CallRunningMs(const CallSnapshot& call, uint64_t nowNs);
 uint64_t MonotonicNs();
 
 enum class BacktraceWay { Attach, AskTheChild };
+
+// How velkar gets a stuck child's backtrace on a kernel whose Yama ptrace_scope reads
+// scopeText ("" without Yama): 0 and 1 let an ancestor attach, 2 and 3 do not.
+BacktraceWay BacktraceWayFor(const std::string& scopeText);
+// The same for this kernel (/proc/sys/kernel/yama/ptrace_scope).
+BacktraceWay KernelBacktraceWay();
 
 // The stuck child's backtraces into facts (threads, fallbackFrames or backtraceMissing).
 // AskTheChild skips the attach (for a kernel known to refuse it, and for tests).

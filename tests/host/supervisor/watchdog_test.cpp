@@ -192,6 +192,18 @@ TEST_F(Watched, AFaultIsReportedFromTheChildsOwnRecordAndItsWaitStatus) {
     EXPECT_EQ(host::ExitStatusFor(facts.ending), 5);
 }
 
+TEST(BacktraceWay, FollowsYamasPtraceScope) {
+    struct Row {
+        const char* scope;
+        host::BacktraceWay way;
+    };
+    for (const Row& row : {Row{"", host::BacktraceWay::Attach}, Row{"0\n", host::BacktraceWay::Attach},
+                           Row{"1\n", host::BacktraceWay::Attach},
+                           Row{"2\n", host::BacktraceWay::AskTheChild},
+                           Row{"3\n", host::BacktraceWay::AskTheChild}})
+        EXPECT_EQ(host::BacktraceWayFor(row.scope), row.way) << row.scope;
+}
+
 struct EndingCase {
     host::ChildEnding ending;
     int status;  // a wait status
