@@ -40,6 +40,7 @@ const std::vector<AppletMessageRow>& AppletMessageTable() {
         {kFinishedMessage, "finished", true, sizeof(FinishedRecord), kMaxText},
         {kInspectorMessage, "inspector", true, sizeof(InspectorPartRecord), kMaxText},
         {kStatusMessage, "status", true, sizeof(StatusRecord), 256},
+        {kFailedMessage, "failed", true, sizeof(FailedRecord), kMaxPath + 1024},
     };
     return table;
 }
@@ -137,6 +138,11 @@ bool DecodeFromChild(uint32_t kind, const uint8_t* payload, size_t bytes, FromCh
         out->text.assign(reinterpret_cast<const char*>(at), length);
         return true;
     }
+    case kFailedMessage:
+        if (!reader.record(&out->failed)) break;
+        if (out->failed.status < 1 || out->failed.status > 3)
+            return refuse("a failed run with exit status " + std::to_string(out->failed.status));
+        return text(out->failed.error, kMaxPath + 1024);
     case kStatusMessage: {
         StatusRecord r;
         if (!reader.record(&r)) break;

@@ -37,6 +37,7 @@ enum AppletMessage : uint32_t {
     kFinishedMessage = 106,// the run's end and its facts
     kInspectorMessage = 107,  // one part of an inspector update (inspector_blob.h)
     kStatusMessage = 108,  // the clock's state, for the window's title ("paused", "speed 2x")
+    kFailedMessage = 109,  // the run could not start (the module did not load, ...): its error
 };
 
 // The largest inspector update velkar puts together from its parts.
@@ -122,6 +123,11 @@ struct InspectorPartRecord {
 struct StatusRecord {
     TailRef text;
 };
+struct FailedRecord {
+    int32_t status = 1;  // velkar's exit status for it
+    uint32_t reserved = 0;
+    TailRef error;       // one line
+};
 
 // One row of the table.
 struct AppletMessageRow {
@@ -145,6 +151,7 @@ struct FromChild {
     HeldItem held;
     FinishedRecord finished;
     InspectorPartRecord inspector;
+    FailedRecord failed;
     std::string text;  // the tail's text: a path, output bytes, or the error
     std::vector<std::string> notes, shots;
 };

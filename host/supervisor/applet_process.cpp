@@ -138,6 +138,10 @@ bool AppletProcess::handle(const ReceivedMessage& message, AppletProcessSink& si
     case kStatusMessage:
         sink.status(m.text);
         break;
+    case kFailedMessage:
+        finishedMessage_ = true;  // an end of the run's own, as a finished one is
+        sink.failed(m.failed.status, m.text);
+        break;
     default:
         break;
     }
@@ -208,7 +212,8 @@ uint64_t AppletProcess::callRunningMs() const {
 void AppletProcess::childGone(int status) {
     facts_.waitStatus = status;
     if (!killedByVelkar_) facts_.snapshot = TakeSnapshot(region_->control());
-    bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    // A run that could not start exits 1 after saying so; one that ended, 0.
+    bool clean = WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1);
     if (interrupted_) {
         state_ = AppletState::Interrupted;
         return;

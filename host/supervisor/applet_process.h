@@ -58,12 +58,14 @@ class AppletProcessSink {
     // why when it is not one (the applet's fault).
     virtual bool inspector(const std::string& blob, std::string* fault) = 0;
     virtual void status(const std::string& text) = 0;
+    // The run could not start: its one-line error and velkar's exit status for it.
+    virtual void failed(int status, const std::string& error) = 0;
 };
 
 enum class AppletState {
     Starting,  // launched, not yet ready
     Running,
-    Finished,  // its run ended and the child exited as it should
+    Finished,  // its run ended (or could not start: failed()) and the child exited as it should
     Ended,     // it ended otherwise: report() holds why
     Interrupted,  // velkar ended it (kill()): its outputs hold what had come
 };
