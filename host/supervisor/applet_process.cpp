@@ -140,6 +140,7 @@ bool AppletProcess::handle(const ReceivedMessage& message, AppletProcessSink& si
         break;
     case kFailedMessage:
         finishedMessage_ = true;  // an end of the run's own, as a finished one is
+        failedMessage_ = true;
         sink.failed(m.failed.status, m.text);
         break;
     default:
@@ -213,7 +214,7 @@ void AppletProcess::childGone(int status) {
     facts_.waitStatus = status;
     if (!killedByVelkar_) facts_.snapshot = TakeSnapshot(region_->control());
     // A run that could not start exits 1 after saying so; one that ended, 0.
-    bool clean = WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1);
+    bool clean = WIFEXITED(status) && WEXITSTATUS(status) == (failedMessage_ ? 1 : 0);
     if (interrupted_) {
         state_ = AppletState::Interrupted;
         return;

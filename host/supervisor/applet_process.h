@@ -119,6 +119,7 @@ class AppletProcess {
     pid_t pid_ = -1;
     AppletState state_ = AppletState::Starting;
     bool finishedMessage_ = false;
+    bool failedMessage_ = false;
     bool killedByVelkar_ = false;
     bool interrupted_ = false;
     ChildEnding killReason_ = ChildEnding::Crashed;
