@@ -24,8 +24,8 @@
 #include "bench/test_images.h"
 #include "bench/times_reporter.h"
 #include "cube/tga_image.h"
-#include "host/program/session.h"
-#include "host/program/session_impl.h"
+#include "host/session/session.h"
+#include "host/session/session_impl.h"
 #include "skybox/ppm_image.h"
 
 // The readers are module code: their Helper_Malloc and Helper_Free go through this table, which

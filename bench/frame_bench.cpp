@@ -28,9 +28,9 @@
 #include "bench/null_session.h"
 #include "bench/reference_run.h"
 #include "bench/shell_interposer.h"
-#include "host/program/app_folder.h"
+#include "host/session/app_folder.h"
 #include "host/graphics/mesa_display.h"
-#include "host/program/session.h"
+#include "host/session/session.h"
 
 namespace {
 

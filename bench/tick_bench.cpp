@@ -17,7 +17,7 @@
 
 #include "bench/null_session.h"
 #include "bench/times_reporter.h"
-#include "host/program/session.h"
+#include "host/session/session.h"
 
 namespace {
 

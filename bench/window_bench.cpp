@@ -17,10 +17,10 @@
 #include "bench/key_typer.h"
 #include "host/presenters/window/latency_probe.h"
 #include "host/presenters/window/sdl_window.h"
-#include "host/program/app_folder.h"
-#include "host/program/run_loop.h"
-#include "host/program/script.h"
-#include "host/program/session.h"
+#include "host/session/app_folder.h"
+#include "host/session/run_loop.h"
+#include "host/session/script.h"
+#include "host/session/session.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ bool RunFor(const host::AppFolder& app, host::Presenter& presenter, uint64_t ms,
     host::SessionOptions options;
     options.time = host::TimeMode::Real;
     options.log = nullptr;
-    options.presenter = &presenter;
+    options.frames = &presenter;
     auto session = host::Session::Open(app, options, error);
     if (!session) return false;
     host::RunOptions run;

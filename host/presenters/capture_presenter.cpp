@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "host/presenters/free_file_name.h"
+#include "host/session/free_file_name.h"
 
 namespace host {
 

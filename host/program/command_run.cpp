@@ -17,11 +17,11 @@
 #include "host/program/commands.h"
 #include "host/program/crash_report.h"
 #include "host/program/out_files.h"
-#include "host/program/recorder.h"
+#include "host/session/recorder.h"
 #include "host/program/run_checks.h"
-#include "host/program/run_limits.h"
-#include "host/program/run_loop.h"
-#include "host/program/session.h"
+#include "host/session/run_limits.h"
+#include "host/session/run_loop.h"
+#include "host/session/session.h"
 #include "host/program/window_loader.h"
 
 namespace host {
@@ -142,7 +142,7 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
         (window ? !a.virtualTime && !paced : a.realTime) ? TimeMode::Real : TimeMode::Virtual;
     options.log = err;
     if (a.logFile.empty()) options.logPrefix = app->name + ": ";  // a --log file stays verbatim
-    options.presenter = presenter;
+    options.frames = presenter;
     options.heapBytes = a.heapBytes;
     if (!files.open(a.logFile, "the log", &options.log, &error) ||
         !files.open(a.eventTrace, "the event trace", &options.eventTrace, &error) ||

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/presenters/presenter.h"
-#include "host/program/app_folder.h"
+#include "host/session/app_folder.h"
 #include "host/program/run_config.h"
 
 namespace host {

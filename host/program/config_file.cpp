@@ -9,7 +9,7 @@
 #include <functional>
 #include <sstream>
 
-#include "host/program/keys.h"
+#include "host/session/keys.h"
 #include "host/program/window_loader.h"
 
 namespace host {

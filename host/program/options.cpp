@@ -11,7 +11,7 @@
 #include "host/presenters/animation_writer.h"
 #include "host/program/screen_presets.h"
 
-#include "host/program/run_limits.h"
+#include "host/session/run_limits.h"
 
 namespace host {
 

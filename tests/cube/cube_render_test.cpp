@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/program/session.h"
+#include "host/session/session.h"
 
 namespace {
 

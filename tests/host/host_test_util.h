@@ -11,9 +11,9 @@
 #include <sstream>
 #include <string>
 
-#include "host/program/app_folder.h"
+#include "host/session/app_folder.h"
 #include "host/program/cli.h"
-#include "host/program/session.h"
+#include "host/session/session.h"
 
 namespace hosttest {
 

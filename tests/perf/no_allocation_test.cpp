@@ -14,8 +14,8 @@
 #include <string>
 
 #include "bench/null_session.h"
-#include "host/program/app_folder.h"
-#include "host/program/session_impl.h"
+#include "host/session/app_folder.h"
+#include "host/session/session_impl.h"
 
 // --- the counting allocator ------------------------------------------------------------------
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "bench/reference_run.h"
-#include "host/program/app_folder.h"
-#include "host/program/session.h"
+#include "host/session/app_folder.h"
+#include "host/session/session.h"
 
 namespace {
 

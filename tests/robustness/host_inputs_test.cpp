@@ -27,7 +27,7 @@
 
 #include "frame/platform.h"
 #include "host/platform/helpers.h"
-#include "host/program/session.h"
+#include "host/session/session.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VELKAR_UNDER_ASAN 1

@@ -18,7 +18,7 @@
 #include <set>
 
 #include "applets.h"
-#include "host/program/session.h"
+#include "host/session/session.h"
 #include "hostile_files.h"
 
 namespace velkar::robust {

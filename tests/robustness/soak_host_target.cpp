@@ -8,7 +8,7 @@
 // releases; the fake target is where a timer left for a freed record is caught.)
 #include <memory>
 
-#include "host/program/session.h"
+#include "host/session/session.h"
 #include "soak_driver.h"
 
 namespace velkar::robust {

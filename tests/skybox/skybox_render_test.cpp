@@ -15,7 +15,8 @@
 
 #include <unistd.h>
 
-#include "host/program/session.h"
+#include "host/presenters/png_writer.h"
+#include "host/session/session.h"
 
 namespace {
 
@@ -227,7 +228,7 @@ TEST_F(SkyboxOnMesa, TheBuiltFacesMakeOneScene) {
         for (int i = 0; i < 3; ++i) session_->key(0xE031);
         ASSERT_EQ(session_->runFrames(1), 1u);
         std::string error;
-        EXPECT_TRUE(session_->writePng(path, &error, 2)) << error;
+        EXPECT_TRUE(host::WritePng(path, session_->screen(), 2, &error)) << error;
     }
 }
 

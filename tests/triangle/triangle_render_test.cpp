@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "host/program/session.h"
+#include "host/session/session.h"
 
 namespace {
 

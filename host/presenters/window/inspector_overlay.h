@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "host/presenters/inspector/inspector_model.h"
+#include "host/session/inspector_model.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

@@ -81,7 +81,7 @@ TEST_P(SpineOnMesa, TheClearedColourShowsOnTheScreenAndInThePng) {
 
     hosttest::TempDir dir;
     std::string path = dir / "sub/frame.png", error;
-    ASSERT_TRUE(s->writePng(path, &error)) << error;
+    ASSERT_TRUE(host::WritePng(path, s->screen(), 1, &error)) << error;
     int w = 0, h = 0;
     std::vector<uint8_t> png;
     ASSERT_TRUE(host::ReadPng(path, &w, &h, &png));
@@ -127,13 +127,13 @@ TEST(SpineOnMesaScale, PngScaleRepeatsEachPixel) {
     s->start();
     hosttest::TempDir dir;
     std::string error;
-    ASSERT_TRUE(s->writePng(dir / "x3.png", &error, 3)) << error;
+    ASSERT_TRUE(host::WritePng(dir / "x3.png", s->screen(), 3, &error)) << error;
     int w = 0, h = 0;
     std::vector<uint8_t> png;
     ASSERT_TRUE(host::ReadPng(dir / "x3.png", &w, &h, &png));
     EXPECT_EQ(w, 15);
     EXPECT_EQ(h, 9);
-    EXPECT_FALSE(s->writePng(dir / "bad.png", &error, 0));
+    EXPECT_FALSE(host::WritePng(dir / "bad.png", s->screen(), 0, &error));
     EXPECT_NE(error.find("scale"), std::string::npos);
 }
 

@@ -5,7 +5,7 @@
 // blocks; Helper_MemCopy copies.
 #include <cstring>
 
-#include "host/program/session_impl.h"
+#include "host/session/session_impl.h"
 #include "host_test_util.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // app_folder.cpp - host side: reading app folders and their manifests, finding and listing apps.
-#include "host/program/app_folder.h"
+#include "host/session/app_folder.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
 // module_check.cpp - host side: the ELF checks of a module file before it is loaded.
-#include "host/program/module_check.h"
+#include "host/session/module_check.h"
 
 #include <elf.h>
 #include <link.h>

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/program/script.h"
+#include "host/session/script.h"
 
 namespace host {
 

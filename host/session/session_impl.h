@@ -24,7 +24,7 @@
 #include "host/platform/screen.h"
 #include "host/platform/shell.h"
 #include "host/platform/timers.h"
-#include "host/program/session.h"
+#include "host/session/session.h"
 
 namespace host {
 
@@ -36,7 +36,7 @@ struct PostedEvent {
     uint32_t dword;
 };
 
-struct Session::Impl : ServiceFactory, MenuHost, FrameSink {
+struct Session::Impl : ServiceFactory, MenuHost, SwapListener {
     Impl(const AppFolder& app, const SessionOptions& options);
     ~Impl() override;
 
@@ -91,7 +91,7 @@ struct Session::Impl : ServiceFactory, MenuHost, FrameSink {
     void postEvent(uint16_t code, uint16_t word, uint32_t dword) override;
     ScreenView screen() override { return screenBitmap.view(); }
     void screenChanged() override;
-    // FrameSink.
+    // SwapListener.
     void frameSwapped() override;
 
   private:

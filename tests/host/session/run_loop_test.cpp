@@ -5,8 +5,9 @@
 // window stands on the same interface.
 #include <deque>
 
+#include "host/presenters/presenter.h"
 #include "host/presenters/png_writer.h"
-#include "host/program/run_loop.h"
+#include "host/session/run_loop.h"
 #include "host_test_util.h"
 
 namespace {
@@ -61,7 +62,7 @@ TEST_P(WindowLoop, InputIsDeliveredUntilQuit) {
     auto options = hosttest::Quiet();
     options.time = GetParam();
     FakeWindow window(Input());
-    options.presenter = &window;
+    options.frames = &window;
     auto s = hosttest::Open(hosttest::Spine(), options);
     ASSERT_TRUE(s);
     host::RunOptions run;
@@ -95,7 +96,7 @@ TEST(WindowLoopScript, TheEndOfTheScriptEndsAWindowRun) {
     auto options = hosttest::Quiet();
     options.time = host::TimeMode::Real;
     FakeWindow window({}, false);
-    options.presenter = &window;
+    options.frames = &window;
     auto s = hosttest::Open(hosttest::Spine(), options);
     ASSERT_TRUE(s);
     host::RunOptions run;
@@ -116,7 +117,7 @@ TEST(WindowLoopScreenshots, TakeTheNextFreeNumberAndNeverOverwrite) {
     using host::InputKind;
     FakeWindow window(
         {{InputKind::Screenshot, 0}, {InputKind::Screenshot, 0}, {InputKind::Screenshot, 0}});
-    options.presenter = &window;
+    options.frames = &window;
     auto s = hosttest::Open(hosttest::Spine(), options);
     ASSERT_TRUE(s);
     host::RunOptions run;

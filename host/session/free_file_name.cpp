@@ -1,5 +1,5 @@
 // free_file_name.cpp - host side: claiming the next unused numbered file name.
-#include "host/presenters/free_file_name.h"
+#include "host/session/free_file_name.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "host/presenters/presenter.h"
-#include "host/program/recorder.h"
-#include "host/program/script.h"
-#include "host/program/session.h"
+#include "host/session/frame_sink.h"
+#include "host/session/recorder.h"
+#include "host/session/script.h"
+#include "host/session/session.h"
 
 namespace host {
 
@@ -38,7 +38,8 @@ struct RunResult {
     std::vector<std::string> notes;  // e.g. a frames command that ended early
 };
 
-// Run session (opened, not yet started) on presenter (opened). The session is not stopped.
-RunResult RunSession(Session& session, Presenter& presenter, const RunOptions& options);
+// Run session (opened, not yet started) into frames (opened: a presenter). The session is not
+// stopped.
+RunResult RunSession(Session& session, FrameSink& frames, const RunOptions& options);
 
 }  // namespace host

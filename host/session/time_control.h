@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "host/presenters/presenter.h"
+#include "host/session/frame_sink.h"
 
 namespace host {
 

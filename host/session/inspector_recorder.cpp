@@ -1,14 +1,14 @@
 // inspector_recorder.cpp - host side: the session's state, copied into the inspector's model.
-#include "host/program/inspector_recorder.h"
+#include "host/session/inspector_recorder.h"
 
 #include <algorithm>
 #include <map>
 
 #include "host/graphics/gl_enum_names.h"
-#include "host/program/event_names.h"
-#include "host/program/keys.h"
-#include "host/program/leak_report.h"
-#include "host/program/session_impl.h"
+#include "host/session/event_names.h"
+#include "host/session/keys.h"
+#include "host/session/leak_report.h"
+#include "host/session/session_impl.h"
 
 namespace host {
 

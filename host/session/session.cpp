@@ -1,6 +1,6 @@
 // session.cpp - host side: one applet on the host: the services composed, events, timers,
 // clock, the end of the run.
-#include "host/program/session.h"
+#include "host/session/session.h"
 
 #include <atomic>
 #include <chrono>
@@ -8,10 +8,9 @@
 
 #include "host/graphics/egl_service.h"
 #include "host/graphics/gl_service.h"
-#include "host/presenters/png_writer.h"
-#include "host/program/inspector_recorder.h"
-#include "host/program/module_loader.h"
-#include "host/program/session_impl.h"
+#include "host/session/inspector_recorder.h"
+#include "host/session/module_loader.h"
+#include "host/session/session_impl.h"
 
 namespace host {
 
@@ -102,13 +101,13 @@ void Session::Impl::frameSwapped() {
 void Session::Impl::screenChanged() { presentScreen(); }
 
 void Session::Impl::presentScreen() {
-    if (!options.presenter) return;
+    if (!options.frames) return;
     if (!inspector) {
-        options.presenter->present(screenBitmap.view(), frames);
+        options.frames->present(screenBitmap.view(), frames);
         return;
     }
     auto start = std::chrono::steady_clock::now();
-    options.presenter->present(screenBitmap.view(), frames);
+    options.frames->present(screenBitmap.view(), frames);
     inspector->presented(std::chrono::steady_clock::now() - start);
 }
 
@@ -376,10 +375,6 @@ bool Session::stopRequested() const { return impl_->limitReached(); }
 
 ScreenView Session::screen() const { return impl_->screenBitmap.view(); }
 std::vector<uint8_t> Session::screenRGB888() const { return ToRGB888(impl_->screenBitmap.view()); }
-
-bool Session::writePng(const std::string& path, std::string* error, int scale) const {
-    return WritePng(path, impl_->screenBitmap.view(), scale, error);
-}
 
 void Session::stop() { impl_->stop(); }
 bool Session::stopped() const { return impl_->stopped; }

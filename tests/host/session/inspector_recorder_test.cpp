@@ -1,6 +1,6 @@
 // inspector_recorder_test.cpp - test side: what the inspector's panels list, filled from
 // scripted runs of the real applets; and that inspecting changes nothing the applet does.
-#include "host/program/inspector_recorder.h"
+#include "host/session/inspector_recorder.h"
 
 #include <GLES/gl.h>
 

@@ -1,4 +1,4 @@
-// session.h - host side: the public C++ API of the host library velkar_host.
+// session.h - host side (session): the public C++ API of the session library velkar_host_session.
 //
 // A Session is one applet running on the host's platform services: it loads the module of an
 // app folder, creates the applet, delivers events and keys, fires the applet's timers on a
@@ -13,7 +13,7 @@
 //   s->runFrames(10);           // ten swaps, on virtual time
 //   s->press(KeyUp);            // EvtKeyPress then EvtKey
 //   auto rgb = s->screenRGB888();
-//   s->writePng("out/cube.png", &error);
+//   host::WritePng("out/cube.png", s->screen(), 1, &error);   // presenters/png_writer.h
 //   s->stop();                  // EvtAppStop, release, unload
 //   for (auto& h : s->held()) ...   // what the module left behind
 #pragma once
@@ -28,10 +28,10 @@
 #include "frame/platform.h"
 #include "host/platform/clock.h"
 #include "host/platform/ledger.h"
-#include "host/presenters/inspector/inspector_model.h"
-#include "host/presenters/presenter.h"
-#include "host/program/app_folder.h"
-#include "host/program/event_ring.h"
+#include "host/session/app_folder.h"
+#include "host/session/event_ring.h"
+#include "host/session/frame_sink.h"
+#include "host/session/inspector_model.h"
 
 namespace host {
 
@@ -45,7 +45,7 @@ struct SessionOptions {
     bool captureLog = false;         // also keep them for logLines()
     FILE* eventTrace = nullptr;      // one line per delivered event; null: off
     FILE* glTrace = nullptr;         // one line per GL or EGL call; null: off (and no cost)
-    Presenter* presenter = nullptr;  // not owned; gets every new picture of the screen
+    FrameSink* frames = nullptr;     // not owned; gets every new picture of the screen
     EventRing* eventRing = nullptr;  // not owned; the last events delivered (crash reports)
     uint64_t heapBytes = Ledger::kDefaultHeapBudget;  // Helper_Malloc's budget (bytes alive)
     FILE* glTraceNamed = nullptr;    // the same in the readable form (GL_FLAT, not 0x1D00)
@@ -115,7 +115,6 @@ class Session {
     // The screen bitmap, and the same as RGB888 (rows top-down, 3 bytes a pixel).
     ScreenView screen() const;
     std::vector<uint8_t> screenRGB888() const;
-    bool writePng(const std::string& path, std::string* error, int scale = 1) const;
 
     // EvtAppStop, the host's reference dropped (the free hook runs), the module released and
     // unloaded, timers dropped. held() then lists what the module left behind. Idempotent.

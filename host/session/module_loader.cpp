@@ -1,13 +1,13 @@
 // module_loader.cpp - host side: dlopen, AEEMod_Load, Module_CreateInstance and the way back.
-#include "host/program/module_loader.h"
+#include "host/session/module_loader.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 
-#include "host/program/module_check.h"
-#include "host/program/session_impl.h"
+#include "host/session/module_check.h"
+#include "host/session/session_impl.h"
 
 namespace host {
 

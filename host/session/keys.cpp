@@ -1,5 +1,5 @@
 // keys.cpp - host side: key names and codes.
-#include "host/program/keys.h"
+#include "host/session/keys.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,11 +1,11 @@
 // recorder.cpp - host side: writing the recorded script.
-#include "host/program/recorder.h"
+#include "host/session/recorder.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "host/program/keys.h"
+#include "host/session/keys.h"
 
 namespace host {
 

@@ -1,13 +1,13 @@
 // script.cpp - host side: the script parser.
-#include "host/program/script.h"
+#include "host/session/script.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
 
-#include "host/program/app_folder.h"
-#include "host/program/keys.h"
+#include "host/session/app_folder.h"
+#include "host/session/keys.h"
 
 namespace host {
 

@@ -2,7 +2,7 @@
 // the words the title shows for them.
 #include <gtest/gtest.h>
 
-#include "host/program/time_control.h"
+#include "host/session/time_control.h"
 
 namespace {
 

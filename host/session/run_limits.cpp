@@ -1,5 +1,5 @@
 // run_limits.cpp - host side: parsing --heap sizes and checking a scaled screen's pixel count.
-#include "host/program/run_limits.h"
+#include "host/session/run_limits.h"
 
 #include <cctype>
 

@@ -1,6 +1,6 @@
 // app_search_test.cpp - test side: where velkar looks for apps: VELKAR_APPS first, then beside
 // the program (a build or an installation), then the user's XDG data folder.
-#include "host/program/app_folder.h"
+#include "host/session/app_folder.h"
 
 #include "host_test_util.h"
 

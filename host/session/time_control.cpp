@@ -1,5 +1,5 @@
 // time_control.cpp - host side: the speed steps and the status words.
-#include "host/program/time_control.h"
+#include "host/session/time_control.h"
 
 #include <algorithm>
 #include <cstdio>

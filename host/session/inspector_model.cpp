@@ -1,5 +1,5 @@
-// inspector_model.cpp - host side (presenters): names for the model's states.
-#include "host/presenters/inspector/inspector_model.h"
+// inspector_model.cpp - host side (session): names for the model's states.
+#include "host/session/inspector_model.h"
 
 namespace host {
 

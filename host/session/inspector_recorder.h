@@ -11,8 +11,8 @@
 #include <deque>
 
 #include "host/graphics/gl_inspection.h"
-#include "host/presenters/inspector/inspector_model.h"
-#include "host/program/session.h"
+#include "host/session/inspector_model.h"
+#include "host/session/session.h"
 
 namespace host {
 

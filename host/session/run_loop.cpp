@@ -3,12 +3,12 @@
 // Control flows one way: the loop polls the window's input and delivers it, then moves the
 // session's clock on (firing the timers due), and the window draws the newest frame while the
 // loop waits for input. Nothing the session calls reaches back into the loop.
-#include "host/program/run_loop.h"
+#include "host/session/run_loop.h"
 
 #include "host/platform/scaled_time.h"
-#include "host/presenters/free_file_name.h"
-#include "host/program/keys.h"
-#include "host/program/time_control.h"
+#include "host/session/free_file_name.h"
+#include "host/session/keys.h"
+#include "host/session/time_control.h"
 
 #include <algorithm>
 #include <chrono>
@@ -33,7 +33,7 @@ std::string InOut(const RunOptions& options, const std::string& file) {
 
 class Runner {
   public:
-    Runner(Session& s, Presenter& p, const RunOptions& o) : s_(s), p_(p), o_(o) {
+    Runner(Session& s, FrameSink& p, const RunOptions& o) : s_(s), p_(p), o_(o) {
         events_.reserve(32);
     }
 
@@ -99,7 +99,7 @@ class Runner {
             break;
         case Op::Shot: {
             std::string path = InOut(o_, cmd.file), why;
-            if (s_.writePng(path, &why, o_.scale)) {
+            if (p_.writePicture(path, s_.screen(), o_.scale, &why)) {
                 result_.shots.push_back(path);
             } else {
                 result_.ok = false;
@@ -260,7 +260,7 @@ class Runner {
             // Numbered after the shots already there: a new run never overwrites an old one's.
             std::string why;
             std::string path = ClaimFreeFileName(o_.outDir, s_.app().name + "-shot", ".png", &why);
-            if (!path.empty() && s_.writePng(path, &why, o_.scale)) {
+            if (!path.empty() && p_.writePicture(path, s_.screen(), o_.scale, &why)) {
                 record("shot " + std::filesystem::path(path).filename().string());
                 result_.shots.push_back(path);
                 std::fprintf(stdout, "velkar: wrote %s\n", path.c_str());
@@ -280,7 +280,7 @@ class Runner {
     }
 
     Session& s_;
-    Presenter& p_;
+    FrameSink& p_;
     const RunOptions& o_;
     RunResult result_;
     std::vector<InputEvent> events_;
@@ -290,8 +290,8 @@ class Runner {
 
 }  // namespace
 
-RunResult RunSession(Session& session, Presenter& presenter, const RunOptions& options) {
-    return Runner(session, presenter, options).run();
+RunResult RunSession(Session& session, FrameSink& frames, const RunOptions& options) {
+    return Runner(session, frames, options).run();
 }
 
 }  // namespace host

@@ -1,6 +1,6 @@
-// inspector_model.h - host side (presenters): what the inspector's panels show, as plain data.
+// inspector_model.h - host side (session): what the inspector's panels show, as plain data.
 //
-// The program layer fills it from a running session (program/inspector_recorder.h); the window
+// The session fills it as the applet runs (session/inspector_recorder.h); the window
 // draws it (window/inspector_panels.cpp) and --dump-textures writes its textures. Nothing here
 // knows a session: the panels see only these lists and numbers.
 #pragma once

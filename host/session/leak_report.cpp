@@ -1,5 +1,5 @@
 // leak_report.cpp - host side: the lines of the end-of-run report.
-#include "host/program/leak_report.h"
+#include "host/session/leak_report.h"
 
 namespace host {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "host/program/session.h"
+#include "host/session/session.h"
 
 namespace host {
 

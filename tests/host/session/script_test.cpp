@@ -1,6 +1,6 @@
 // script_test.cpp - test side: the script parser and the key names.
-#include "host/program/keys.h"
-#include "host/program/script.h"
+#include "host/session/keys.h"
+#include "host/session/script.h"
 #include "host_test_util.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // event_names.cpp - host side: event codes and their names.
-#include "host/program/event_names.h"
+#include "host/session/event_names.h"
 
 #include <cstdio>
 
