@@ -220,9 +220,11 @@ int main(int argc, char** argv) {
     host::AppFolder folder = *cube;
     folder.dir = gDir;
     folder.name = "velkar_asset_bench";
-    host::SessionOptions options;
-    options.log = nullptr;
-    gSession = host::Session::Open(folder, options, &error);
+    host::RunPlan plan;
+    plan.app = folder;
+    host::RunHandles handles;
+    handles.log = nullptr;
+    gSession = host::Session::Open(plan, handles, &error);
     if (!gSession) {
         std::fprintf(stderr, "%s\n", error.c_str());
         RemoveFiles();

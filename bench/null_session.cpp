@@ -6,9 +6,11 @@ namespace velkar::bench {
 std::unique_ptr<NullSession> NullSession::Open(const host::AppFolder& app, bool timeTicks,
                                                std::string* error) {
     std::unique_ptr<NullSession> n(new NullSession);
-    host::SessionOptions options;
-    options.log = nullptr;
-    n->session_ = host::Session::Open(app, options, error);
+    host::RunPlan plan;
+    plan.app = app;
+    host::RunHandles handles;
+    handles.log = nullptr;
+    n->session_ = host::Session::Open(plan, handles, error);
     if (!n->session_) return nullptr;
     n->interposer_ =
         std::make_unique<ShellInterposer>(n->session_->shell(), Graphics::Null, timeTicks);

@@ -15,41 +15,18 @@
 #include "host/platform/pixel_format.h"
 #include "host/session/frame_sink.h"
 #include "host/session/inspector_model.h"
+#include "host/session/run_plan.h"
 
 namespace host {
-
-// A keyboard key (by the name SDL gives it: "W", "Space", "Keypad 8") that stands for a
-// handset key in a window, besides the built-in keys.
-struct KeyBinding {
-    std::string keyboardKey;
-    uint16_t handsetKey = 0;
-    std::string origin;  // where it was set ("FILE line 3: keys.up"), for errors
-};
-
-// The error for a binding whose keyboard key has no such name.
-inline std::string UnknownKeyName(const KeyBinding& b) {
-    return "velkar: " + b.origin + ": '" + b.keyboardKey +
-           "' is not a keyboard key name (such as \"W\", \"Space\", \"Keypad 8\")";
-}
-
-struct PresenterConfig {
-    int width = 176;
-    int height = 220;
-    int depth = 16;
-    int scale = 0;        // 0: the presenter's own default (1 for PNGs)
-    std::string appName;  // names the window, prefixes the PNG files
-    std::string outDir = "out";
-    uint64_t shotEvery = 0;               // PNG presenter: also write every N-th frame (0: never)
-    std::vector<KeyBinding> keyBindings;  // window: keys added to the built-in ones
-    int fpsCap = 0;                       // window: draw at most this often a second (0: no cap)
-};
 
 // A presenter is the session's frame sink (frame_sink.h: pictures, input, status) that can be
 // opened for a run's screen, writes the run's pictures as PNG files and may show the inspector.
 class Presenter : public FrameSink {
   public:
-    // Prepare to show frames of config's size; false and a one-line error when that fails.
-    virtual bool open(const PresenterConfig& config, std::string* error) = 0;
+    // Prepare to show the frames of plan's run (its device's screen, the app's name, the out
+    // folder, and what the presenter takes of the rest); false and a one-line error when that
+    // fails. A window may be opened again for another plan.
+    virtual bool open(const RunPlan& plan, std::string* error) = 0;
     // Files written so far (the run prints them).
     virtual std::vector<std::string> writtenFiles() const { return {}; }
     // The inspector's model this presenter shows (null: none); the run fills it.

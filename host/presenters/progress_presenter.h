@@ -19,9 +19,7 @@ class ProgressPresenter : public Presenter {
   public:
     ProgressPresenter(Presenter& inner, FILE* terminal, uint64_t maxFrames)
         : inner_(inner), terminal_(terminal), maxFrames_(maxFrames) {}
-    bool open(const PresenterConfig& config, std::string* error) override {
-        return inner_.open(config, error);
-    }
+    bool open(const RunPlan& plan, std::string* error) override { return inner_.open(plan, error); }
     void present(const ScreenView& screen, uint64_t frame) override;
     void finish(const ScreenView& screen, uint64_t frame) override;
     bool interactive() const override { return inner_.interactive(); }

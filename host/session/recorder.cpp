@@ -2,8 +2,6 @@
 #include "host/session/recorder.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "host/session/keys.h"
 
@@ -40,18 +38,21 @@ std::string FormatCommand(const ScriptCommand& c) {
     return "";
 }
 
-Recorder::~Recorder() {
-    if (file_) std::fclose(file_);
+std::string RecordingHeader(const RunPlan& plan) {
+    const DeviceProfile& d = plan.device;
+    std::string screen = std::to_string(d.screenWidth()) + "x" + std::to_string(d.screenHeight());
+    std::string header = "# velkar --record: " + plan.app.name + ", screen " + screen +
+                         ", depth " + std::to_string(d.depth) + "\n";
+    if (plan.clock == RunClock::Paced)
+        header += "# replay: velkar run " + plan.app.name + " --headless --screen " + screen +
+                  " --depth " + std::to_string(d.depth) + " --script FILE\n";
+    return header;
 }
 
-bool Recorder::open(const std::string& path, const std::string& header, std::string* error) {
-    file_ = path == "-" ? stdout : std::fopen(path.c_str(), "w");
-    if (!file_) {
-        if (error) *error = "velkar: cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::fputs(header.c_str(), file_);
-    return true;
+void Recorder::start(FILE* file, const std::string& header) {
+    file_ = file;
+    last_ = 0;
+    if (file_) std::fputs(header.c_str(), file_);
 }
 
 void Recorder::command(const ScriptCommand& command) {
@@ -73,10 +74,7 @@ void Recorder::input(uint64_t time, const std::string& line) {
 void Recorder::finish(uint64_t time) {
     if (!file_) return;
     waitUntil(time);
-    if (file_ != stdout)
-        std::fclose(file_);
-    else
-        std::fflush(file_);
+    std::fflush(file_);
     file_ = nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include "host/platform/scaled_time.h"
 #include "host/session/free_file_name.h"
 #include "host/session/keys.h"
+#include "host/session/recorder.h"
 #include "host/session/time_control.h"
 
 #include <algorithm>
@@ -25,24 +26,35 @@ constexpr uint64_t kLongestPollMs = 100;
 // How far a paced virtual clock may fall behind real time before it gives up catching up.
 constexpr uint64_t kMostBehindMs = 250;
 
-std::string InOut(const RunOptions& options, const std::string& file) {
+std::string InOut(const RunPlan& plan, const std::string& file) {
     std::filesystem::path p(file);
     if (p.is_absolute()) return file;
-    return (std::filesystem::path(options.outDir) / p).string();
+    return (std::filesystem::path(plan.outDir) / p).string();
 }
+
+// Stands in for a run without a frame sink: pictures go nowhere, no input comes.
+class NoSink : public FrameSink {
+  public:
+    void present(const ScreenView&, uint64_t) override {}
+};
 
 class Runner {
   public:
-    Runner(Session& s, FrameSink& p, const RunOptions& o) : s_(s), p_(p), o_(o) {
+    Runner(Session& s, FrameSink& p) : s_(s), p_(p), o_(s.plan()), recorder_(s.handles().recorder) {
         events_.reserve(32);
     }
 
     RunResult run() {
+        Script script;
+        if (o_.hasScript() && !ParsePlanScript(o_, &script, &result_.error)) {
+            result_.ok = false;
+            return result_;
+        }
         s_.setLimits(o_.maxFrames, o_.maxMs);
         applyClock();
         s_.start();
-        if (o_.haveScript) {
-            for (const ScriptCommand& cmd : o_.script.commands) {
+        if (o_.hasScript()) {
+            for (const ScriptCommand& cmd : script.commands) {
                 if (s_.stopRequested() || !result_.ok) break;
                 execute(cmd);
             }
@@ -52,14 +64,14 @@ class Runner {
             s_.runFrames(UINT64_MAX);  // until a limit, or no timer is armed
         }
         p_.finish(s_.screen(), s_.framesSwapped());
-        if (o_.recorder && p_.interactive()) o_.recorder->finish(s_.now());
+        if (recorder_ && p_.interactive()) recorder_->finish(s_.now());
         return result_;
     }
 
   private:
     void execute(const ScriptCommand& cmd) {
         using Op = ScriptCommand::Op;
-        if (o_.recorder && !p_.interactive()) o_.recorder->command(cmd);
+        if (recorder_ && !p_.interactive()) recorder_->command(cmd);
         switch (cmd.op) {
         case Op::Wait:
             passTime(cmd.count);
@@ -99,7 +111,7 @@ class Runner {
             break;
         case Op::Shot: {
             std::string path = InOut(o_, cmd.file), why;
-            if (p_.writePicture(path, s_.screen(), o_.scale, &why)) {
+            if (p_.writePicture(path, s_.screen(), o_.pictureScale(), &why)) {
                 result_.shots.push_back(path);
             } else {
                 result_.ok = false;
@@ -111,7 +123,8 @@ class Runner {
         }
     }
 
-    bool realTime() const { return s_.options().time == TimeMode::Real; }
+    bool realTime() const { return o_.clock == RunClock::Real; }
+    bool paced() const { return o_.clock == RunClock::Paced; }
 
     void passTime(uint64_t ms) {
         if (!p_.interactive()) {
@@ -155,7 +168,7 @@ class Runner {
 
     void untilQuit() {
         while (!s_.stopRequested()) {
-            if (o_.paced) {
+            if (paced()) {
                 followPace();
             } else if (realTime()) {
                 poll(timeoutUntil(s_.nextDue()));
@@ -197,7 +210,7 @@ class Runner {
 
     // The window's speed and pause onto the clock the run is on.
     void applyClock() {
-        if (o_.paced) {
+        if (paced()) {
             pace_.setRate(time_.rate());
             pace_.setPaused(time_.paused());
         } else if (realTime()) {
@@ -211,7 +224,7 @@ class Runner {
     void stepOneFrame() {
         uint64_t due = s_.nextDue();
         if (due == UINT64_MAX) return;
-        if (o_.paced) {
+        if (paced()) {
             pace_.setNow(static_cast<double>(std::max(due, s_.now())));
             s_.advance(due > s_.now() ? due - s_.now() : 0);
         } else if (realTime()) {
@@ -221,7 +234,7 @@ class Runner {
 
     // What the user did, for --record.
     void record(const std::string& line) {
-        if (o_.recorder && p_.interactive()) o_.recorder->input(s_.now(), line);
+        if (recorder_ && p_.interactive()) recorder_->input(s_.now(), line);
     }
 
     void poll(int timeoutMs) { poll(std::chrono::milliseconds(timeoutMs)); }
@@ -260,7 +273,7 @@ class Runner {
             // Numbered after the shots already there: a new run never overwrites an old one's.
             std::string why;
             std::string path = ClaimFreeFileName(o_.outDir, s_.app().name + "-shot", ".png", &why);
-            if (!path.empty() && p_.writePicture(path, s_.screen(), o_.scale, &why)) {
+            if (!path.empty() && p_.writePicture(path, s_.screen(), o_.pictureScale(), &why)) {
                 record("shot " + std::filesystem::path(path).filename().string());
                 result_.shots.push_back(path);
                 std::fprintf(stdout, "velkar: wrote %s\n", path.c_str());
@@ -281,7 +294,8 @@ class Runner {
 
     Session& s_;
     FrameSink& p_;
-    const RunOptions& o_;
+    const RunPlan& o_;
+    Recorder* recorder_;
     RunResult result_;
     std::vector<InputEvent> events_;
     TimeControl time_{o_.speed};
@@ -290,8 +304,10 @@ class Runner {
 
 }  // namespace
 
-RunResult RunSession(Session& session, FrameSink& frames, const RunOptions& options) {
-    return Runner(session, frames, options).run();
+RunResult RunSession(Session& session) {
+    NoSink none;
+    FrameSink* frames = session.handles().frames;
+    return Runner(session, frames ? *frames : none).run();
 }
 
 }  // namespace host

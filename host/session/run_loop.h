@@ -11,25 +11,9 @@
 #include <vector>
 
 #include "host/session/frame_sink.h"
-#include "host/session/recorder.h"
-#include "host/session/script.h"
 #include "host/session/session.h"
 
 namespace host {
-
-struct RunOptions {
-    uint64_t maxFrames = 0;  // 0: no limit
-    uint64_t maxMs = 0;      // 0: no limit
-    Script script;
-    bool haveScript = false;
-    std::string outDir = "out";  // where shot and screenshot files go
-    int scale = 1;               // of those files
-    // The window's clock: its speed (0.25 .. 8; the virtual clock headless ignores it), and
-    // whether a virtual clock follows real time (a recorded window run).
-    double speed = 1;
-    bool paced = false;
-    Recorder* recorder = nullptr;  // not owned: --record
-};
 
 struct RunResult {
     bool ok = true;
@@ -38,8 +22,10 @@ struct RunResult {
     std::vector<std::string> notes;  // e.g. a frames command that ended early
 };
 
-// Run session (opened, not yet started) into frames (opened: a presenter). The session is not
-// stopped.
-RunResult RunSession(Session& session, FrameSink& frames, const RunOptions& options);
+// Run session (opened, not yet started) as its plan says: its script (parsed from the plan), its
+// limits, its clock's pace and speed, shots into the plan's out folder at its picture scale;
+// input from, and pictures to, its handles' frame sink (opened); what was done into the
+// handles' recorder. The session is not stopped.
+RunResult RunSession(Session& session);
 
 }  // namespace host

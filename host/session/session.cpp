@@ -44,20 +44,20 @@ bool IsKeyEvent(uint16_t code) {
 
 }  // namespace
 
-Session::Impl::Impl(const AppFolder& app_, const SessionOptions& options_)
-    : app(app_),
-      options(options_),
-      clock(options_.time),
-      glTrace(options_.glTrace, options_.glTraceNamed),
-      helpers(ledger, options_.log, options_.captureLog),
-      files(ledger, app_.dir),
+Session::Impl::Impl(const RunPlan& plan_, const RunHandles& handles_)
+    : plan(plan_),
+      handles(handles_),
+      clock(plan_.timeMode()),
+      glTrace(handles_.glTrace, handles_.glTraceNamed),
+      helpers(ledger, handles_.log, handles_.captureLog),
+      files(ledger, plan_.app.dir),
       displays(ledger, screenBitmap),
       egl(nextSerial++, ledger, screenBitmap, displays, *this),
       shell(ledger, timers, clock, *this) {
-    helpers.setLinePrefix(options_.logPrefix);
-    ledger.setBudget(options_.heapBytes);
-    if (options.inspector && options.inspector->enabled)
-        inspector = std::make_unique<InspectorRecorder>(*options.inspector, *this);
+    helpers.setLinePrefix(handles_.logPrefix);
+    ledger.setBudget(plan_.device.heapBytes);
+    if (handles.inspector && handles.inspector->enabled)
+        inspector = std::make_unique<InspectorRecorder>(*handles.inspector, *this);
 }
 
 Session::Impl::~Impl() {
@@ -101,13 +101,13 @@ void Session::Impl::frameSwapped() {
 void Session::Impl::screenChanged() { presentScreen(); }
 
 void Session::Impl::presentScreen() {
-    if (!options.frames) return;
+    if (!handles.frames) return;
     if (!inspector) {
-        options.frames->present(screenBitmap.view(), frames);
+        handles.frames->present(screenBitmap.view(), frames);
         return;
     }
     auto start = std::chrono::steady_clock::now();
-    options.frames->present(screenBitmap.view(), frames);
+    handles.frames->present(screenBitmap.view(), frames);
     inspector->presented(std::chrono::steady_clock::now() - start);
 }
 
@@ -123,8 +123,8 @@ bool Session::Impl::deliver(uint16_t code, uint16_t word, uint32_t dword) {
     if (!applet || stopped) return false;
     if (suspended && IsKeyEvent(code)) return false;  // a suspended applet gets no keys
     uint64_t time = clock.now();
-    uint64_t ringIndex = options.eventRing ? options.eventRing->count : 0;
-    if (options.eventRing) options.eventRing->begin(time, code, word, dword);
+    uint64_t ringIndex = handles.eventRing ? handles.eventRing->count : 0;
+    if (handles.eventRing) handles.eventRing->begin(time, code, word, dword);
     int answer;
     {
         InspectedCall inspected(inspector.get());
@@ -133,12 +133,12 @@ bool Session::Impl::deliver(uint16_t code, uint16_t word, uint32_t dword) {
         answer = Applet_HandleEvent(applet, code, word, dword);
         --callDepth;
     }
-    if (options.eventRing) options.eventRing->answered(ringIndex, answer != 0);
+    if (handles.eventRing) handles.eventRing->answered(ringIndex, answer != 0);
     if (code == EvtAppStart) started = true;
     if (code == EvtAppSuspend) suspended = true;
     if (code == EvtAppResume) suspended = false;
-    if (options.eventTrace)
-        std::fprintf(options.eventTrace, "%llu 0x%04X 0x%04X 0x%08X %d\n",
+    if (handles.eventTrace)
+        std::fprintf(handles.eventTrace, "%llu 0x%04X 0x%04X 0x%08X %d\n",
                      static_cast<unsigned long long>(time), code, word, dword, answer ? 1 : 0);
     if (inspector) inspector->event(time, code, word, dword, answer != 0);
     if (callDepth == 0) drainPosted();
@@ -203,11 +203,13 @@ Session::Session(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Session::~Session() = default;
 
-std::unique_ptr<Session> Session::Open(const AppFolder& app, const SessionOptions& options,
+std::unique_ptr<Session> Session::Open(const RunPlan& plan, const RunHandles& handles,
                                        std::string* error) {
-    auto impl = std::make_unique<Impl>(app, options);
+    auto impl = std::make_unique<Impl>(plan, handles);
     std::string why;
-    if (!impl->screenBitmap.configure(options.width, options.height, options.depth, &why)) {
+    const DeviceProfile& device = plan.device;
+    if (!impl->screenBitmap.configure(device.screenWidth(), device.screenHeight(), device.depth,
+                                      &why)) {
         if (error) *error = "velkar: " + why;
         impl->stopped = true;
         impl->shell.closeTimers();
@@ -222,7 +224,8 @@ std::unique_ptr<Session> Session::Open(const AppFolder& app, const SessionOption
 }
 
 const AppFolder& Session::app() const { return impl_->app; }
-const SessionOptions& Session::options() const { return impl_->options; }
+const RunPlan& Session::plan() const { return impl_->plan; }
+const RunHandles& Session::handles() const { return impl_->handles; }
 
 bool Session::start() { return impl_->deliver(EvtAppStart, 0, 0); }
 

@@ -7,8 +7,9 @@
 // and helper block the module still holds. Tests, the benchmarks and the velkar program use it.
 //
 //   std::string error;
-//   auto app = host::LoadAppFolder("build/apps/velkar_02", &error);
-//   auto s = host::Session::Open(*app, host::SessionOptions{}, &error);
+//   host::RunPlan plan;                     // the default handset, the virtual clock
+//   plan.app = *host::LoadAppFolder("build/apps/velkar_02", &error);
+//   auto s = host::Session::Open(plan, host::RunHandles{}, &error);
 //   s->start();                 // EvtAppStart
 //   s->runFrames(10);           // ten swaps, on virtual time
 //   s->press(KeyUp);            // EvtKeyPress then EvtKey
@@ -32,39 +33,42 @@
 #include "host/session/event_ring.h"
 #include "host/session/frame_sink.h"
 #include "host/session/inspector_model.h"
+#include "host/session/run_plan.h"
 
 namespace host {
 
-struct SessionOptions {
-    int width = 176;  // screen size in pixels
-    int height = 220;
-    int depth = 16;  // 16: RGB565 screen bitmap; 32: 0x00RRGGBB
-    TimeMode time = TimeMode::Virtual;
+class Recorder;
+
+// The runtime handles of a run, passed beside its plan: the streams it writes, where its
+// pictures go, what it records. None is owned; null ones are off.
+struct RunHandles {
     FILE* log = stderr;              // where Helper_DebugPrint lines go; null: nowhere
     std::string logPrefix;           // starts every line written to log (not the captured ones)
     bool captureLog = false;         // also keep them for logLines()
-    FILE* eventTrace = nullptr;      // one line per delivered event; null: off
-    FILE* glTrace = nullptr;         // one line per GL or EGL call; null: off (and no cost)
-    FrameSink* frames = nullptr;     // not owned; gets every new picture of the screen
-    EventRing* eventRing = nullptr;  // not owned; the last events delivered (crash reports)
-    uint64_t heapBytes = Ledger::kDefaultHeapBudget;  // Helper_Malloc's budget (bytes alive)
+    FILE* eventTrace = nullptr;      // one line per delivered event
+    FILE* glTrace = nullptr;         // one line per GL or EGL call (off: no cost)
     FILE* glTraceNamed = nullptr;    // the same in the readable form (GL_FLAT, not 0x1D00)
-    // Not owned; filled as the applet runs while its enabled flag is set (inspector_model.h).
+    FrameSink* frames = nullptr;     // gets every new picture of the screen
+    EventRing* eventRing = nullptr;  // the last events delivered (crash reports)
+    // Filled as the applet runs while its enabled flag is set (inspector_model.h).
     InspectorModel* inspector = nullptr;
+    Recorder* recorder = nullptr;    // the run loop writes --record's script into it
 };
 
 class Session {
   public:
-    // Load app.modulePath, call AEEMod_Load and create the applet of app.classId. Null and a
-    // one-line error ("velkar: ...") when anything fails; nothing stays loaded then.
-    static std::unique_ptr<Session> Open(const AppFolder& app, const SessionOptions& options,
+    // Load plan.app's module, call AEEMod_Load and create the applet of its class id, on
+    // plan.device's screen and heap and plan's clock. Null and a one-line error ("velkar: ...")
+    // when anything fails; nothing stays loaded then.
+    static std::unique_ptr<Session> Open(const RunPlan& plan, const RunHandles& handles,
                                          std::string* error);
     ~Session();  // stop() if still running
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
     const AppFolder& app() const;
-    const SessionOptions& options() const;
+    const RunPlan& plan() const;
+    const RunHandles& handles() const;
 
     // Events. Each answers the applet's "handled"; events the menu posts meanwhile are
     // delivered after the event has returned. After stop() nothing is delivered (false).

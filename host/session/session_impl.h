@@ -37,11 +37,12 @@ struct PostedEvent {
 };
 
 struct Session::Impl : ServiceFactory, MenuHost, SwapListener {
-    Impl(const AppFolder& app, const SessionOptions& options);
+    Impl(const RunPlan& plan, const RunHandles& handles);
     ~Impl() override;
 
-    AppFolder app;
-    SessionOptions options;
+    RunPlan plan;
+    RunHandles handles;
+    const AppFolder& app = plan.app;
 
     // The services, in the order they are made; each takes only what it needs of the others.
     Ledger ledger;
@@ -72,7 +73,7 @@ struct Session::Impl : ServiceFactory, MenuHost, SwapListener {
     std::vector<PostedEvent> posted;
     std::set<ClassId> failing;
     std::vector<HeldItem> leftBehind;
-    // Fills options.inspector while the run goes on (null without one).
+    // Fills handles.inspector while the run goes on (null without one).
     std::unique_ptr<InspectorRecorder> inspector;
 
     // Ends the run of an applet that re-arms its timer without letting virtual time pass.

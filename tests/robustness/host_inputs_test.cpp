@@ -412,10 +412,12 @@ std::unique_ptr<host::Session> StartedSkybox(bool traced, FILE* trace = nullptr)
     auto app = host::LoadAppFolder(VELKAR_03_APP_DIR, &error);
     EXPECT_TRUE(app) << error;
     if (!app) return nullptr;
-    host::SessionOptions options;
+    host::RunPlan plan;
+    host::RunHandles options;
     options.log = nullptr;
     if (traced) options.glTrace = trace;
-    auto s = host::Session::Open(*app, options, &error);
+    plan.app = *app;
+    auto s = host::Session::Open(plan, options, &error);
     EXPECT_TRUE(s) << error;
     if (s) s->start();
     return s;

@@ -88,13 +88,15 @@ class SkyboxOnMesa : public ::testing::Test {
             app->dir = dir.string();  // the module stays the built one
             faceDir_ = dir;
         }
-        host::SessionOptions options;
-        options.width = kSize;
-        options.height = kSize;
-        options.depth = 32;
+        host::RunPlan plan;
+        host::RunHandles options;
+        plan.device.width = kSize;
+        plan.device.height = kSize;
+        plan.device.depth = 32;
         options.log = nullptr;
         options.captureLog = true;
-        session_ = host::Session::Open(*app, options, &error);
+        plan.app = *app;
+        session_ = host::Session::Open(plan, options, &error);
         ASSERT_TRUE(session_) << error;
         ASSERT_TRUE(session_->start());
     }

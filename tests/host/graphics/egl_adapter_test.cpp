@@ -14,7 +14,7 @@ using hosttest::Spine;
 class EglAdapter : public ::testing::Test {
   protected:
     void SetUp() override {
-        s_ = Open(Spine(), options());
+        s_ = Open(Spine(), Quiet(), plan());
         ASSERT_TRUE(s_);
         call([&] {
             ASSERT_EQ(Shell_CreateInstance(s_->shell(), ClsDisplay, &display_), StatusSuccess);
@@ -31,7 +31,7 @@ class EglAdapter : public ::testing::Test {
                 if (o) Object_Release(o);
         });
     }
-    virtual host::SessionOptions options() { return Quiet(); }
+    virtual host::RunPlan plan() { return host::RunPlan(); }
 
     void call(const std::function<void()>& f) { s_->callAsModule(f); }
     const EGLServiceOps& egl() { return *static_cast<EGLService*>(service_)->ops; }
@@ -170,10 +170,10 @@ TEST_F(EglAdapter, FirstConfigRendersGlEs1WithADepthBufferInTheScreensFormat) {
 }
 
 class EglAdapter32 : public EglAdapter {
-    host::SessionOptions options() override {
-        auto o = Quiet();
-        o.depth = 32;
-        return o;
+    host::RunPlan plan() override {
+        host::RunPlan p;
+        p.device.depth = 32;
+        return p;
     }
 };
 

@@ -42,11 +42,11 @@ class SpineOnMesa : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SpineOnMesa, TheClearedColourShowsOnTheScreenAndInThePng) {
     const Case c = GetParam();
-    auto options = Quiet();
-    options.width = c.width;
-    options.height = c.height;
-    options.depth = c.depth;
-    auto s = Open(Spine(), options);
+    host::RunPlan plan;
+    plan.device.width = c.width;
+    plan.device.height = c.height;
+    plan.device.depth = c.depth;
+    auto s = Open(Spine(), Quiet(), plan);
     ASSERT_TRUE(s);
     // The screen starts black; the first frame is drawn at start-up.
     auto before = s->screenRGB888();
@@ -106,9 +106,9 @@ TEST(SpineOnMesaDepth, DepthSixteenAndThirtyTwoGiveDifferentPixels) {
     std::vector<uint8_t> frames[2];
     int depths[2] = {16, 32};
     for (int i = 0; i < 2; ++i) {
-        auto options = Quiet();
-        options.depth = depths[i];
-        auto s = Open(Spine(), options);
+        host::RunPlan plan;
+        plan.device.depth = depths[i];
+        auto s = Open(Spine(), Quiet(), plan);
         ASSERT_TRUE(s);
         s->start();
         frames[i] = s->screenRGB888();
@@ -119,10 +119,10 @@ TEST(SpineOnMesaDepth, DepthSixteenAndThirtyTwoGiveDifferentPixels) {
 }
 
 TEST(SpineOnMesaScale, PngScaleRepeatsEachPixel) {
-    auto options = Quiet();
-    options.width = 5;
-    options.height = 3;
-    auto s = Open(Spine(), options);
+    host::RunPlan plan;
+    plan.device.width = 5;
+    plan.device.height = 3;
+    auto s = Open(Spine(), Quiet(), plan);
     ASSERT_TRUE(s);
     s->start();
     hosttest::TempDir dir;
@@ -140,13 +140,12 @@ TEST(SpineOnMesaScale, PngScaleRepeatsEachPixel) {
 // Two applets at once in one process: each frame must land on its own screen, though Mesa has
 // one current context per thread and the module's globals are shared.
 TEST(SpineOnMesaTwice, TwoSessionsInterleavedKeepTheirOwnSurfaces) {
-    auto a_options = Quiet();
-    auto b_options = Quiet();
-    b_options.width = 64;
-    b_options.height = 48;
-    b_options.depth = 32;
-    auto a = Open(Spine(), a_options);
-    auto b = Open(Spine(), b_options);
+    host::RunPlan b_plan;
+    b_plan.device.width = 64;
+    b_plan.device.height = 48;
+    b_plan.device.depth = 32;
+    auto a = Open(Spine());
+    auto b = Open(Spine(), Quiet(), b_plan);
     ASSERT_TRUE(a && b);
     a->start();
     b->start();

@@ -97,11 +97,11 @@ TEST(Helpers, AllocationFilterAndCreateInstanceFailuresOnDemand) {
 }
 
 TEST(Helpers, DeviceBitmapAnswersTheScreenAndTheNativeWindow) {
-    auto options = hosttest::Quiet();
-    options.width = 120;
-    options.height = 90;
-    options.depth = 32;
-    auto s = hosttest::Open(hosttest::Spine(), options);
+    host::RunPlan plan;
+    plan.device.width = 120;
+    plan.device.height = 90;
+    plan.device.depth = 32;
+    auto s = hosttest::Open(hosttest::Spine(), hosttest::Quiet(), plan);
     ASSERT_TRUE(s);
     size_t before = s->held().size();  // the applet's record, display and module
     s->callAsModule([&] {

@@ -167,9 +167,9 @@ TEST(TimersAtRelease, NoTimerOutlivesTheApplet) {
 }
 
 TEST(TimersRealTime, RealClockFiresTheSameTicks) {
-    auto options = hosttest::Quiet();
-    options.time = host::TimeMode::Real;
-    auto s = Open(Spine(), options);
+    host::RunPlan plan;
+    plan.clock = host::RunClock::Real;
+    auto s = Open(Spine(), hosttest::Quiet(), plan);
     ASSERT_TRUE(s);
     s->start();
     EXPECT_EQ(s->runFrames(3), 3u);

@@ -63,10 +63,10 @@ TEST(WindowPlugin, AWindowComesFromThePluginOnlyWhenAskedFor) {
     EXPECT_TRUE(Mapped("velkar_window.so"));
     EXPECT_TRUE(Mapped("libSDL2"));
     EXPECT_TRUE(window->interactive());
-    host::PresenterConfig config;
-    config.width = 8;
-    config.height = 8;
-    ASSERT_TRUE(window->open(config, &error)) << error;
+    host::RunPlan plan;
+    plan.device.width = 8;
+    plan.device.height = 8;
+    ASSERT_TRUE(window->open(plan, &error)) << error;
     window.reset();
     unsetenv("SDL_VIDEODRIVER");
 }

@@ -29,7 +29,7 @@ uint32_t CountOf(const host::InspectorModel& m, const std::string& name) {
 TEST(InspectorRecorder, ACubeRunFillsEveryPanel) {
     host::InspectorModel model;
     model.enabled = model.open = true;
-    host::SessionOptions options = hosttest::Quiet();
+    host::RunHandles options = hosttest::Quiet();
     options.inspector = &model;
     auto s = hosttest::Open(hosttest::LoadApp(VELKAR_02_APP_DIR), options);
     ASSERT_TRUE(s);
@@ -114,7 +114,7 @@ TEST(InspectorRecorder, ACubeRunFillsEveryPanel) {
 TEST(InspectorRecorder, ClosedItRecordsNoGlCallsAndFrozenItKeepsTheFrame) {
     host::InspectorModel model;
     model.enabled = true;
-    host::SessionOptions options = hosttest::Quiet();
+    host::RunHandles options = hosttest::Quiet();
     options.inspector = &model;
     auto s = hosttest::Open(hosttest::LoadApp(VELKAR_03_APP_DIR), options);
     ASSERT_TRUE(s);
@@ -141,7 +141,7 @@ TEST(InspectorRecorder, ClosedItRecordsNoGlCallsAndFrozenItKeepsTheFrame) {
 TEST(InspectorRecorder, AnErrorReadForThePanelStillReachesTheApplet) {
     host::InspectorModel model;
     model.enabled = model.open = true;
-    host::SessionOptions options = hosttest::Quiet();
+    host::RunHandles options = hosttest::Quiet();
     options.inspector = &model;
     auto s = hosttest::Open(hosttest::LoadApp(VELKAR_02_APP_DIR), options);
     ASSERT_TRUE(s);
@@ -182,7 +182,7 @@ struct Recorded {
 Recorded Scripted(const std::string& dir, host::InspectorModel* model) {
     Recorded run;
     MemoryFile trace;
-    host::SessionOptions options = hosttest::Quiet();
+    host::RunHandles options = hosttest::Quiet();
     options.inspector = model;
     options.glTrace = trace.get();
     auto s = hosttest::Open(hosttest::LoadApp(dir), options);

@@ -18,7 +18,7 @@ class FakeWindow : public host::Presenter {
   public:
     explicit FakeWindow(std::deque<host::InputEvent> input, bool quitAtEnd = true)
         : input_(std::move(input)), quitAtEnd_(quitAtEnd) {}
-    bool open(const host::PresenterConfig&, std::string*) override { return true; }
+    bool open(const host::RunPlan&, std::string*) override { return true; }
     void present(const host::ScreenView& screen, uint64_t frame) override {
         ++presents;
         lastFrame = frame;
@@ -55,19 +55,19 @@ std::deque<host::InputEvent> Input() {
             {InputKind::Resume, 0},       {InputKind::Screenshot, 0}};
 }
 
-class WindowLoop : public ::testing::TestWithParam<host::TimeMode> {};
+class WindowLoop : public ::testing::TestWithParam<host::RunClock> {};
 
 TEST_P(WindowLoop, InputIsDeliveredUntilQuit) {
     hosttest::TempDir dir;
     auto options = hosttest::Quiet();
-    options.time = GetParam();
+    host::RunPlan plan;
+    plan.clock = GetParam();
+    plan.outDir = dir.path();
     FakeWindow window(Input());
     options.frames = &window;
-    auto s = hosttest::Open(hosttest::Spine(), options);
+    auto s = hosttest::Open(hosttest::Spine(), options, plan);
     ASSERT_TRUE(s);
-    host::RunOptions run;
-    run.outDir = dir.path();
-    host::RunResult result = host::RunSession(*s, window, run);
+    host::RunResult result = host::RunSession(*s);
     EXPECT_TRUE(result.ok) << result.error;
     const auto& log = s->logLines();
     EXPECT_EQ(CountOf(log, "spine suspend"), 1);
@@ -87,23 +87,21 @@ TEST_P(WindowLoop, InputIsDeliveredUntilQuit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Clocks, WindowLoop,
-                         ::testing::Values(host::TimeMode::Real, host::TimeMode::Virtual),
+                         ::testing::Values(host::RunClock::Real, host::RunClock::Virtual),
                          [](const auto& test) {
-                             return test.param == host::TimeMode::Real ? "Real" : "Virtual";
+                             return test.param == host::RunClock::Real ? "Real" : "Virtual";
                          });
 
 TEST(WindowLoopScript, TheEndOfTheScriptEndsAWindowRun) {
     auto options = hosttest::Quiet();
-    options.time = host::TimeMode::Real;
+    host::RunPlan plan;
+    plan.clock = host::RunClock::Real;
+    plan.keys = "frames 3; tap 1";
     FakeWindow window({}, false);
     options.frames = &window;
-    auto s = hosttest::Open(hosttest::Spine(), options);
+    auto s = hosttest::Open(hosttest::Spine(), options, plan);
     ASSERT_TRUE(s);
-    host::RunOptions run;
-    std::string error;
-    ASSERT_TRUE(host::ParseScript("frames 3; tap 1", ';', "--keys", &run.script, &error));
-    run.haveScript = true;
-    host::RunResult result = host::RunSession(*s, window, run);
+    host::RunResult result = host::RunSession(*s);
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(CountOf(s->logLines(), "spine key 0xE022"), 3);
     EXPECT_GE(s->framesSwapped(), 4u);
@@ -118,11 +116,11 @@ TEST(WindowLoopScreenshots, TakeTheNextFreeNumberAndNeverOverwrite) {
     FakeWindow window(
         {{InputKind::Screenshot, 0}, {InputKind::Screenshot, 0}, {InputKind::Screenshot, 0}});
     options.frames = &window;
-    auto s = hosttest::Open(hosttest::Spine(), options);
+    host::RunPlan plan;
+    plan.outDir = dir.path();
+    auto s = hosttest::Open(hosttest::Spine(), options, plan);
     ASSERT_TRUE(s);
-    host::RunOptions run;
-    run.outDir = dir.path();
-    host::RunResult result = host::RunSession(*s, window, run);
+    host::RunResult result = host::RunSession(*s);
     EXPECT_EQ(result.shots, (std::vector<std::string>{dir / "velkar_spine-shot-2.png",
                                                       dir / "velkar_spine-shot-4.png",
                                                       dir / "velkar_spine-shot-5.png"}));

@@ -8,7 +8,6 @@
 
 #include "elf_dynamic.h"
 #include "host/session/run_loop.h"
-#include "host/session/script.h"
 #include "host/session/session.h"
 
 namespace {
@@ -46,20 +45,20 @@ SpineRun RunSpine(RecordingSink& sink, const std::string& keys) {
     auto app = host::LoadAppFolder(VELKAR_SPINE_APP_DIR, &error);
     EXPECT_TRUE(app) << error;
     if (!app) return {};
-    host::SessionOptions options;
-    options.width = 96;
-    options.height = 64;
-    options.log = nullptr;
-    options.frames = &sink;
-    auto session = host::Session::Open(*app, options, &error);
+    host::RunPlan plan;
+    plan.app = *app;
+    plan.device.width = 96;
+    plan.device.height = 64;
+    plan.outDir = "shots";
+    plan.scale = 2;
+    plan.keys = keys;
+    host::RunHandles handles;
+    handles.log = nullptr;
+    handles.frames = &sink;
+    auto session = host::Session::Open(plan, handles, &error);
     EXPECT_TRUE(session) << error;
     if (!session) return {};
-    host::RunOptions run;
-    run.outDir = "shots";
-    run.scale = 2;
-    EXPECT_TRUE(host::ParseScript(keys, ';', "--keys", &run.script, &error)) << error;
-    run.haveScript = true;
-    SpineRun done{host::RunSession(*session, sink, run), session->framesSwapped()};
+    SpineRun done{host::RunSession(*session), session->framesSwapped()};
     session->stop();
     EXPECT_TRUE(session->held().empty());
     return done;
