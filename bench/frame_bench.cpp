@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "host/session/session_testing.h"
 #include "bench/measure.h"
 #include "bench/null_session.h"
 #include "bench/reference_run.h"
@@ -232,7 +233,7 @@ bool RunSplitBlock(const host::AppFolder& app, Size size, const Options& o, Spli
     {
         auto s = host::Session::Open(PlanFor(app, size, o.depth), Quiet(), error);
         if (!s) return false;
-        ShellInterposer timed(s->shell(), Graphics::Timed);
+        ShellInterposer timed(host::SessionTesting(*s).shell(), Graphics::Timed);
         if (!StartApplet(*s, error)) return false;
         s->runFrames(o.warmup);
         timed.resetStats();

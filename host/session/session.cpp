@@ -391,24 +391,5 @@ uint64_t Session::badFrees() const { return impl_->helpers.badFrees(); }
 uint64_t Session::heapPeak() const { return impl_->ledger.peakBytes(); }
 uint64_t Session::heapRefused() const { return impl_->ledger.refusedRequests(); }
 const std::vector<std::string>& Session::logLines() const { return impl_->helpers.lines(); }
-Shell* Session::shell() { return impl_->shell.shell(); }
-AppletBase* Session::applet() { return impl_->applet; }
-
-void Session::failCreateInstance(ClassId cls, bool fail) {
-    if (fail)
-        impl_->failing.insert(cls);
-    else
-        impl_->failing.erase(cls);
-}
-
-void Session::setAllocationFilter(
-    std::function<bool(uint32_t size, const char* file, int line)> filter) {
-    impl_->helpers.setAllocationFilter(std::move(filter));
-}
-
-void Session::callAsModule(const std::function<void()>& f) {
-    ScopedCall scope(*impl_);
-    f();
-}
 
 }  // namespace host

@@ -21,7 +21,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,20 +135,10 @@ class Session {
     // The applet's debug lines so far, as printed, without the added newline (captureLog).
     const std::vector<std::string>& logLines() const;
 
-    // For tests: the platform objects, and failures on demand.
-    Shell* shell();
-    AppletBase* applet();  // null after stop()
-    // Shell_CreateInstance of cls answers failure while set.
-    void failCreateInstance(ClassId cls, bool fail = true);
-    // Helper_Malloc answers null when the filter answers false (null filter: never).
-    void setAllocationFilter(std::function<bool(uint32_t size, const char* file, int line)> filter);
-    // Run f as a call into the module: the helper functions and EGL operations it calls reach
-    // this session (for tests that drive the services directly).
-    void callAsModule(const std::function<void()>& f);
-
     struct Impl;
 
   private:
+    friend class SessionTesting;  // the test hooks (session_testing.h)
     explicit Session(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };

@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "frame/platform.h"
+#include "host/session/session_testing.h"
 #include "host/platform/helpers.h"
 #include "host/session/session.h"
 
@@ -432,9 +433,9 @@ TEST_P(GuardedGl, RefusesWhatMesaWouldTrustAndTheAppletSeesTheError) {
         auto s = StartedSkybox(traced, trace);
         ASSERT_TRUE(s);
         GLenum seen = 0xFFFF, after = 0xFFFF;
-        s->callAsModule([&] {
+        host::SessionTesting(*s).callAsModule([&] {
             void* service = nullptr;
-            ASSERT_EQ(Shell_CreateInstance(s->shell(), ClsGLService, &service), StatusSuccess);
+            ASSERT_EQ(Shell_CreateInstance(host::SessionTesting(*s).shell(), ClsGLService, &service), StatusSuccess);
             const GLServiceOps& gl = *static_cast<GLService*>(service)->ops;
             while (gl.glGetError() != GL_NO_ERROR) {
             }
@@ -465,9 +466,9 @@ TEST(GuardedGlNames, ATextureLeftAtTheContextsEndIsReported) {
     auto s = StartedSkybox(false);
     ASSERT_TRUE(s);
     GLuint name = 0;
-    s->callAsModule([&] {
+    host::SessionTesting(*s).callAsModule([&] {
         void* service = nullptr;
-        ASSERT_EQ(Shell_CreateInstance(s->shell(), ClsGLService, &service), StatusSuccess);
+        ASSERT_EQ(Shell_CreateInstance(host::SessionTesting(*s).shell(), ClsGLService, &service), StatusSuccess);
         const GLServiceOps& gl = *static_cast<GLService*>(service)->ops;
         gl.glGenTextures(1, &name);
         gl.glBindTexture(GL_TEXTURE_2D, name);

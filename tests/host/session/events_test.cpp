@@ -1,5 +1,6 @@
 // events_test.cpp - test side: what the host delivers for keys, suspend and resume, and the
 // event trace it writes (TIME CODE WORD LONG ANSWER, one line per delivered event).
+#include "host/session/session_testing.h"
 #include "host_test_util.h"
 
 namespace {
@@ -99,7 +100,7 @@ TEST(Events, NothingIsDeliveredAfterStop) {
     s->start();
     s->stop();
     s->stop();
-    EXPECT_EQ(s->applet(), nullptr);
+    EXPECT_EQ(host::SessionTesting(*s).applet(), nullptr);
     EXPECT_FALSE(s->deliver(Evt0405));
     s->press(KeyUp);
     EXPECT_FALSE(s->start());

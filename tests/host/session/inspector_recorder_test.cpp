@@ -1,5 +1,6 @@
 // inspector_recorder_test.cpp - test side: what the inspector's panels list, filled from
 // scripted runs of the real applets; and that inspecting changes nothing the applet does.
+#include "host/session/session_testing.h"
 #include "host/session/inspector_recorder.h"
 
 #include <GLES/gl.h>
@@ -148,9 +149,9 @@ TEST(InspectorRecorder, AnErrorReadForThePanelStillReachesTheApplet) {
     s->start();
     s->runFrames(1);
     GLenum first = 0, second = 0, third = 0;
-    s->callAsModule([&] {
+    host::SessionTesting(*s).callAsModule([&] {
         void* object = nullptr;
-        ASSERT_EQ(Shell_CreateInstance(s->shell(), ClsGLService, &object), StatusSuccess);
+        ASSERT_EQ(Shell_CreateInstance(host::SessionTesting(*s).shell(), ClsGLService, &object), StatusSuccess);
         auto* gl = static_cast<GLService*>(object);
         gl->ops->glEnable(0x1234);             // GL_INVALID_ENUM
         gl->ops->glDepthFunc(GL_LESS);          // fine: the first error stays
