@@ -63,7 +63,7 @@ class InspectorOverlay {
     SDL_Renderer* renderer_ = nullptr;
     bool imguiStarted_ = false;
     int width_ = 0, height_ = 0, scale_ = 1;
-    std::string outDir_ = "out";
+    std::string outDir_;  // the run's out folder, from setScreen
     uint64_t lastDrawMs_ = 0;
 };
 
