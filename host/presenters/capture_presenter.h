@@ -38,6 +38,10 @@ class CapturePresenter : public Presenter {
     std::vector<std::string> writtenFiles() const override { return inner_.writtenFiles(); }
     void showStatus(const std::string& status) override { inner_.showStatus(status); }
     InspectorModel* inspector() override { return inner_.inspector(); }
+    bool writePicture(const std::string& path, const ScreenView& screen, int scale,
+                      std::string* error) override {
+        return inner_.writePicture(path, screen, scale, error);
+    }
 
     bool capturing() const { return writer_ != nullptr; }
     // The first failure to write an animation, or empty.
