@@ -13,7 +13,7 @@
 #include <map>
 #include <string>
 
-#include "host/presenters/inspector/inspector_model.h"
+#include "host/session/inspector_model.h"
 
 namespace host {
 

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "host/platform/pixel_format.h"
-#include "host/program/event_ring.h"
+#include "host/session/event_ring.h"
 
 namespace host {
 

@@ -1,8 +1,8 @@
 // crash_report.cpp - host side: the fault handler and the tables it reads.
 #include "host/program/crash_report.h"
-#include "host/program/event_names.h"
 #include "host/process/elf_symbols.h"
 #include "host/process/signal_names.h"
+#include "host/session/event_names.h"
 
 #include "frame/platform.h"
 

@@ -7,7 +7,7 @@
 
 #include "frame/platform.h"
 #include "host/process/signal_names.h"
-#include "host/program/event_names.h"
+#include "host/session/event_names.h"
 
 namespace host {
 
