@@ -73,6 +73,12 @@ class FrameSink {
         if (error) *error = "velkar: cannot write " + path + ": this run keeps no pictures";
         return false;
     }
+    // Keep screen as the window's next screenshot, dir/STEM-N.png numbered after those there;
+    // *path is the file. Here: the name claimed (free_file_name.h), then writePicture. A sink
+    // whose files another process writes asks that process for both.
+    virtual bool writeScreenshot(const std::string& dir, const std::string& stem,
+                                 const ScreenView& screen, int scale, std::string* path,
+                                 std::string* error);
 };
 
 }  // namespace host

@@ -271,9 +271,9 @@ class Runner {
             break;
         case InputKind::Screenshot: {
             // Numbered after the shots already there: a new run never overwrites an old one's.
-            std::string why;
-            std::string path = ClaimFreeFileName(o_.outDir, s_.app().name + "-shot", ".png", &why);
-            if (!path.empty() && p_.writePicture(path, s_.screen(), o_.pictureScale(), &why)) {
+            std::string why, path;
+            if (p_.writeScreenshot(o_.outDir, s_.app().name + "-shot", s_.screen(),
+                                   o_.pictureScale(), &path, &why)) {
                 record("shot " + std::filesystem::path(path).filename().string());
                 result_.shots.push_back(path);
                 std::fprintf(stdout, "velkar: wrote %s\n", path.c_str());
