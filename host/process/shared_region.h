@@ -17,6 +17,7 @@
 #include <string>
 
 #include "host/platform/pixel_format.h"
+#include "host/session/call_stamp.h"
 #include "host/session/event_ring.h"
 
 namespace host {
@@ -38,18 +39,6 @@ struct FrameSlotInfo {
     uint64_t clockMs = 0;   // the session's clock at the picture
     uint32_t reason = 0;
     uint32_t reserved = 0;
-};
-
-// What the applet's event thread is doing, written around each call into the module: the
-// watchdog reads how long the call has taken. sequence is odd while the child writes.
-enum class CallKind : uint32_t { None = 0, Event = 1, Timer = 2 };
-struct CallStamp {
-    std::atomic<uint32_t> sequence{0};
-    uint32_t kind = 0;
-    uint64_t sinceNs = 0;  // CLOCK_MONOTONIC when the call began
-    uint64_t clockMs = 0;  // the session's clock then
-    uint16_t code = 0, word = 0;
-    uint32_t dword = 0;
 };
 
 // The watchdog's fallback when velkar may not attach to the child: velkar raises request and

@@ -129,6 +129,7 @@ bool Session::Impl::deliver(uint16_t code, uint16_t word, uint32_t dword) {
     {
         InspectedCall inspected(inspector.get());
         ScopedCall scope(*this);
+        StampedCall stamped(handles.callStamp, callDepth, CallKind::Event, time, code, word, dword);
         ++callDepth;
         answer = Applet_HandleEvent(applet, code, word, dword);
         --callDepth;
@@ -159,6 +160,7 @@ void Session::Impl::fire(const Timer& timer) {
     {
         InspectedCall inspected(inspector.get());
         ScopedCall scope(*this);
+        StampedCall stamped(handles.callStamp, callDepth, CallKind::Timer, clock.now());
         ++callDepth;
         timer.callback(timer.user);
         --callDepth;

@@ -29,6 +29,7 @@
 #include "host/platform/clock.h"
 #include "host/platform/ledger.h"
 #include "host/session/app_folder.h"
+#include "host/session/call_stamp.h"
 #include "host/session/event_ring.h"
 #include "host/session/frame_sink.h"
 #include "host/session/inspector_model.h"
@@ -49,6 +50,7 @@ struct RunHandles {
     FILE* glTraceNamed = nullptr;    // the same in the readable form (GL_FLAT, not 0x1D00)
     FrameSink* frames = nullptr;     // gets every new picture of the screen
     EventRing* eventRing = nullptr;  // the last events delivered (crash reports)
+    CallStamp* callStamp = nullptr;  // the call into the module in progress (a watchdog's)
     // Filled as the applet runs while its enabled flag is set (inspector_model.h).
     InspectorModel* inspector = nullptr;
     Recorder* recorder = nullptr;    // the run loop writes --record's script into it

@@ -9,7 +9,7 @@
 #include <vector>
 #include <thread>
 
-#include "host/process/call_stamp.h"
+#include "host/session/call_stamp.h"
 #include "host/process/applet_child.h"
 #include "host/process/applet_messages.h"
 #include "host/process/channel.h"
