@@ -94,8 +94,8 @@ bool FrameReader::take(const Present& present, std::string* fault) {
             if (fault) *fault = "a frame descriptor for another frame";
             return false;
         }
-        if (info.reason != static_cast<uint32_t>(FrameReason::Swap) &&
-            info.reason != static_cast<uint32_t>(FrameReason::Changed)) {
+        if (info.reason < static_cast<uint32_t>(FrameReason::Swap) ||
+            info.reason > static_cast<uint32_t>(FrameReason::Final)) {
             if (fault) *fault = "a frame of unknown reason";
             return false;
         }

@@ -30,6 +30,7 @@ constexpr int kMaxBacktraceFrames = 48;
 enum class FrameReason : uint32_t {
     Swap = 1,     // eglSwapBuffers: a new frame
     Changed = 2,  // the screen changed between swaps (the menu drew)
+    Final = 3,    // the run's last picture
 };
 
 // Where publication number n of the ring is, and what it shows.
@@ -76,7 +77,9 @@ struct SharedControl {
     std::atomic<uint32_t> childWaiting{0};
     std::atomic<uint32_t> parentWaiting{0};
     std::atomic<uint32_t> consumedWord{0};  // low bits of consumed, for FUTEX_WAIT
-    uint32_t reserved = 0;
+    // velkar asks the run to end (a stop signal): the child takes it at its next picture or
+    // wait for input, as a window's quit.
+    std::atomic<uint32_t> stopRequest{0};
     FrameSlotInfo ring[kMaxFrameSlots];
     CallStamp call;
     EventRing events;

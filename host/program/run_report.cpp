@@ -9,10 +9,10 @@ namespace host {
 namespace {
 
 // "velkar: heap peak 1572864 of 268435456 bytes (256M)[, N requests past the budget refused]".
-std::string HeapLine(const Session& session, uint64_t budget) {
-    std::string line = "velkar: heap peak " + std::to_string(session.heapPeak()) + " of " +
+std::string HeapLine(const RunOutcome& outcome, uint64_t budget) {
+    std::string line = "velkar: heap peak " + std::to_string(outcome.heapPeak) + " of " +
                        std::to_string(budget) + " bytes (" + FormatByteSize(budget) + ")";
-    if (uint64_t refused = session.heapRefused())
+    if (uint64_t refused = outcome.heapRefused)
         line += ", " + std::to_string(refused) + " request" + (refused == 1 ? "" : "s") +
                 " past the budget refused";
     return line;
@@ -20,9 +20,18 @@ std::string HeapLine(const Session& session, uint64_t budget) {
 
 }  // namespace
 
-int ReportRun(Session& session, const RunResult& result, PresenterStack& presenters,
-              const std::vector<std::string>& dumped, FILE* out, FILE* err) {
-    const RunPlan& plan = session.plan();
+RunOutcome OutcomeOf(const Session& session) {
+    RunOutcome outcome;
+    outcome.held = session.held();
+    outcome.badFrees = session.badFrees();
+    outcome.heapPeak = session.heapPeak();
+    outcome.heapRefused = session.heapRefused();
+    return outcome;
+}
+
+int ReportRun(const RunPlan& plan, const RunOutcome& outcome, const RunResult& result,
+              PresenterStack& presenters, const std::vector<std::string>& dumped, FILE* out,
+              FILE* err) {
     const std::string& name = plan.app.name;
     int status = 0;
     for (const std::string& note : result.notes) std::fprintf(err, "%s\n", note.c_str());
@@ -40,20 +49,20 @@ int ReportRun(Session& session, const RunResult& result, PresenterStack& present
         std::fprintf(err, "%s\n", failure.c_str());
         status = 1;
     }
-    std::vector<HeldItem> held = session.held();
-    if (!held.empty() || session.badFrees()) {
+    const std::vector<HeldItem>& held = outcome.held;
+    uint64_t badFrees = outcome.badFrees;
+    if (!held.empty() || badFrees) {
         std::fprintf(err, "velkar: %s left %zu item%s behind:\n", name.c_str(), held.size(),
                      held.size() == 1 ? "" : "s");
         for (const HeldItem& item : held) std::fprintf(err, "  %s\n", Describe(item).c_str());
-        if (session.badFrees())
+        if (badFrees)
             std::fprintf(err, "  %llu free%s of blocks it had not allocated\n",
-                         static_cast<unsigned long long>(session.badFrees()),
-                         session.badFrees() == 1 ? "" : "s");
+                         static_cast<unsigned long long>(badFrees), badFrees == 1 ? "" : "s");
         if (plan.strict && status == 0) status = 3;
     }
     // The heap line follows the report (a clean run without --strict prints none).
-    if (!held.empty() || session.badFrees() || session.heapRefused() || plan.strict)
-        std::fprintf(err, "%s\n", HeapLine(session, plan.device.heapBytes).c_str());
+    if (!held.empty() || badFrees || outcome.heapRefused || plan.strict)
+        std::fprintf(err, "%s\n", HeapLine(outcome, plan.device.heapBytes).c_str());
     // Golden pictures, and the run's checks as JUnit XML (run_checks.h).
     if (!plan.expect.dir.empty() || !plan.expect.junitFile.empty()) {
         RunFacts facts;
@@ -63,9 +72,9 @@ int ReportRun(Session& session, const RunResult& result, PresenterStack& present
         std::string last = written.empty() ? "" : written.back();
         facts.pictures = PicturesToCheck(result.shots, written, last);
         facts.strict = plan.strict;
-        if (!held.empty() || session.badFrees())
+        if (!held.empty() || badFrees)
             facts.leftBehind = name + " left " + std::to_string(held.size()) + " items behind, " +
-                               std::to_string(session.badFrees()) + " bad frees";
+                               std::to_string(badFrees) + " bad frees";
         facts.status = status;
         status = FinishRunChecks(plan.expect, facts, out, err);
     }

@@ -15,9 +15,22 @@
 
 namespace host {
 
-// Prints the end of session's run (stopped; dumped: the texture files it wrote) and answers its
+// What a stopped run's applet left behind and how much of its heap it used.
+struct RunOutcome {
+    std::vector<HeldItem> held;
+    uint64_t badFrees = 0;
+    uint64_t heapPeak = 0, heapRefused = 0;
+};
+RunOutcome OutcomeOf(const Session& session);
+
+// Prints the end of a run of plan (stopped; dumped: the texture files it wrote) and answers its
 // exit status so far (the log and trace files are checked after it).
-int ReportRun(Session& session, const RunResult& result, PresenterStack& presenters,
-              const std::vector<std::string>& dumped, FILE* out, FILE* err);
+int ReportRun(const RunPlan& plan, const RunOutcome& outcome, const RunResult& result,
+              PresenterStack& presenters, const std::vector<std::string>& dumped, FILE* out,
+              FILE* err);
+inline int ReportRun(Session& session, const RunResult& result, PresenterStack& presenters,
+                     const std::vector<std::string>& dumped, FILE* out, FILE* err) {
+    return ReportRun(session.plan(), OutcomeOf(session), result, presenters, dumped, out, err);
+}
 
 }  // namespace host

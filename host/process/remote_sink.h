@@ -1,0 +1,71 @@
+// remote_sink.h - host side, the applet's process: the run's frame sink, which is velkar.
+//
+// Pictures go into the shared ring (frame_ring.h); input comes from velkar's messages; a
+// picture to keep as a file goes to velkar with its slot and waits for velkar's answer (a shot
+// or a screenshot: not per frame); the clock's status and the inspector's updates go as
+// messages, the inspector's at most every 100 ms and only when something changed. velkar's stop
+// request (a stop signal) is a flag in the shared region, taken at the next picture or wait.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "host/process/applet_child.h"
+#include "host/process/channel.h"
+#include "host/process/inspector_blob.h"
+#include "host/session/frame_sink.h"
+#include "host/session/inspector_model.h"
+#include "host/session/session.h"
+
+namespace host {
+
+class RemoteFrameSink : public FrameSink {
+  public:
+    RemoteFrameSink(ChildContext& context, bool interactive, InspectorModel* inspector)
+        : context_(context), interactive_(interactive), inspector_(inspector) {}
+    // The session the pictures come from (its clock, its stop).
+    void setSession(Session* session) { session_ = session; }
+
+    void present(const ScreenView& screen, uint64_t frame) override;
+    void finish(const ScreenView& screen, uint64_t frame) override;
+    bool interactive() const override { return interactive_; }
+    void waitInput(int timeoutMs, std::vector<InputEvent>& events) override {
+        waitInputFor(std::chrono::milliseconds(timeoutMs), events);
+    }
+    void waitInputFor(std::chrono::microseconds timeout, std::vector<InputEvent>& events) override;
+    void showStatus(const std::string& status) override;
+    bool writePicture(const std::string& path, const ScreenView& screen, int scale,
+                      std::string* error) override;
+    bool writeScreenshot(const std::string& dir, const std::string& stem, const ScreenView& screen,
+                         int scale, std::string* path, std::string* error) override;
+
+    // The inspector's model to velkar, now if anything changed (force: even if not).
+    void sendInspector(bool force);
+    // Whether velkar has gone (a send failed): the run should end.
+    bool lost() const { return lost_; }
+
+  private:
+    bool keep(const std::string& path, const ScreenView& screen, int scale, bool screenshot,
+              std::string* written, std::string* error);
+    // A message from velkar that is not an answer: input, a stop, the inspector's flags.
+    void take(const ReceivedMessage& message);
+    void checkStop();
+    void publish(const ScreenView& screen, uint64_t frame, FrameReason reason);
+    uint64_t clockMs() const { return session_ ? session_->now() : 0; }
+
+    ChildContext& context_;
+    bool interactive_;
+    InspectorModel* inspector_;
+    Session* session_ = nullptr;
+    std::deque<InputEvent> pending_;
+    uint64_t lastFrame_ = UINT64_MAX;
+    uint64_t inspectorSerial_ = UINT64_MAX;
+    uint64_t inspectorSentNs_ = 0;
+    SentTexels texels_;
+    bool lost_ = false;
+};
+
+}  // namespace host
