@@ -23,6 +23,7 @@ class ProgressPresenter : public Presenter {
     void present(const ScreenView& screen, uint64_t frame) override;
     void finish(const ScreenView& screen, uint64_t frame) override;
     bool interactive() const override { return inner_.interactive(); }
+    void wakeOn(int fd) override { inner_.wakeOn(fd); }
     void waitInput(int timeoutMs, std::vector<InputEvent>& events) override {
         inner_.waitInput(timeoutMs, events);
     }

@@ -60,6 +60,9 @@ class FrameSink {
     virtual void waitInputFor(std::chrono::microseconds timeout, std::vector<InputEvent>& events) {
         waitInput(static_cast<int>((std::max<int64_t>(0, timeout.count()) + 999) / 1000), events);
     }
+    // While it waits for input, also end the wait when fd becomes readable (-1: none): a window
+    // that shows another process's pictures wakes when that process sends some.
+    virtual void wakeOn(int fd) { (void)fd; }
     // What state the run's clock is in ("paused", "speed 2x", ...; empty: running as usual),
     // for a window to show.
     virtual void showStatus(const std::string& status) { (void)status; }

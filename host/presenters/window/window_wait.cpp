@@ -58,9 +58,9 @@ bool QueuedInXlib(const WindowConnection& connection) {
 }
 
 bool WaitForWindowInput(const WindowConnection& connection, int wakeFd,
-                        std::chrono::microseconds timeout) {
+                        std::chrono::microseconds timeout, int alsoFd, bool* alsoReady) {
     timeout = std::max(timeout, std::chrono::microseconds(0));
-    pollfd watch[2];
+    pollfd watch[3];
     nfds_t count = 0;
     bool x11 = false;
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -74,6 +74,8 @@ bool WaitForWindowInput(const WindowConnection& connection, int wakeFd,
     (void)connection;
 #endif
     if (wakeFd >= 0) watch[count++] = pollfd{wakeFd, POLLIN, 0};
+    nfds_t also = count;
+    if (alsoFd >= 0) watch[count++] = pollfd{alsoFd, POLLIN, 0};
     if (!x11) timeout = std::min<std::chrono::microseconds>(timeout, kOtherDriverWait);
     // Not poll()'s whole milliseconds: the caller's timer is due at the end of the wait, and a
     // wait rounded either way would fire it late or wake twice.
@@ -87,6 +89,7 @@ bool WaitForWindowInput(const WindowConnection& connection, int wakeFd,
     else
         nanosleep(&limit, nullptr);
     if (wakeFd >= 0) Empty(wakeFd);
+    if (alsoReady) *alsoReady = alsoFd >= 0 && ready > 0 && (watch[also].revents != 0);
     return !x11 || ready != 0;
 }
 
