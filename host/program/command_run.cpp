@@ -8,6 +8,7 @@
 #include "host/presenters/inspector/texture_dump.h"
 #include "host/presenters/presenter_stack.h"
 #include "host/program/app_match.h"
+#include "host/program/applet_process_run.h"
 #include "host/program/commands.h"
 #include "host/program/crash_report.h"
 #include "host/program/expectations.h"
@@ -45,7 +46,8 @@ int RunApp(const RunConfig& config, const AppFolder& app, Presenter* shownIn, FI
     Recorder recorder;
     if (!plan.recordFile.empty()) {
         if (!recordFile.open(plan.recordFile, &error)) return fail(error, 1);
-        recorder.start(recordFile.file(), RecordingHeader(plan));
+        // The applet's process records into it through velkar otherwise.
+        if (config.inProcess) recorder.start(recordFile.file(), RecordingHeader(plan));
     }
 
     // The presenters, stacked around the window or the PNG files.
@@ -68,24 +70,31 @@ int RunApp(const RunConfig& config, const AppFolder& app, Presenter* shownIn, FI
     EventRing ring;
     handles.eventRing = &ring;
 
-    // Run: from loading the module to its unloading a fault ends the run with a report.
-    CrashGuard crashGuard(app, plan.outDir, plan.commandLine, &ring);
-    RequestRenderThreads(plan.renderThreads);
-    auto session = Session::Open(plan, handles, &error);
-    if (!session) return fail(error, 1);
-    crashGuard.moduleLoaded();
-    presenters.followClock([&session] { return session->now(); });
-    RunResult result = RunSession(*session);
-    std::vector<std::string> dumped;
-    // Before the stop: the applet deletes its textures when it stops.
-    if (!plan.dumpTextures.empty() &&
-        !DumpTextures(*handles.inspector, plan.dumpTextures, &dumped, &error))
-        return fail(error, 1);
-    session->stop();
+    int status;
+    if (!config.inProcess) {
+        // The applet in a process of its own: whatever it does, velkar stays to report it.
+        status = RunInAppletProcess(config, plan, window, presenters, handles, recordFile.file(),
+                                    out, err);
+    } else {
+        // Run: from loading the module to its unloading a fault ends the run with a report.
+        CrashGuard crashGuard(app, plan.outDir, plan.commandLine, &ring);
+        RequestRenderThreads(plan.renderThreads);
+        auto session = Session::Open(plan, handles, &error);
+        if (!session) return fail(error, 1);
+        crashGuard.moduleLoaded();
+        presenters.followClock([&session] { return session->now(); });
+        RunResult result = RunSession(*session);
+        std::vector<std::string> dumped;
+        // Before the stop: the applet deletes its textures when it stops.
+        if (!plan.dumpTextures.empty() &&
+            !DumpTextures(*handles.inspector, plan.dumpTextures, &dumped, &error))
+            return fail(error, 1);
+        session->stop();
 
-    int status = ReportRun(*session, result, presenters, dumped, out, err);
-    presenters.followClock(nullptr);
-    session.reset();
+        status = ReportRun(*session, result, presenters, dumped, out, err);
+        presenters.followClock(nullptr);
+        session.reset();
+    }
     // A log or trace cut by a failed write is a failed run.
     for (const std::string& failure : files.finish()) {
         std::fprintf(err, "%s\n", failure.c_str());

@@ -2,9 +2,12 @@
 #include <string>
 #include <vector>
 
+#include "host/process/launcher_client.h"
 #include "host/program/cli.h"
 
 int main(int argc, char** argv) {
+    // First thing: the applet's launcher loads while velkar starts up.
+    host::StartLauncherEarly();
     std::vector<std::string> args(argv, argv + argc);
     return host::RunCommandLine(args, stdout, stderr);
 }

@@ -13,6 +13,8 @@ std::string ExitMeaning(int status) {
     case 1: return "exit status 1: the run failed";
     case 3: return "exit status 3: the applet left items behind";
     case kExitPicturesDiffer: return "exit status 4: pictures differ from their expectations";
+    case 5: return "exit status 5: the applet crashed or quit";
+    case 6: return "exit status 6: the applet stopped responding";
     default: return "exit status " + std::to_string(status);
     }
 }
@@ -42,11 +44,15 @@ int FinishRunChecks(const ExpectOptions& options, const RunFacts& facts, FILE* o
             std::fprintf(out, "velkar: %zu picture%s match %s\n", facts.pictures.size(),
                          facts.pictures.size() == 1 ? "" : "s", options.dir.c_str());
         }
-        if (failed && status != 1) status = options.update ? 1 : kExitPicturesDiffer;
+        if (failed && status != 1 && status != 5 && status != 6)
+            status = options.update ? 1 : kExitPicturesDiffer;
     }
     if (facts.strict)
         records.push_back({"leak check", facts.leftBehind.empty(), facts.leftBehind});
-    records.push_back({"exit", status == 0, status == 0 ? "" : ExitMeaning(status)});
+    records.push_back({"exit", status == 0,
+                       status == 0            ? ""
+                       : facts.failure.empty() ? ExitMeaning(status)
+                                               : ExitMeaning(status) + ": " + facts.failure});
     if (!options.junitFile.empty()) {
         std::string error;
         if (!WriteJUnitReport(options.junitFile, "velkar." + facts.app, records, &error)) {

@@ -177,6 +177,17 @@ void AppletProcess::stopAsFault(ChildEnding ending) {
     ::kill(pid_, SIGKILL);
 }
 
+void AppletProcess::stopNotResponding() {
+    if (killedByVelkar_) return;
+    uint64_t running = CallRunningMs(ReadCallStamp(region_->control()), MonotonicNs());
+    facts_.snapshot = TakeSnapshot(region_->control());
+    facts_.stuckSeconds = (running + 500) / 1000;
+    TakeStuckBacktraces(pid_, region_->control(), &facts_,
+                        settings_.askForBacktrace ? BacktraceWay::AskTheChild
+                                                  : BacktraceWay::Attach);
+    stopAsFault(ChildEnding::NotResponding);
+}
+
 void AppletProcess::watch(AppletProcessSink&) {
     uint64_t now = MonotonicNs();
     if (now - lastWatchNs_ < kWatchEveryNs) return;
@@ -195,14 +206,7 @@ void AppletProcess::watch(AppletProcessSink&) {
     if (settings_.watchdogMs) {
         CallSnapshot call = ReadCallStamp(region_->control());
         uint64_t running = CallRunningMs(call, now);
-        if (running > settings_.watchdogMs) {
-            facts_.snapshot = TakeSnapshot(region_->control());
-            facts_.stuckSeconds = (running + 500) / 1000;
-            TakeStuckBacktraces(pid_, region_->control(), &facts_,
-                                settings_.askForBacktrace ? BacktraceWay::AskTheChild
-                                                          : BacktraceWay::Attach);
-            stopAsFault(ChildEnding::NotResponding);
-        }
+        if (running > settings_.watchdogMs) stopNotResponding();
     }
 }
 

@@ -91,6 +91,8 @@ class AppletProcess {
     bool requestStop();
     // Ends the child at once (SIGINT, SIGTERM: every output is finished with what has come).
     void kill();
+    // Stops a call that does not return now (the window's Esc): as the watchdog would.
+    void stopNotResponding();
 
     // The run's end when it was not the run's own: the report's facts, and the report.
     const ChildReportFacts& facts() const { return facts_; }

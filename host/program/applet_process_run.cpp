@@ -1,0 +1,294 @@
+// applet_process_run.cpp - host side: velkar's side of an applet run in its own process.
+#include "host/program/applet_process_run.h"
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "host/graphics/render_threads.h"
+#include "host/presenters/inspector/texture_dump.h"
+#include "host/process/inspector_blob.h"
+#include "host/process/run_order.h"
+#include "host/program/crash_report.h"
+#include "host/program/run_checks.h"
+#include "host/program/run_report.h"
+#include "host/sandbox/protections.h"
+#include "host/sandbox/valgrind_check.h"
+#include "host/session/free_file_name.h"
+#include "host/session/run_loop.h"
+#include "host/session/script.h"
+#include "host/supervisor/applet_process.h"
+#include "host/supervisor/memory_limit.h"
+#include "host/supervisor/watchdog.h"
+
+namespace host {
+
+namespace {
+
+// The one folder the applet's process may write: Mesa's shader cache, the user's own.
+std::string ShaderCacheFolder() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    std::string base = cache && *cache ? cache : home && *home ? std::string(home) + "/.cache" : "";
+    if (base.empty()) base = "/tmp/velkar-" + std::to_string(getuid());
+    return base + "/velkar/mesa_shader_cache";
+}
+
+// velkar's choice of llvmpipe's threads for the plan's screen; -1 where the user's
+// LP_NUM_THREADS is to win.
+int RenderThreadsFor(const RunPlan& plan) {
+    const char* user = std::getenv("LP_NUM_THREADS");
+    if (user && *user) return -1;
+    if (plan.renderThreads != kRenderThreadsAuto) return plan.renderThreads;
+    return AutoRenderThreads(plan.device.screenWidth(), plan.device.screenHeight(),
+                             plan.device.depth, UsableCores());
+}
+
+// What velkar does with what the child sends.
+class ParentSink : public AppletProcessSink {
+  public:
+    ParentSink(const RunPlan& plan, PresenterStack& presenters, const RunHandles& handles,
+               FILE* recording, FILE* out, FILE* err)
+        : plan_(plan), presenters_(presenters), handles_(handles), recording_(recording),
+          out_(out), err_(err) {
+        // The shots the plan's script may ask for: nothing else is written for the child.
+        Script script;
+        std::string error;
+        if (plan.hasScript() && ParsePlanScript(plan, &script, &error))
+            for (const ScriptCommand& cmd : script.commands)
+                if (cmd.op == ScriptCommand::Op::Shot) shots_.insert(ShotPath(plan, cmd.file));
+    }
+
+    void frame(const ScreenView& screen, const FrameSlotInfo& info) override {
+        clockMs_ = info.clockMs;
+        if (info.reason == static_cast<uint32_t>(FrameReason::Final)) {
+            presenters_.top().finish(screen, info.frame);
+            finished_ = true;
+        } else {
+            presenters_.top().present(screen, info.frame);
+        }
+        last_ = screen;
+        lastFrame_ = info.frame;
+        havePicture_ = true;
+    }
+    void output(OutputStream stream, const std::string& bytes) override {
+        FILE* to = nullptr;
+        switch (stream) {
+        case OutputStream::Out: to = out_; break;
+        case OutputStream::Err: to = err_; break;
+        case OutputStream::Log: to = handles_.log; break;
+        case OutputStream::EventTrace: to = handles_.eventTrace; break;
+        case OutputStream::GlTrace: to = handles_.glTrace; break;
+        case OutputStream::GlTraceNamed: to = handles_.glTraceNamed; break;
+        case OutputStream::Record: to = recording_; break;
+        }
+        if (to) std::fwrite(bytes.data(), 1, bytes.size(), to);
+        if (to == out_ || to == err_) std::fflush(to);
+    }
+    bool picture(const ScreenView& screen, const PictureRecord& record, const std::string& path,
+                 std::string* written, std::string* error) override {
+        if (record.screenshot) {
+            *written = ClaimFreeFileName(plan_.outDir, plan_.app.name + "-shot", ".png", error);
+            return !written->empty() &&
+                   presenters_.top().writePicture(*written, screen, record.scale, error);
+        }
+        if (!shots_.count(path)) {
+            if (error) *error = "velkar: " + path + " is no shot of the run's script";
+            return false;
+        }
+        *written = path;
+        return presenters_.top().writePicture(path, screen, record.scale, error);
+    }
+    void held(const HeldItem& item) override { outcome_.held.push_back(item); }
+    void finished(const FromChild& m) override {
+        result_.ok = m.finished.ok != 0;
+        result_.error = m.text;
+        result_.notes = m.notes;
+        result_.shots = m.shots;
+        outcome_.badFrees = m.finished.badFrees;
+        outcome_.heapPeak = m.finished.heapPeak;
+        outcome_.heapRefused = m.finished.heapRefused;
+        ended_ = true;
+    }
+    void childOutput(const std::string& line) override {
+        // What the C library, Mesa or a sanitizer printed in the applet's process: its log.
+        FILE* log = handles_.log ? handles_.log : err_;
+        std::fprintf(log, "%s%s\n", handles_.logPrefix.c_str(), line.c_str());
+    }
+    bool inspector(const std::string& blob, std::string* fault) override {
+        if (!handles_.inspector) return true;
+        return DecodeInspector(reinterpret_cast<const uint8_t*>(blob.data()), blob.size(),
+                               handles_.inspector, fault);
+    }
+    void status(const std::string& text) override { presenters_.top().showStatus(text); }
+    void failed(int status, const std::string& error) override {
+        failedStatus_ = status;
+        failedError_ = error;
+    }
+
+    uint64_t clockMs() const { return clockMs_; }
+    const RunResult& result() const { return result_; }
+    const RunOutcome& outcome() const { return outcome_; }
+    int failedStatus() const { return failedStatus_; }
+    const std::string& failedError() const { return failedError_; }
+    // The last picture, to finish the presenters with when the child could not.
+    bool lastPicture(ScreenView* screen, uint64_t* frame) const {
+        *screen = last_;
+        *frame = lastFrame_;
+        return havePicture_;
+    }
+    bool presentersFinished() const { return finished_; }
+
+  private:
+    const RunPlan& plan_;
+    PresenterStack& presenters_;
+    const RunHandles& handles_;
+    FILE* recording_;
+    FILE* out_;
+    FILE* err_;
+    std::set<std::string> shots_;
+    uint64_t clockMs_ = 0;
+    ScreenView last_{};
+    uint64_t lastFrame_ = 0;
+    bool havePicture_ = false;
+    bool finished_ = false;
+    bool ended_ = false;
+    RunResult result_;
+    RunOutcome outcome_;
+    int failedStatus_ = 0;
+    std::string failedError_;
+};
+
+// The report's file, OUT/APP-crash.txt; false when it could not be written.
+bool WriteCrashFile(const std::string& path, const std::string& report) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << report;
+    return static_cast<bool>(file.flush());
+}
+
+uint64_t WatchdogMs(const RunConfig& config, bool window) {
+    (void)window;
+    if (config.watchdogSet) return config.watchdogSeconds * 1000;
+    // Under valgrind everything is many times slower.
+    return (sandbox::UnderValgrind() ? kValgrindWatchdogSeconds : kDefaultWatchdogSeconds) * 1000;
+}
+
+}  // namespace
+
+int RunInAppletProcess(const RunConfig& config, const RunPlan& plan, bool window,
+                       PresenterStack& presenters, const RunHandles& handles, FILE* recording,
+                       FILE* out, FILE* err) {
+    RunOrder order;
+    order.plan = plan;
+    order.window = window;
+    order.confine = !config.noSandbox;
+    order.shaderCache = ShaderCacheFolder();
+    order.renderThreads = RenderThreadsFor(plan);
+    order.inspector = handles.inspector && handles.inspector->enabled;
+    AppletProcessSettings settings;
+    settings.layout.width = plan.device.screenWidth();
+    settings.layout.height = plan.device.screenHeight();
+    settings.layout.depth = plan.device.depth;
+    settings.layout.slots = order.slots;
+    settings.planText = WriteRunOrder(order);
+    settings.appName = plan.app.name;
+    settings.commandLine = plan.commandLine;
+    settings.watchdogMs = WatchdogMs(config, window);
+    settings.memoryLimit =
+        AppletMemoryLimit(plan.device.heapBytes, settings.layout.width, settings.layout.height,
+                          settings.layout.depth, std::max(order.renderThreads, 0));
+    settings.askForBacktrace = KernelBacktraceWay() == BacktraceWay::AskTheChild;
+    if (config.noSandbox) std::fprintf(err, "%s\n", sandbox::kNoSandboxWarning);
+
+    std::string error;
+    auto process = AppletProcess::Start(settings, &error);
+    if (!process) {
+        std::fprintf(err, "%s\n", error.c_str());
+        return 1;
+    }
+    ParentSink sink(plan, presenters, handles, recording, out, err);
+    presenters.followClock([&sink] { return sink.clockMs(); });
+    Presenter& top = presenters.top();
+    if (window) top.wakeOn(process->channelFd());
+    InspectorModel* model = handles.inspector;
+    bool flagsSent[3] = {order.inspector, false, false};
+    std::vector<InputEvent> events;
+    AppletState state = AppletState::Starting;
+    for (;;) {
+        if (window) {
+            events.clear();
+            top.waitInputFor(std::chrono::milliseconds(100), events);
+            for (const InputEvent& e : events) {
+                if (e.kind == InputKind::Quit) {
+                    // Esc on a call that does not return stops it; otherwise the run ends as
+                    // the run loop ends it.
+                    if (process->callRunningMs() >= kWindowNotRespondingMs)
+                        process->stopNotResponding();
+                    else
+                        process->sendInput(static_cast<uint32_t>(e.kind), e.key);
+                    continue;
+                }
+                process->sendInput(static_cast<uint32_t>(e.kind), e.key);
+            }
+            if (model && (model->enabled != flagsSent[0] || model->open != flagsSent[1] ||
+                          model->freezeGl != flagsSent[2])) {
+                flagsSent[0] = model->enabled;
+                flagsSent[1] = model->open;
+                flagsSent[2] = model->freezeGl;
+                process->sendInspectorFlags(model->enabled, model->open, model->freezeGl);
+            }
+            state = process->pump(0, sink);
+        } else {
+            state = process->pump(100, sink);
+        }
+        if (state != AppletState::Starting && state != AppletState::Running) break;
+    }
+    if (window) top.wakeOn(-1);
+    presenters.followClock(nullptr);
+
+    if (state == AppletState::Finished && sink.failedStatus()) {
+        std::fprintf(err, "%s\n", sink.failedError().c_str());
+        return sink.failedStatus();
+    }
+    if (state == AppletState::Finished) {
+        std::vector<std::string> dumped;
+        if (!plan.dumpTextures.empty() && model &&
+            !DumpTextures(*model, plan.dumpTextures, &dumped, &error)) {
+            std::fprintf(err, "%s\n", error.c_str());
+            return 1;
+        }
+        return ReportRun(plan, sink.outcome(), sink.result(), presenters, dumped, out, err);
+    }
+
+    // The child did not end its run: every output is finished with what had come.
+    ScreenView last;
+    uint64_t frame = 0;
+    if (!sink.presentersFinished() && sink.lastPicture(&last, &frame))
+        presenters.top().finish(last, frame);
+    if (state == AppletState::Interrupted) return 130;
+    const ChildReportFacts& facts = process->facts();
+    std::string report = process->report();
+    std::string path =
+        (std::filesystem::path(plan.outDir) / (plan.app.name + "-crash.txt")).string();
+    bool written = WriteCrashFile(path, report);
+    std::fprintf(err, "%s", report.c_str());
+    if (written) std::fprintf(err, "velkar: wrote %s\n", path.c_str());
+    std::fprintf(err, "%s\n", ClosingLine(facts.ending).c_str());
+    int status = ExitStatusFor(facts.ending);
+    if (!plan.expect.junitFile.empty()) {
+        RunFacts checks;
+        checks.app = plan.app.name;
+        checks.status = status;
+        checks.failure = report.substr(0, report.find('\n'));
+        FinishRunChecks(ExpectOptions{"", 0, false, plan.expect.junitFile}, checks, out, err);
+    }
+    return status;
+}
+
+}  // namespace host
