@@ -103,7 +103,7 @@ bool DecodeFromChild(uint32_t kind, const uint8_t* payload, size_t bytes, FromCh
     case kHeldMessage: {
         HeldRecord r;
         if (!reader.record(&r)) break;
-        if (r.kind > static_cast<uint32_t>(HeldItem::Kind::GlName))
+        if (r.kind > static_cast<uint32_t>(HeldItem::Kind::Thread))
             return refuse("a held item of unknown kind");
         if (!text(r.what, kMaxPath)) return false;
         out->held = HeldItem{};

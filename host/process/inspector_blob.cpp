@@ -253,7 +253,7 @@ bool DecodeInspector(const uint8_t* blob, size_t size, InspectorModel* model, st
         HeldItem h;
         uint8_t kind = 0;
         r.get(&kind), r.get(&h.classId), r.text(&h.what), r.get(&h.refs), r.get(&h.size);
-        if (kind > static_cast<uint8_t>(HeldItem::Kind::GlName)) return refuse("with an unknown item");
+        if (kind > static_cast<uint8_t>(HeldItem::Kind::Thread)) return refuse("with an unknown item");
         h.kind = static_cast<HeldItem::Kind>(kind);
         m.held.push_back(std::move(h));
     }

@@ -184,7 +184,7 @@ void Session::Impl::stop() {
     uint32_t left = ReleaseApplet(*this);
     // No timer callback may reach a freed record, nor code that is about to be unloaded.
     timers.clear();
-    UnloadModule(*this);
+    std::vector<pid_t> strays = UnloadModule(*this);
     // GL names of contexts the module never destroyed are left behind with them.
     egl.glNames().allEnded();
     leftBehind.clear();
@@ -196,6 +196,13 @@ void Session::Impl::stop() {
         leftBehind.push_back(item);
     }
     for (HeldItem& item : ledger.held()) leftBehind.push_back(std::move(item));
+    for (pid_t tid : strays) {
+        HeldItem item;
+        item.kind = HeldItem::Kind::Thread;
+        item.what = "thread " + std::to_string(tid) + " still in " + app.name +
+                    "'s code at its unload (the module stays loaded)";
+        leftBehind.push_back(item);
+    }
     if (inspector) inspector->refresh();
 }
 
