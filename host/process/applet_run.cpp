@@ -60,8 +60,9 @@ void SendFinished(int channel, const Session& session, const RunResult& result) 
 }
 
 // A stream of the run's that velkar writes, when the plan has it (null otherwise).
-FILE* StreamFor(int channel, const std::string& planned, OutputStream stream) {
-    return planned.empty() ? nullptr : OpenChannelStream(channel, stream, true);
+FILE* StreamFor(int channel, const std::string& planned, OutputStream stream,
+                bool buffered = true) {
+    return planned.empty() ? nullptr : OpenChannelStream(channel, stream, buffered);
 }
 
 int Run(ChildContext& context) {
@@ -84,7 +85,8 @@ int Run(ChildContext& context) {
     handles.glTrace = StreamFor(channel, plan.glTrace, OutputStream::GlTrace);
     handles.glTraceNamed = StreamFor(channel, plan.glTraceNames, OutputStream::GlTraceNamed);
     Recorder recorder;
-    FILE* recording = StreamFor(channel, plan.recordFile, OutputStream::Record);
+    // The recording line by line: what was done before a crash is kept.
+    FILE* recording = StreamFor(channel, plan.recordFile, OutputStream::Record, false);
     if (recording) {
         recorder.start(recording, RecordingHeader(plan));
         handles.recorder = &recorder;
@@ -92,6 +94,8 @@ int Run(ChildContext& context) {
     InspectorModel inspector;
     inspector.enabled = order.inspector;
     RemoteFrameSink sink(context, order.window, &inspector);
+    // The traces go to velkar at least once a picture, so that a crash loses the least.
+    sink.flushEachPicture({handles.log, handles.eventTrace, handles.glTrace, handles.glTraceNamed});
     handles.frames = &sink;
     handles.inspector = &inspector;
     handles.eventRing = &context.region->control().events;

@@ -16,6 +16,11 @@ constexpr int kSlotWaitMs = 60000;
 
 }  // namespace
 
+void RemoteFrameSink::flush() {
+    for (FILE* f : flushed_)
+        if (f) std::fflush(f);
+}
+
 void RemoteFrameSink::checkStop() {
     if (context_.region->control().stopRequest.load(std::memory_order_relaxed) && session_)
         session_->requestStop();
@@ -29,6 +34,7 @@ void RemoteFrameSink::publish(const ScreenView& screen, uint64_t frame, FrameRea
 }
 
 void RemoteFrameSink::present(const ScreenView& screen, uint64_t frame) {
+    flush();
     publish(screen, frame, frame == lastFrame_ ? FrameReason::Changed : FrameReason::Swap);
     lastFrame_ = frame;
     checkStop();
@@ -68,6 +74,7 @@ void RemoteFrameSink::take(const ReceivedMessage& message) {
 
 void RemoteFrameSink::waitInputFor(std::chrono::microseconds timeout,
                                    std::vector<InputEvent>& events) {
+    flush();
     checkStop();
     auto until = std::chrono::steady_clock::now() + timeout;
     ReceivedMessage message;
@@ -106,6 +113,7 @@ void RemoteFrameSink::showStatus(const std::string& status) {
 
 bool RemoteFrameSink::keep(const std::string& path, const ScreenView& screen, int scale,
                            bool screenshot, std::string* written, std::string* error) {
+    flush();
     int slot = context_.publisher->claimSlot(kSlotWaitMs);
     const SharedLayout& layout = context_.region->layout();
     if (slot < 0 || screen.width != layout.width || screen.height != layout.height ||

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -42,6 +43,8 @@ class RemoteFrameSink : public FrameSink {
     bool writeScreenshot(const std::string& dir, const std::string& stem, const ScreenView& screen,
                          int scale, std::string* path, std::string* error) override;
 
+    // Streams flushed at every picture, wait for input and file handed over (null: none).
+    void flushEachPicture(std::vector<FILE*> streams) { flushed_ = std::move(streams); }
     // The inspector's model to velkar, now if anything changed (force: even if not).
     void sendInspector(bool force);
     // Whether velkar has gone (a send failed): the run should end.
@@ -53,6 +56,7 @@ class RemoteFrameSink : public FrameSink {
     // A message from velkar that is not an answer: input, a stop, the inspector's flags.
     void take(const ReceivedMessage& message);
     void checkStop();
+    void flush();
     void publish(const ScreenView& screen, uint64_t frame, FrameReason reason);
     uint64_t clockMs() const { return session_ ? session_->now() : 0; }
 
@@ -66,6 +70,7 @@ class RemoteFrameSink : public FrameSink {
     uint64_t inspectorSentNs_ = 0;
     SentTexels texels_;
     bool lost_ = false;
+    std::vector<FILE*> flushed_;
 };
 
 }  // namespace host
