@@ -20,7 +20,7 @@ namespace {
 // How much of a waiting thread's stack is looked at, from its stack pointer up.
 constexpr size_t kStackBytes = 64 * 1024;
 // A thread that runs (not in a system call) is looked at again, this many times.
-constexpr int kRunningLooks = 5;
+constexpr int kRunningLooks = 50;
 
 struct Search {
     uintptr_t base;
