@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "host/process/channel.h"
 #include "host/process/launcher_protocol.h"
@@ -47,6 +48,24 @@ std::string LauncherPath() {
 #endif
 }
 
+// The launcher's environment: velkar's own, except that in a sanitizer build LeakSanitizer is
+// off in the applet's processes (its check stops threads with ptrace, which confinement
+// refuses; the in-process tests keep the leak checks).
+std::vector<std::string> LauncherEnvironment() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+#if defined(__SANITIZE_ADDRESS__)
+    bool found = false;
+    for (std::string& entry : env) {
+        if (entry.rfind("ASAN_OPTIONS=", 0) != 0) continue;
+        entry += ":detect_leaks=0";
+        found = true;
+    }
+    if (!found) env.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+#endif
+    return env;
+}
+
 std::unique_ptr<LauncherClient> LauncherClient::Spawn(const std::string& path,
                                                       std::string* error) {
     int ends[2];
@@ -69,7 +88,11 @@ std::unique_ptr<LauncherClient> LauncherClient::Spawn(const std::string& path,
     std::string parent = std::to_string(getpid());
     char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(parent.c_str()), nullptr};
     pid_t pid = 0;
-    int failed = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ);
+    std::vector<std::string> env = LauncherEnvironment();
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    int failed = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(ends[1]);
