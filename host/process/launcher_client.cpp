@@ -48,6 +48,8 @@ std::string LauncherPath() {
 #endif
 }
 
+namespace {
+
 // The launcher's environment: velkar's own, except that in a sanitizer build LeakSanitizer is
 // off in the applet's processes (its check stops threads with ptrace, which confinement
 // refuses; the in-process tests keep the leak checks).
@@ -65,6 +67,8 @@ std::vector<std::string> LauncherEnvironment() {
 #endif
     return env;
 }
+
+}  // namespace
 
 std::unique_ptr<LauncherClient> LauncherClient::Spawn(const std::string& path,
                                                       std::string* error) {
