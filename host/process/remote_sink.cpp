@@ -38,7 +38,7 @@ void RemoteFrameSink::present(const ScreenView& screen, uint64_t frame) {
     publish(screen, frame, frame == lastFrame_ ? FrameReason::Changed : FrameReason::Swap);
     lastFrame_ = frame;
     checkStop();
-    if (inspector_ && inspector_->enabled) sendInspector(false);
+    if (inspector_ && inspector_->enabled) sendInspector(inspectorDue_);
 }
 
 void RemoteFrameSink::finish(const ScreenView& screen, uint64_t frame) {
@@ -64,6 +64,7 @@ void RemoteFrameSink::take(const ReceivedMessage& message) {
             inspector_->enabled = r.enabled != 0;
             inspector_->open = r.open != 0;
             inspector_->freezeGl = r.freezeGl != 0;
+            inspectorDue_ = true;  // the user just opened or changed it: show it at once
         }
         break;
     }
@@ -100,7 +101,7 @@ void RemoteFrameSink::waitInputFor(std::chrono::microseconds timeout,
             break;
         }
     }
-    if (inspector_ && inspector_->enabled) sendInspector(false);
+    if (inspector_ && inspector_->enabled) sendInspector(inspectorDue_);
 }
 
 void RemoteFrameSink::showStatus(const std::string& status) {
@@ -183,6 +184,7 @@ void RemoteFrameSink::sendInspector(bool force) {
         return;
     inspectorSerial_ = inspector_->serial;
     inspectorSentNs_ = now;
+    inspectorDue_ = false;
     std::string blob = EncodeInspector(*inspector_, &texels_);
     constexpr size_t kPart = kMaxPayloadBytes - sizeof(InspectorPartRecord);
     for (size_t offset = 0; offset < blob.size() || offset == 0; offset += kPart) {

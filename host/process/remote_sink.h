@@ -68,6 +68,7 @@ class RemoteFrameSink : public FrameSink {
     uint64_t lastFrame_ = UINT64_MAX;
     uint64_t inspectorSerial_ = UINT64_MAX;
     uint64_t inspectorSentNs_ = 0;
+    bool inspectorDue_ = false;
     SentTexels texels_;
     bool lost_ = false;
     std::vector<FILE*> flushed_;

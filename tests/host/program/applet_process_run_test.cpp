@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
             "velkar: velkar_hostile crashed: SIGSEGV (bad memory access)", true},
         Row{"leaves a thread running at unload", hostile::kThreadAtUnload, "--strict", 3,
             "still in velkar_hostile's code at its unload (the module stays loaded)\n", false},
-        Row{"allocates without end", hostile::kHugeAllocation, "", 5,
+        Row{"allocates without end", hostile::kHugeAllocation, "--watchdog 0", 5,
             " of private memory, past its limit of ", true},
         // What it may not do, each refused with the answer it gets.
         Row{"opens /etc/passwd", hostile::kOpenPasswd, "", 0,
