@@ -179,6 +179,12 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
         std::fprintf(err, "%s\n", result.error.c_str());
         status = 1;
     }
+    // A fault the platform caught ends the run as a crash does, but with every output finished.
+    const Session::FaultReport* fault = session->appletFault();
+    if (fault) {
+        crashGuard.reportAppletFault(fault->fault, &fault->events, err);
+        status = kCrashExitStatus;
+    }
     for (const std::string& file : presenter->writtenFiles())
         std::fprintf(out, "velkar: wrote %s\n", file.c_str());
     for (const std::string& file : dumped) std::fprintf(out, "velkar: wrote %s\n", file.c_str());
@@ -193,8 +199,9 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
         std::fprintf(err, "%s\n", png.error().c_str());
         status = 1;
     }
-    std::vector<HeldItem> held = session->held();
-    if (!held.empty() || session->badFrees()) {
+    // What a faulted applet still held is no leak of its own: it was given no chance to stop.
+    std::vector<HeldItem> held = fault ? std::vector<HeldItem>() : session->held();
+    if (!held.empty() || (!fault && session->badFrees())) {
         std::fprintf(err, "velkar: %s left %zu item%s behind:\n", app->name.c_str(), held.size(),
                      held.size() == 1 ? "" : "s");
         for (const HeldItem& item : held) std::fprintf(err, "  %s\n", Describe(item).c_str());
@@ -205,7 +212,7 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
         if (a.strict && status == 0) status = 3;
     }
     // The heap line follows the report (a clean run without --strict prints none).
-    if (!held.empty() || session->badFrees() || session->heapRefused() || a.strict)
+    if (!held.empty() || (!fault && session->badFrees()) || session->heapRefused() || a.strict)
         std::fprintf(err, "%s\n", HeapLine(*session, a.heapBytes).c_str());
     // Golden pictures, and the run's checks as JUnit XML (run_checks.h).
     if (!a.expect.dir.empty() || !a.expect.junitFile.empty()) {
@@ -216,7 +223,7 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
         std::string last = written.empty() ? "" : written.back();
         facts.pictures = PicturesToCheck(result.shots, written, last);
         facts.strict = a.strict;
-        if (!held.empty() || session->badFrees())
+        if (!held.empty() || (!fault && session->badFrees()))
             facts.leftBehind = app->name + " left " + std::to_string(held.size()) +
                                " items behind, " + std::to_string(session->badFrees()) +
                                " bad frees";
@@ -230,6 +237,7 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
         std::fprintf(err, "%s\n", failure.c_str());
         if (status == 0 || status == 3 || status == kExitPicturesDiffer) status = 1;
     }
+    if (status == kCrashExitStatus) std::fprintf(err, "velkar: exit status 5: the applet crashed\n");
     return status;
 }
 

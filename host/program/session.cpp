@@ -57,6 +57,7 @@ Session::Impl::Impl(const AppFolder& app_, const SessionOptions& options_)
       shell(ledger, timers, clock, *this) {
     helpers.setLinePrefix(options_.logPrefix);
     ledger.setBudget(options_.heapBytes);
+    ledger.setFaultSink(this);
     if (options.inspector && options.inspector->enabled)
         inspector = std::make_unique<InspectorRecorder>(*options.inspector, *this);
 }
@@ -101,6 +102,12 @@ void Session::Impl::frameSwapped() {
 
 void Session::Impl::screenChanged() { presentScreen(); }
 
+void Session::Impl::appletFault(AppletFault f) {
+    if (fault) return;
+    fault = Session::FaultReport{std::move(f), options.eventRing ? *options.eventRing : EventRing{}};
+    stopRequest = true;
+}
+
 void Session::Impl::presentScreen() {
     if (!options.presenter) return;
     if (!inspector) {
@@ -121,7 +128,7 @@ void Session::Impl::postEvent(uint16_t code, uint16_t word, uint32_t dword) {
 }
 
 bool Session::Impl::deliver(uint16_t code, uint16_t word, uint32_t dword) {
-    if (!applet || stopped) return false;
+    if (!applet || stopped || fault) return false;
     if (suspended && IsKeyEvent(code)) return false;  // a suspended applet gets no keys
     uint64_t time = clock.now();
     uint64_t ringIndex = options.eventRing ? options.eventRing->count : 0;
@@ -180,6 +187,11 @@ void Session::Impl::stop() {
     shell.closeTimers();
     posted.clear();
     ClassId cls = applet ? applet->cls : app.classId;
+    // After a fault the module gets no more calls: what it holds goes with the session.
+    if (fault) {
+        applet = nullptr;
+        module = nullptr;
+    }
     uint32_t left = ReleaseApplet(*this);
     // No timer callback may reach a freed record, nor code that is about to be unloaded.
     timers.clear();
@@ -390,6 +402,9 @@ std::vector<HeldItem> Session::held() const {
 }
 
 uint64_t Session::badFrees() const { return impl_->helpers.badFrees(); }
+const Session::FaultReport* Session::appletFault() const {
+    return impl_->fault ? &*impl_->fault : nullptr;
+}
 uint64_t Session::heapPeak() const { return impl_->ledger.peakBytes(); }
 uint64_t Session::heapRefused() const { return impl_->ledger.refusedRequests(); }
 const std::vector<std::string>& Session::logLines() const { return impl_->helpers.lines(); }
