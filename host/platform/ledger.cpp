@@ -10,11 +10,6 @@ namespace host {
 
 namespace {
 
-// Distinct allocation places kept as tags; a module with more gets one shared tag for the rest
-// rather than a table that grows without end.
-constexpr size_t kMaxTags = 4096;
-constexpr const char* kTooManyPlaces = "(one of too many allocation places)";
-
 std::string Hex(uintptr_t value) {
     char text[24];
     std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(value));
@@ -110,7 +105,7 @@ uint32_t Ledger::tagFor(const char* file, int line) {
     TagKey key{file, line};
     auto it = tagIndex_.find(key);
     if (it != tagIndex_.end()) return it->second;
-    if (tags_.empty()) tags_.push_back(kTooManyPlaces);  // tag 0
+    if (tags_.empty()) tags_.push_back(kManyPlacesTag);  // tag 0
     if (tags_.size() > kMaxTags) return 0;
     std::string tag = file ? file : "?";
     tag += ':';

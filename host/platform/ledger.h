@@ -106,6 +106,11 @@ class Ledger {
     uint64_t peakBytes() const { return peak_; }
     uint64_t refusedRequests() const { return refused_; }  // requests past the budget
 
+    // Distinct allocation places kept as tags; the blocks of a module with more share the tag
+    // kManyPlacesTag, rather than a table that grows without end.
+    static constexpr size_t kMaxTags = 4096;
+    static constexpr const char* kManyPlacesTag = "(one of too many allocation places)";
+
     // A GL name (texture, buffer) whose context went while it was alive; stays entered.
     void addGlName(std::string what);
 
