@@ -268,7 +268,8 @@ void AddSettingsOptions(CLI::App& app, RunConfig& c) {
 // --heap: the applet's heap budget for Helper_Malloc (run_limits.h).
 void AddHeapOptions(CLI::App& app, RunConfig& c) {
     Value(app, "--heap",
-          "the applet's heap budget for Helper_Malloc:\nbytes, or with K, M or G (default 256M)",
+          "the applet's heap budget for Helper_Malloc, each block\ncounted with 96 bytes of "
+          "bookkeeping: bytes, or with\nK, M or G (default 256M)",
           [&c](const std::string& v) {
               if (!ParseByteSize(v, &c.heapBytes))
                   Bad("--heap needs a size such as 8M, 512K or 1048576 (up to 64G), not '" + v +
