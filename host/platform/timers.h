@@ -6,7 +6,8 @@
 // due time, with an index by user pointer and callback (whose range for one user pointer is the
 // cancel with no callback): setting, replacing, cancelling and firing each cost O(log n). At
 // most kMaxPending timers are pending at once; the nodes of fired and cancelled timers are kept
-// for the next ones, so an applet re-arming its usual handful allocates nothing.
+// for the next ones, and the index entry of the timer fired last stays for its re-arm, so an
+// applet re-arming its usual handful allocates nothing.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +34,8 @@ class TimerQueue {
     static constexpr size_t kMaxPending = 4096;
 
     TimerQueue() = default;
+    TimerQueue(const TimerQueue&) = delete;  // fired_ points into its own index
+    TimerQueue& operator=(const TimerQueue&) = delete;
     // False, and nothing set, when the pair is not pending and kMaxPending timers are.
     bool set(uint64_t due, TimerCallback callback, void* user);
     // callback null: every timer of user.
@@ -59,14 +62,20 @@ class TimerQueue {
         }
     };
     using DueSet = std::set<Timer, ByDue>;
-    using OwnerMap = std::map<Owner, Timer>;  // the timer's key in byDue_
+    // Each pending pair's timer; also the one pair whose timer fired last (byDue_.end()), kept
+    // so that an applet re-arming from its callback finds its entry instead of making one.
+    using OwnerMap = std::map<Owner, DueSet::iterator>;
 
     static Owner OwnerOf(TimerCallback callback, const void* user);
-    void insert(const Timer& t);
-    void erase(OwnerMap::iterator owner);
+    DueSet::iterator insertDue(const Timer& t);
+    void eraseDue(DueSet::iterator due);
+    OwnerMap::iterator insertOwner(const Owner& owner);
+    // The pair's entry and its timer, if pending.
+    void eraseOwner(OwnerMap::iterator owner);
 
     DueSet byDue_;
     OwnerMap byOwner_;
+    OwnerMap::iterator fired_ = byOwner_.end();
     std::vector<DueSet::node_type> spareDue_;
     std::vector<OwnerMap::node_type> spareOwner_;
     uint64_t nextSerial_ = 1;
