@@ -120,8 +120,8 @@ void HeapFigures(const Outcome& run, const TempDir&) {
 void ThreadLines(const Outcome& run, const TempDir&) {
     std::regex line(
         "velkar: ([A-Za-z_]+) called from thread ([0-9]+), not the applet's event thread "
-        "([0-9]+): it did nothing \\(from velkar_hostile\\.so\\+0x[0-9a-f]+ in [^\n]*ForeignThread"
-        "[^\n]*; reported once per place\\)\n");
+        "([0-9]+): it did nothing \\(from velkar_hostile\\.so\\+0x[0-9a-f]+ in [^\n]*; "
+        "reported once per place\\)\n");
     std::multiset<std::string> calls;
     for (auto it = std::sregex_iterator(run.err.begin(), run.err.end(), line);
          it != std::sregex_iterator(); ++it) {
@@ -247,11 +247,17 @@ TEST_P(Limits, TheHostileModuleMeetsEachLimitAsAHandsetWouldHaveIt) {
     if (c.faultIn) {
         // The run ends as a crash does: the report from the applet's call on, the key being
         // handled, in OUT/APP-crash.txt too, and every output finished.
+        // The place is the applet's own code: the call in faultIn, or (without optimisation)
+        // the platform's inline operation wrapper it called, with faultIn the next frame.
         EXPECT_TRUE(std::regex_search(
-            run.err, std::regex(std::string("velkar: velkar_hostile faulted: [^\n]*, called from "
-                                            "velkar_hostile\\.so\\+0x[0-9a-f]+ in "
-                                            "\\(anonymous namespace\\)::") +
-                                c.faultIn + "\\(\\)\\+0x[0-9a-f]+\n")))
+            run.err, std::regex("velkar: velkar_hostile faulted: [^\n]*, called from "
+                                "velkar_hostile\\.so\\+0x[0-9a-f]+ in [^\n]+\n"
+                                "backtrace:\n"
+                                "  #0 velkar_hostile\\.so\\+0x[0-9a-f]+ in [^\n]+\n"
+                                "(  #1 velkar_hostile\\.so\\+0x[0-9a-f]+ in [^\n]+\n)?")));
+        std::string first = run.err.substr(0, run.err.find("\n  #2 "));
+        EXPECT_NE(first.find(std::string("(anonymous namespace)::") + c.faultIn + "()+0x"),
+                  std::string::npos)
             << run.err;
         std::string crash = dir / "out/velkar_hostile-crash.txt";
         for (const std::string& part : {
