@@ -19,11 +19,13 @@ struct AppletFault {
 class AppletFaultSink {
   public:
     virtual ~AppletFaultSink() = default;
-    virtual void appletFault(AppletFault fault) = 0;
+    // what was done, and the return address of the faulting call; a sink that keeps the fault
+    // takes its backtrace here (CaptureAppletFault), so that the faults it ignores cost none.
+    virtual void appletFault(const std::string& what, const void* caller) = 0;
 };
 
 // The fault, with the backtrace taken here: its frames start at caller (the frames of velkar's
-// own report path are left out).
+// own way to the sink are left out).
 AppletFault CaptureAppletFault(std::string what, const void* caller);
 
 }  // namespace host

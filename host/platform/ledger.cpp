@@ -69,8 +69,8 @@ Ledger::ObjectState Ledger::objectState(const void* object) const {
     return ObjectState::Unknown;
 }
 
-void Ledger::fault(std::string what, const void* caller) {
-    if (faults_) faults_->appletFault(CaptureAppletFault(std::move(what), caller));
+void Ledger::fault(const std::string& what, const void* caller) {
+    if (faults_) faults_->appletFault(what, caller);
 }
 
 void Ledger::deadCall(const void* object, const char* call, const void* caller) {

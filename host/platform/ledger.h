@@ -82,7 +82,7 @@ class Ledger {
     // out) the fault is reported, naming the call, and false.
     bool liveArgument(const void* object, const char* call, const void* caller);
     // Any other fault of the applet's.
-    void fault(std::string what, const void* caller);
+    void fault(const std::string& what, const void* caller);
 
     // Blocks: zero-filled, tagged "file:line". Null when size cannot be met or its cost would
     // take the heap in use past the budget.

@@ -102,9 +102,10 @@ void Session::Impl::frameSwapped() {
 
 void Session::Impl::screenChanged() { presentScreen(); }
 
-void Session::Impl::appletFault(AppletFault f) {
+void Session::Impl::appletFault(const std::string& what, const void* caller) {
     if (fault) return;
-    fault = Session::FaultReport{std::move(f), options.eventRing ? *options.eventRing : EventRing{}};
+    fault = Session::FaultReport{CaptureAppletFault(what, caller),
+                                 options.eventRing ? *options.eventRing : EventRing{}};
     stopRequest = true;
 }
 

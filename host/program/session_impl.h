@@ -100,7 +100,7 @@ struct Session::Impl : ServiceFactory, MenuHost, FrameSink, AppletFaultSink {
     // FrameSink.
     void frameSwapped() override;
     // AppletFaultSink: the first fault is kept and ends the run.
-    void appletFault(AppletFault fault) override;
+    void appletFault(const std::string& what, const void* caller) override;
 
   private:
     void drainPosted();

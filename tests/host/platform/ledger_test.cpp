@@ -145,7 +145,7 @@ TEST(LedgerTags, ManyAllocationPlacesShareOneTagPastTheBound) {
 
 class Faults : public host::AppletFaultSink {
   public:
-    void appletFault(host::AppletFault fault) override { seen.push_back(fault.what); }
+    void appletFault(const std::string& what, const void*) override { seen.push_back(what); }
     std::vector<std::string> seen;
 };
 
