@@ -439,14 +439,14 @@ int RunChurn(const Options& o) {
     s->stop();
     std::printf("velkar_bench --churn: %s; load average %s\n", MachineDescription().c_str(),
                 LoadAverage().c_str());
-    std::printf("%s at %dx%d: %llu displays made and released: %.1f ns each, peak resident "
-                "+%llu KiB; %llu suspend and resume cycles: %.3f ms each\n",
-                app->name.c_str(), o.sizes.front().width, o.sizes.front().height,
-                static_cast<unsigned long long>(o.churn),
-                static_cast<double>(w1 - w0) / static_cast<double>(o.churn),
-                static_cast<unsigned long long>(rss1 - rss0),
-                static_cast<unsigned long long>(cycles),
-                static_cast<double>(w3 - w2) / 1e6 / static_cast<double>(cycles));
+    std::printf(
+        "%s at %dx%d: %llu displays made and released: %.1f ns each, peak resident "
+        "+%llu KiB; %llu suspend and resume cycles: %.3f ms each\n",
+        app->name.c_str(), o.sizes.front().width, o.sizes.front().height,
+        static_cast<unsigned long long>(o.churn),
+        static_cast<double>(w1 - w0) / static_cast<double>(o.churn),
+        static_cast<unsigned long long>(rss1 - rss0), static_cast<unsigned long long>(cycles),
+        static_cast<double>(w3 - w2) / 1e6 / static_cast<double>(cycles));
     return 0;
 }
 

@@ -21,7 +21,8 @@ std::string Hex(uintptr_t value) {
 
 std::string DladdrPlace(const void* address) {
     Dl_info info{};
-    if (!dladdr(address, &info) || !info.dli_fname) return Hex(reinterpret_cast<uintptr_t>(address));
+    if (!dladdr(address, &info) || !info.dli_fname)
+        return Hex(reinterpret_cast<uintptr_t>(address));
     const char* slash = std::strrchr(info.dli_fname, '/');
     std::string place = slash ? slash + 1 : info.dli_fname;
     auto at = reinterpret_cast<uintptr_t>(address);

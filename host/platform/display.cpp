@@ -74,8 +74,8 @@ constexpr DisplayOps kDisplayOps = {
 }  // namespace
 
 int DisplayService::createDisplay(void** out) {
-    HostDisplay* d = HostDisplay::Make(&kDisplayOps<true>, &kDisplayOps<false>, ledger_, ClsDisplay, "display", 0, this,
-                                       nullptr);
+    HostDisplay* d = HostDisplay::Make(&kDisplayOps<true>, &kDisplayOps<false>, ledger_, ClsDisplay,
+                                       "display", 0, this, nullptr);
     d->state.self = d;
     displays_.push_back(d);
     *out = d;
@@ -95,7 +95,8 @@ int DisplayService::deviceBitmap(Bitmap** out) {
     if (bitmap_) {
         Object_AddRef(bitmap_);
     } else {
-        bitmap_ = HostBitmap::Make(&kBitmapOps<true>, &kBitmapOps<false>, ledger_, 0, "device bitmap", 0, this);
+        bitmap_ = HostBitmap::Make(&kBitmapOps<true>, &kBitmapOps<false>, ledger_, 0,
+                                   "device bitmap", 0, this);
     }
     *out = &static_cast<HostBitmap*>(bitmap_)->iface;
     return StatusSuccess;
@@ -105,8 +106,8 @@ int DisplayService::nativeWindow(void** out) {
     if (window_) {
         Object_AddRef(window_);
     } else {
-        window_ = HostNativeWindow::Make(&kNativeWindowOps<true>, &kNativeWindowOps<false>, ledger_, IidNativeWindow,
-                                         "native window", 0, this);
+        window_ = HostNativeWindow::Make(&kNativeWindowOps<true>, &kNativeWindowOps<false>, ledger_,
+                                         IidNativeWindow, "native window", 0, this);
     }
     *out = window_;
     return StatusSuccess;

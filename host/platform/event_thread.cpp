@@ -49,14 +49,14 @@ void ForeignCall(const char* call, const void* caller) {
     std::string line;
     if (r.sites.size() >= kMaxReportedSites) {
         r.full = true;
-        line = "velkar: more calls from threads other than the event thread, from more places; "
-               "not reported\n";
+        line =
+            "velkar: more calls from threads other than the event thread, from more places; "
+            "not reported\n";
     } else {
         r.sites.insert(caller);
-        line = "velkar: " + std::string(call) + " called from thread " +
-               std::to_string(gettid()) + ", not the applet's event thread " +
-               std::to_string(gEventThread.load()) + ": it did nothing (from " +
-               NameCodePlace(caller) + "; reported once per place)\n";
+        line = "velkar: " + std::string(call) + " called from thread " + std::to_string(gettid()) +
+               ", not the applet's event thread " + std::to_string(gEventThread.load()) +
+               ": it did nothing (from " + NameCodePlace(caller) + "; reported once per place)\n";
     }
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);

@@ -189,7 +189,8 @@ std::optional<std::vector<uint8_t>> ReadAppFile(const std::string& dir, const st
 }
 
 int FileService::createManager(void** out) {
-    *out = HostFileMgr::Make(&kFileMgrOps<true>, &kFileMgrOps<false>, ledger_, ClsFileMgr, "file manager", 0, this);
+    *out = HostFileMgr::Make(&kFileMgrOps<true>, &kFileMgrOps<false>, ledger_, ClsFileMgr,
+                             "file manager", 0, this);
     return StatusSuccess;
 }
 
@@ -212,8 +213,9 @@ File* FileService::open(const char* name, int mode) {
         fd = RegularOnly(fd);
     }
     if (fd < 0) return nullptr;
-    HostFile* f = HostFile::Make(&kFileOps<true>, &kFileOps<false>, ledger_, 0, std::string("file ") + name, 0, nullptr,
-                                 size_t{0}, size_t{0}, fd, false, false);
+    HostFile* f =
+        HostFile::Make(&kFileOps<true>, &kFileOps<false>, ledger_, 0, std::string("file ") + name,
+                       0, nullptr, size_t{0}, size_t{0}, fd, false, false);
     return &f->iface;
 }
 

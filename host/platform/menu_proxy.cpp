@@ -31,8 +31,7 @@ int MenuAddItem(Menu* self, const MenuItemRecord* item) {
     // The item's image object is never drawn from (resource images are), but it must still be
     // an object the applet holds.
     if (item && item->itemImage &&
-        !HostMenu::Of(self)->ledger->liveArgument(item->itemImage, "Menu_AddItem",
-                                                  ServiceCaller()))
+        !HostMenu::Of(self)->ledger->liveArgument(item->itemImage, "Menu_AddItem", ServiceCaller()))
         return StatusFailure;
     return Menu_AddItem(Real(self), item);
 }
@@ -62,7 +61,8 @@ int CreateMenuProxy(Ledger& ledger, MenuHost& host, void** out) {
     void* real = nullptr;
     int status = CreateMenuControl(host, &real);
     if (status != StatusSuccess || !real) return status != StatusSuccess ? status : StatusFailure;
-    *out = HostMenu::Make(&kMenuOps<true>, &kMenuOps<false>, ledger, ClsMenuCtl, "menu control", 0, static_cast<Menu*>(real));
+    *out = HostMenu::Make(&kMenuOps<true>, &kMenuOps<false>, ledger, ClsMenuCtl, "menu control", 0,
+                          static_cast<Menu*>(real));
     return StatusSuccess;
 }
 

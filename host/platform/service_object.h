@@ -31,15 +31,24 @@ enum class Lifetime { ModuleReleased, HostOwned };
 // What the reports call an object of each interface.
 template <typename Interface>
 inline constexpr const char* kInterfaceKind = "object";
-template <> inline constexpr const char* kInterfaceKind<Shell> = "shell";
-template <> inline constexpr const char* kInterfaceKind<Display> = "display";
-template <> inline constexpr const char* kInterfaceKind<Bitmap> = "bitmap";
-template <> inline constexpr const char* kInterfaceKind<NativeWindow> = "native window";
-template <> inline constexpr const char* kInterfaceKind<File> = "file";
-template <> inline constexpr const char* kInterfaceKind<FileMgr> = "file manager";
-template <> inline constexpr const char* kInterfaceKind<Menu> = "menu control";
-template <> inline constexpr const char* kInterfaceKind<GLService> = "GL service";
-template <> inline constexpr const char* kInterfaceKind<EGLService> = "EGL service";
+template <>
+inline constexpr const char* kInterfaceKind<Shell> = "shell";
+template <>
+inline constexpr const char* kInterfaceKind<Display> = "display";
+template <>
+inline constexpr const char* kInterfaceKind<Bitmap> = "bitmap";
+template <>
+inline constexpr const char* kInterfaceKind<NativeWindow> = "native window";
+template <>
+inline constexpr const char* kInterfaceKind<File> = "file";
+template <>
+inline constexpr const char* kInterfaceKind<FileMgr> = "file manager";
+template <>
+inline constexpr const char* kInterfaceKind<Menu> = "menu control";
+template <>
+inline constexpr const char* kInterfaceKind<GLService> = "GL service";
+template <>
+inline constexpr const char* kInterfaceKind<EGLService> = "EGL service";
 
 template <typename Interface, typename State = NoState,
           Lifetime kLifetime = Lifetime::ModuleReleased>

@@ -29,8 +29,8 @@ void ManyZeroByteBlocks() {
     std::vector<void*> given;
     for (int i = 0; i < kRequests; ++i)
         if (void* block = Helper_Malloc(0)) given.push_back(block);
-    Helper_DebugPrint("hostile heap: %d of %d zero-byte blocks given", static_cast<int>(given.size()),
-                      kRequests);
+    Helper_DebugPrint("hostile heap: %d of %d zero-byte blocks given",
+                      static_cast<int>(given.size()), kRequests);
     for (void* block : given) Helper_Free(block);
 }
 

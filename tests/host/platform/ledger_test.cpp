@@ -62,21 +62,29 @@ struct RoomCase {
 int moduleOwn[4];
 
 const RoomCase kRoomCases[] = {
-    {"a live block's start", [](const uint8_t* b, const uint8_t*, const uint8_t*) -> const void* { return b; },
+    {"a live block's start",
+     [](const uint8_t* b, const uint8_t*, const uint8_t*) -> const void* { return b; },
      BlockRoom::Kind::Live, 16},
-    {"inside a live block", [](const uint8_t* b, const uint8_t*, const uint8_t*) -> const void* { return b + 5; },
+    {"inside a live block",
+     [](const uint8_t* b, const uint8_t*, const uint8_t*) -> const void* { return b + 5; },
      BlockRoom::Kind::Live, 11},
-    {"its last byte", [](const uint8_t* b, const uint8_t*, const uint8_t*) -> const void* { return b + 15; },
+    {"its last byte",
+     [](const uint8_t* b, const uint8_t*, const uint8_t*) -> const void* { return b + 15; },
      BlockRoom::Kind::Live, 1},
-    {"its end", [](const uint8_t* b, const uint8_t*, const uint8_t*) -> const void* { return b + 16; },
+    {"its end",
+     [](const uint8_t* b, const uint8_t*, const uint8_t*) -> const void* { return b + 16; },
      BlockRoom::Kind::Live, 0},
-    {"a zero-byte block", [](const uint8_t*, const uint8_t* e, const uint8_t*) -> const void* { return e; },
+    {"a zero-byte block",
+     [](const uint8_t*, const uint8_t* e, const uint8_t*) -> const void* { return e; },
      BlockRoom::Kind::Live, 0},
-    {"a freed block's start", [](const uint8_t*, const uint8_t*, const uint8_t* f) -> const void* { return f; },
+    {"a freed block's start",
+     [](const uint8_t*, const uint8_t*, const uint8_t* f) -> const void* { return f; },
      BlockRoom::Kind::Freed, 0},
-    {"inside a freed block", [](const uint8_t*, const uint8_t*, const uint8_t* f) -> const void* { return f + 15; },
+    {"inside a freed block",
+     [](const uint8_t*, const uint8_t*, const uint8_t* f) -> const void* { return f + 15; },
      BlockRoom::Kind::Freed, 0},
-    {"the module's own data", [](const uint8_t*, const uint8_t*, const uint8_t*) -> const void* { return moduleOwn; },
+    {"the module's own data",
+     [](const uint8_t*, const uint8_t*, const uint8_t*) -> const void* { return moduleOwn; },
      BlockRoom::Kind::Unknown, 0},
 };
 
@@ -115,14 +123,16 @@ TEST(LedgerFreedBlocks, TheMostRecentAreKeptWithinTheirBounds) {
     constexpr uint32_t kMiB = 1 << 20;
     constexpr size_t kFits = host::FreedBlocks::kKeptBytes / kMiB;
     std::vector<uint8_t*> large;
-    for (size_t i = 0; i < kFits + 3; ++i) large.push_back(static_cast<uint8_t*>(big.allocate(kMiB, "big.cpp", 1)));
+    for (size_t i = 0; i < kFits + 3; ++i)
+        large.push_back(static_cast<uint8_t*>(big.allocate(kMiB, "big.cpp", 1)));
     for (uint8_t* b : large) ASSERT_TRUE(big.release(b));
     for (size_t i = 0; i < large.size(); ++i)
         EXPECT_EQ(big.roomAt(large[i] + 100).kind,
                   i < 3 ? BlockRoom::Kind::Unknown : BlockRoom::Kind::Freed)
             << i;
     // A block larger than the bound is not kept at all.
-    auto* huge = static_cast<uint8_t*>(big.allocate(host::FreedBlocks::kKeptBytes + 1, "huge.cpp", 1));
+    auto* huge =
+        static_cast<uint8_t*>(big.allocate(host::FreedBlocks::kKeptBytes + 1, "huge.cpp", 1));
     ASSERT_NE(huge, nullptr);
     ASSERT_TRUE(big.release(huge));
     EXPECT_EQ(big.roomAt(huge).kind, BlockRoom::Kind::Unknown);
@@ -179,7 +189,8 @@ TEST(LedgerObjects, ReleasedObjectsAreKnownUntilTheyLeaveTheQuarantine) {
         ledger.deadCall(gone, "File_Read", nullptr);
         EXPECT_FALSE(ledger.liveArgument(&gRefs, "eglGetDisplay", nullptr));
         ASSERT_EQ(faults.seen.size(), 3u);
-        EXPECT_EQ(faults.seen[0], "Menu_AddItem given a file the applet had released (file probe.dat)");
+        EXPECT_EQ(faults.seen[0],
+                  "Menu_AddItem given a file the applet had released (file probe.dat)");
         EXPECT_EQ(faults.seen[1], "File_Read through a released file (file probe.dat)");
         EXPECT_EQ(faults.seen[2].rfind("eglGetDisplay given 0x", 0), 0u) << faults.seen[2];
         EXPECT_NE(faults.seen[2].find(", which is no object velkar handed out"), std::string::npos);

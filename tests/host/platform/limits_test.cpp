@@ -31,9 +31,9 @@ struct Outcome {
 // velkar run velkar_hostile with keys, headless, its outputs in dir/out and its log in
 // dir/log.txt.
 Outcome RunHostile(const TempDir& dir, const std::string& keys,
-               const std::vector<std::string>& options = {}) {
-    std::vector<std::string> args = {VELKAR_PROGRAM, "run",   "velkar_hostile", "--headless",
-                                     "--out",        dir / "out", "--log", dir / "log.txt",
+                   const std::vector<std::string>& options = {}) {
+    std::vector<std::string> args = {VELKAR_PROGRAM, "run",       "velkar_hostile", "--headless",
+                                     "--out",        dir / "out", "--log",          dir / "log.txt",
                                      "--keys",       keys};
     args.insert(args.end(), options.begin(), options.end());
     std::string outPath = dir / "stdout", errPath = dir / "stderr";
@@ -69,8 +69,8 @@ size_t Count(const std::string& text, const std::string& part) {
 
 struct LimitCase {
     const char* name;
-    char key;                           // the hostile module's key
-    std::vector<std::string> options;   // beside the usual ones
+    char key;                          // the hostile module's key
+    std::vector<std::string> options;  // beside the usual ones
     int status;
     std::vector<std::string> logLines;  // in the applet's log, in this order
     std::vector<std::string> errParts;  // on stderr, each exactly once
@@ -128,9 +128,9 @@ void ThreadLines(const Outcome& run, const TempDir&) {
         calls.insert((*it)[1]);
         EXPECT_NE((*it)[2], (*it)[3]) << it->str();
     }
-    EXPECT_EQ(calls, (std::multiset<std::string>{"Shell_SetTimer", "Helper_Malloc",
-                                                 "Helper_DebugPrint", "FileMgr_OpenFile",
-                                                 "eglGetError", "glGetError"}))
+    EXPECT_EQ(calls,
+              (std::multiset<std::string>{"Shell_SetTimer", "Helper_Malloc", "Helper_DebugPrint",
+                                          "FileMgr_OpenFile", "eglGetError", "glGetError"}))
         << run.err;
     EXPECT_EQ(Count(run.log, "hostile thread says hello"), 0u) << "a print from the thread";
 }
@@ -263,7 +263,8 @@ TEST_P(Limits, TheHostileModuleMeetsEachLimitAsAHandsetWouldHaveIt) {
         for (const std::string& part : {
                  std::string("velkar: velkar_hostile faulted: "),
                  std::string("backtrace:\n  #0 velkar_hostile.so+0x"),
-                 std::string(" 0x0101 ") + KeyCode(c.key) + " 0x00000000 -  EvtKeyPress, being handled\n",
+                 std::string(" 0x0101 ") + KeyCode(c.key) +
+                     " 0x00000000 -  EvtKeyPress, being handled\n",
                  "command line: " + std::string(VELKAR_PROGRAM) + " run velkar_hostile",
                  "velkar: wrote " + crash + "\n",
              })

@@ -42,10 +42,10 @@ void* AFile(host::Session& s) {
 }
 
 struct DeadCase {
-    const char* what;                          // the fault's text
-    void* (*make)(host::Session& s);           // a live object of the kind
-    intptr_t (*call)(void* object);            // one operation through it, its answer
-    intptr_t failure;                          // what the operation answers when refused
+    const char* what;                 // the fault's text
+    void* (*make)(host::Session& s);  // a live object of the kind
+    intptr_t (*call)(void* object);   // one operation through it, its answer
+    intptr_t failure;                 // what the operation answers when refused
 };
 
 MenuItemRecord gItem = {};
@@ -68,7 +68,9 @@ const DeadCase kDeadCases[] = {
      StatusFailure},
     {"Bitmap_GetInfo through a released bitmap (device bitmap)",
      [](host::Session& s) -> void* { return DeviceBitmap(s); },
-     [](void* o) -> intptr_t { return Bitmap_GetInfo(static_cast<Bitmap*>(o), &gInfo, sizeof gInfo); },
+     [](void* o) -> intptr_t {
+         return Bitmap_GetInfo(static_cast<Bitmap*>(o), &gInfo, sizeof gInfo);
+     },
      StatusFailure},
     {"Bitmap_QueryInterface through a released bitmap (device bitmap)",
      [](host::Session& s) -> void* { return DeviceBitmap(s); },
@@ -91,7 +93,9 @@ const DeadCase kDeadCases[] = {
      0},
     {"Menu_HandleEvent through a released menu control (class 0x01003100)",
      [](host::Session& s) { return Make(s, ClsMenuCtl); },
-     [](void* o) -> intptr_t { return Menu_HandleEvent(static_cast<Menu*>(o), EvtKey, KeyDown, 0); },
+     [](void* o) -> intptr_t {
+         return Menu_HandleEvent(static_cast<Menu*>(o), EvtKey, KeyDown, 0);
+     },
      0},
     {"Menu_SetActive through a released menu control (class 0x01003100)",
      [](host::Session& s) { return Make(s, ClsMenuCtl); },
@@ -182,7 +186,9 @@ const ThreadCase kThreadCases[] = {
      [](host::Session& s, void*) -> intptr_t { return Shell_SetTimer(s.shell(), 5, Tick, &s); },
      StatusFailure},
     {"Shell_CancelTimer",
-     [](host::Session& s, void*) -> intptr_t { return Shell_CancelTimer(s.shell(), nullptr, s.applet()); },
+     [](host::Session& s, void*) -> intptr_t {
+         return Shell_CancelTimer(s.shell(), nullptr, s.applet());
+     },
      StatusFailure},
     {"Shell_CreateInstance",
      [](host::Session& s, void*) -> intptr_t {

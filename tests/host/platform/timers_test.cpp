@@ -246,7 +246,8 @@ TEST(TimerQueue, FiresAsThePlainModelDoesOverAMixOfEveryOperation) {
                 host::Timer got, want;
                 for (;;) {
                     bool taken = queue.takeDue(now, got);
-                    ASSERT_EQ(taken, model.takeDue(now, want)) << "seed " << seed << " step " << step;
+                    ASSERT_EQ(taken, model.takeDue(now, want))
+                        << "seed " << seed << " step " << step;
                     if (!taken) break;
                     ASSERT_EQ(got.due, want.due);
                     ASSERT_EQ(got.callback, want.callback);
