@@ -4,6 +4,8 @@
 // checks the handles it was given against the adapter's table, and only then calls Mesa with
 // Mesa's own handles. The error of the last call is kept per adapter; eglGetError answers it
 // and resets it to EGL_SUCCESS, as EGL does.
+#include "frame/platform.h"
+
 #include <EGL/eglext.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <cstring>
 #include <string>
 
-#include "frame/platform.h"
 #include "host/graphics/egl_adapter.h"
 #include "host/graphics/egl_service.h"
 #include "host/graphics/frame_readback.h"

@@ -10,6 +10,7 @@
 
 #include "host/platform/event_thread.h"
 #include "host/platform/helpers.h"
+#include "host/session/session_testing.h"
 #include "host_test_util.h"
 
 namespace {
@@ -19,7 +20,7 @@ using hosttest::Spine;
 
 void* Make(host::Session& s, ClassId cls) {
     void* object = nullptr;
-    EXPECT_EQ(Shell_CreateInstance(s.shell(), cls, &object), StatusSuccess) << std::hex << cls;
+    EXPECT_EQ(Shell_CreateInstance(host::SessionTesting(s).shell(), cls, &object), StatusSuccess) << std::hex << cls;
     return object;
 }
 
@@ -140,7 +141,7 @@ TEST_P(DeadObject, ACallThroughItIsTheAppletsFaultAndDoesNothing) {
     ASSERT_TRUE(s);
     ASSERT_TRUE(s->start());
     uint64_t frames = s->framesSwapped();
-    s->callAsModule([&] {
+    host::SessionTesting(*s).callAsModule([&] {
         void* object = c.make(*s);
         ASSERT_NE(object, nullptr);
         // However many references it had, the last release kills it.
@@ -183,17 +184,17 @@ void Tick(void*) {}
 
 const ThreadCase kThreadCases[] = {
     {"Shell_SetTimer",
-     [](host::Session& s, void*) -> intptr_t { return Shell_SetTimer(s.shell(), 5, Tick, &s); },
+     [](host::Session& s, void*) -> intptr_t { return Shell_SetTimer(host::SessionTesting(s).shell(), 5, Tick, &s); },
      StatusFailure},
     {"Shell_CancelTimer",
      [](host::Session& s, void*) -> intptr_t {
-         return Shell_CancelTimer(s.shell(), nullptr, s.applet());
+         return Shell_CancelTimer(host::SessionTesting(s).shell(), nullptr, host::SessionTesting(s).applet());
      },
      StatusFailure},
     {"Shell_CreateInstance",
      [](host::Session& s, void*) -> intptr_t {
          void* o = nullptr;
-         return Shell_CreateInstance(s.shell(), ClsDisplay, &o) + (o ? 100 : 0);
+         return Shell_CreateInstance(host::SessionTesting(s).shell(), ClsDisplay, &o) + (o ? 100 : 0);
      },
      StatusFailure},
     {"Object_AddRef", [](host::Session&, void* o) -> intptr_t { return Object_AddRef(o); }, 0},
@@ -228,7 +229,7 @@ TEST_P(OtherThread, ACallDoesNothingAndAnswersFailure) {
     ASSERT_TRUE(s);
     ASSERT_TRUE(s->start());
     void* display = nullptr;
-    s->callAsModule([&] { display = Make(*s, ClsDisplay); });
+    host::SessionTesting(*s).callAsModule([&] { display = Make(*s, ClsDisplay); });
     std::vector<host::HeldItem> before = s->held();
     size_t timers = s->timersArmed();
     uint64_t refused = host::ForeignCallsRefused();
@@ -248,7 +249,7 @@ TEST_P(OtherThread, ACallDoesNothingAndAnswersFailure) {
     }
     // On the event thread the same call works.
     EXPECT_TRUE(host::OnEventThread());
-    s->callAsModule([&] { Object_Release(display); });
+    host::SessionTesting(*s).callAsModule([&] { Object_Release(display); });
     EXPECT_EQ(s->appletFault(), nullptr);
     s->stop();
 }
