@@ -7,8 +7,8 @@
 // give back: a file descriptor, the owner's pointer to it), the object's table becomes its dead
 // one, and its memory goes to the ledger's quarantine of dead objects: a later call through it
 // is reported as the applet's fault instead of reaching freed memory. Objects the host keeps
-// alive itself (the shell) are made with Lifetime::HostOwned: a release to zero leaves them to
-// their owner. Every live operation first checks that it is called on the event thread
+// alive itself (the shell) are made with Lifetime::HostOwned: their last reference is their
+// owner's, and a release of it by the applet is the applet's fault (it changes nothing). Every live operation first checks that it is called on the event thread
 // (event_thread.h); Operation<...> makes a table's live and dead entries from one function.
 #pragma once
 
@@ -93,11 +93,21 @@ struct HostObject {
     }
 
     static uint32_t Release(Object* self) {
-        if (OffEventThread("Object_Release", __builtin_return_address(0))) return 0;
+        const void* caller = __builtin_return_address(0);
+        if (OffEventThread("Object_Release", caller)) return 0;
         HostObject* object = Of(self);
         if (object->refs > 1) return --object->refs;
-        object->refs = 0;
-        if constexpr (kLifetime == Lifetime::ModuleReleased) Die(object);
+        if constexpr (kLifetime == Lifetime::ModuleReleased) {
+            object->refs = 0;
+            Die(object);
+        } else {
+            // The last reference is the owner's: the applet gives back one it does not hold.
+            object->ledger->fault(std::string("Object_Release of a ") +
+                                      kInterfaceKind<Interface> +
+                                      " the applet no longer holds (its last reference is "
+                                      "velkar's own)",
+                                  caller);
+        }
         return 0;
     }
 

@@ -13,7 +13,7 @@ struct ShellState {
     ShellService* service;
 };
 // The last reference is the service's own, given back when the service ends; a module that
-// drops more than it took leaves the count at zero and the object to the service.
+// drops more than it took is at fault, and the count stays.
 using HostShell = HostObject<Shell, ShellState, Lifetime::HostOwned>;
 
 ShellService& ServiceOf(Shell* self) { return *HostShell::Of(self)->state.service; }

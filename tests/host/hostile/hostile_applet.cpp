@@ -10,6 +10,7 @@
 //   7 a freed block given to glTexImage2D     8 a freed block given to glReadPixels
 //   9 the services called from a thread of its own, twice from each place
 //   0 a released GL service called through its table
+//   star the shell released once more than the applet holds it
 #include <pthread.h>
 
 #include <vector>
@@ -159,6 +160,15 @@ __attribute__((noinline)) void CallReleasedGl() {
     Helper_DebugPrint("hostile called a released GL service");
 }
 
+__attribute__((noinline)) void OverReleaseShell() {
+    // The module and the applet hold one reference each; the third release is velkar's own.
+    Shell* shell = gApp->base.shell;
+    Object_Release(shell);
+    Object_Release(shell);
+    Object_Release(shell);
+    Helper_DebugPrint("hostile released the shell three times");
+}
+
 bool Key(FrameRecord* app, uint16_t key) {
     gApp = app;
     switch (key) {
@@ -191,6 +201,9 @@ bool Key(FrameRecord* app, uint16_t key) {
         break;
     case Key0:
         CallReleasedGl();
+        break;
+    case KeyStar:
+        OverReleaseShell();
         break;
     default:
         break;

@@ -81,10 +81,11 @@ struct LimitCase {
 
 void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
 
-// The handset code of a digit key: Key0 is 0xE021.
-std::string KeyCode(char digit) {
+// A case's key as the script names it, and its handset code (Key0 is 0xE021; star 0xE02B).
+std::string KeyName(char key) { return key == '*' ? "star" : std::string(1, key); }
+std::string KeyCode(char key) {
     char text[8];
-    std::snprintf(text, sizeof text, "0x%04X", 0xE021 + (digit - '0'));
+    std::snprintf(text, sizeof text, "0x%04X", key == '*' ? 0xE02B : 0xE021 + (key - '0'));
     return text;
 }
 
@@ -224,6 +225,15 @@ const LimitCase kCases[] = {
      {"faulted: glClear through a released GL service, called from velkar_hostile.so+0x"},
      "CallReleasedGl",
      nullptr},
+    {"the shell released once more than the applet holds it",
+     '*',
+     {},
+     5,
+     {"hostile released the shell three times"},
+     {"faulted: Object_Release of a shell the applet no longer holds (its last reference is "
+      "velkar's own), called from velkar_hostile.so+0x"},
+     "OverReleaseShell",
+     nullptr},
 };
 
 class Limits : public ::testing::TestWithParam<LimitCase> {};
@@ -231,7 +241,7 @@ class Limits : public ::testing::TestWithParam<LimitCase> {};
 TEST_P(Limits, TheHostileModuleMeetsEachLimitAsAHandsetWouldHaveIt) {
     const LimitCase& c = GetParam();
     TempDir dir;
-    std::string keys = std::string("frames 2; tap ") + c.key + "; wait 50";
+    std::string keys = std::string("frames 2; tap ") + KeyName(c.key) + "; wait 50";
     Outcome run = RunHostile(dir, keys, c.options);
     ASSERT_EQ(run.status, c.status) << run.err;
     size_t at = 0;
@@ -286,7 +296,7 @@ TEST_P(Limits, TheHostileModuleMeetsEachLimitAsAHandsetWouldHaveIt) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, Limits, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<LimitCase>& tested) {
-                             return std::string("key") + tested.param.key;
+                             return "key" + KeyName(tested.param.key);
                          });
 
 }  // namespace
