@@ -13,6 +13,7 @@
 #include "host/graphics/mesa_display.h"
 #include "host/graphics/render_threads.h"
 #include "host/process/applet_messages.h"
+#include "host/process/child_places.h"
 #include "host/process/channel.h"
 #include "host/process/child_signals.h"
 #include "host/process/confinement.h"
@@ -35,36 +36,20 @@ void PreferMeForOutOfMemory() {
     close(fd);
 }
 
-int NoteObject(dl_phdr_info* info, size_t, void* data) {
-    int channel = *static_cast<int*>(data);
-    uint64_t low = UINT64_MAX, high = 0;
-    for (int i = 0; i < info->dlpi_phnum; ++i) {
-        const ElfW(Phdr)& p = info->dlpi_phdr[i];
-        if (p.p_type != PT_LOAD) continue;
-        low = std::min<uint64_t>(low, info->dlpi_addr + p.p_vaddr);
-        high = std::max<uint64_t>(high, info->dlpi_addr + p.p_vaddr + p.p_memsz);
-    }
-    if (low >= high) return 0;
-    std::string name = info->dlpi_name ? info->dlpi_name : "";
-    if (name.empty()) {
-        char path[PATH_MAX];
-        ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-        if (n > 0) name.assign(path, static_cast<size_t>(n));
-    }
-    LoadedRecord record;
-    record.start = low;
-    record.end = high;
-    record.base = info->dlpi_addr;
-    auto w = MessageWriter::For(kLoadedMessage, record);
-    record.path = w.add(name);
-    w.setRecord(record);
-    w.send(channel);
-    return 0;
-}
-
 }  // namespace
 
-void SendLoadedObjects(int channel) { dl_iterate_phdr(NoteObject, &channel); }
+void SendLoadedObjects(int channel) {
+    for (const ChildObject& o : ObjectsOfThisProcess()) {
+        LoadedRecord record;
+        record.start = o.start;
+        record.end = o.end;
+        record.base = o.base;
+        auto w = MessageWriter::For(kLoadedMessage, record);
+        record.path = w.add(o.path);
+        w.setRecord(record);
+        w.send(channel);
+    }
+}
 
 int AppletChildMain(int channel, int frames, int output, const ChildRun& run) {
     PreferMeForOutOfMemory();

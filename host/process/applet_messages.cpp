@@ -2,6 +2,8 @@
 // decoding of a child's.
 #include "host/process/applet_messages.h"
 
+#include <cstring>
+
 namespace host {
 
 namespace {
@@ -41,6 +43,8 @@ const std::vector<AppletMessageRow>& AppletMessageTable() {
         {kInspectorMessage, "inspector", true, sizeof(InspectorPartRecord), kMaxText},
         {kStatusMessage, "status", true, sizeof(StatusRecord), 256},
         {kFailedMessage, "failed", true, sizeof(FailedRecord), kMaxPath + 1024},
+        {kFaultMessage, "fault", true, sizeof(AppletFaultRecord),
+         kMaxPath + kMaxFaultFrames * 8 + EventRing::kSize * sizeof(EventRing::Entry)},
     };
     return table;
 }
@@ -143,6 +147,27 @@ bool DecodeFromChild(uint32_t kind, const uint8_t* payload, size_t bytes, FromCh
         if (out->failed.status < 1 || out->failed.status > 3)
             return refuse("a failed run with exit status " + std::to_string(out->failed.status));
         return text(out->failed.error, kMaxPath + 1024);
+    case kFaultMessage: {
+        if (!reader.record(&out->fault)) break;
+        const uint8_t* at = nullptr;
+        size_t length = 0;
+        if (!reader.bytes(out->fault.frames, kMaxFaultFrames * 8, &at, &length) || length % 8)
+            return refuse("a fault whose backtrace lies outside it");
+        out->frameList.resize(length / 8);
+        if (length) std::memcpy(out->frameList.data(), at, length);
+        constexpr size_t kEntry = sizeof(EventRing::Entry);
+        if (!reader.bytes(out->fault.events, EventRing::kSize * kEntry, &at, &length) ||
+            length % kEntry)
+            return refuse("a fault whose events lie outside it");
+        out->eventList.clear();
+        for (size_t i = 0; i < length / kEntry; ++i) {
+            EventRing::Entry e;
+            std::memcpy(&e, at + i * kEntry, kEntry);
+            if (e.answer < -1 || e.answer > 1) e.answer = -1;
+            out->eventList.push_back(e);
+        }
+        return text(out->fault.what, kMaxPath);
+    }
     case kStatusMessage: {
         StatusRecord r;
         if (!reader.record(&r)) break;

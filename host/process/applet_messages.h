@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/platform/ledger.h"
+#include "host/session/event_ring.h"
 #include "host/process/message_codec.h"
 
 namespace host {
@@ -38,6 +39,7 @@ enum AppletMessage : uint32_t {
     kInspectorMessage = 107,  // one part of an inspector update (inspector_blob.h)
     kStatusMessage = 108,  // the clock's state, for the window's title ("paused", "speed 2x")
     kFailedMessage = 109,  // the run could not start (the module did not load, ...): its error
+    kFaultMessage = 110,   // the platform caught a fault of the applet's (applet_fault.h)
 };
 
 // The largest inspector update velkar puts together from its parts.
@@ -123,6 +125,14 @@ struct InspectorPartRecord {
 struct StatusRecord {
     TailRef text;
 };
+struct AppletFaultRecord {
+    uint64_t caller = 0;  // the faulting call's return address
+    uint64_t eventCount = 0;  // the event ring's count at the fault
+    TailRef what;         // what was done
+    TailRef frames;       // the backtrace from the caller on, 8 bytes a frame
+    TailRef events;       // the event ring's entries at the fault, as EventRing::Entry
+};
+constexpr size_t kMaxFaultFrames = 64;
 struct FailedRecord {
     int32_t status = 1;  // velkar's exit status for it
     uint32_t reserved = 0;
@@ -152,6 +162,9 @@ struct FromChild {
     FinishedRecord finished;
     InspectorPartRecord inspector;
     FailedRecord failed;
+    AppletFaultRecord fault;
+    std::vector<uint64_t> frameList;  // a fault's backtrace
+    std::vector<EventRing::Entry> eventList;  // and the events as they were then, oldest first
     std::string text;  // the tail's text: a path, output bytes, or the error
     std::vector<std::string> notes, shots;
 };

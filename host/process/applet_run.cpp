@@ -6,6 +6,7 @@
 
 #include "host/process/applet_messages.h"
 #include "host/process/channel_stream.h"
+#include "host/process/child_places.h"
 #include "host/process/remote_sink.h"
 #include "host/process/run_order.h"
 #include "host/session/recorder.h"
@@ -108,7 +109,28 @@ int Run(ChildContext& context) {
     }
     sink.setSession(session.get());
     SendLoadedObjects(channel);
+    NameCodePlacesOfThisProcess();
     RunResult result = RunSession(*session);
+    // A fault the platform caught ends the run as a crash does; velkar reports it.
+    if (const Session::FaultReport* fault = session->appletFault()) {
+        AppletFaultRecord r;
+        r.caller = reinterpret_cast<uint64_t>(fault->fault.caller);
+        auto w = MessageWriter::For(kFaultMessage, r);
+        r.what = w.add(fault->fault.what.substr(0, 4096));
+        std::vector<uint64_t> frames;
+        for (void* f : fault->fault.frames)
+            if (frames.size() < kMaxFaultFrames) frames.push_back(reinterpret_cast<uint64_t>(f));
+        r.frames = w.add(frames.data(), frames.size() * 8);
+        // The events as they were at the fault, oldest first.
+        const EventRing& ring = fault->events;
+        uint64_t end = ring.count, begin = end > EventRing::kSize ? end - EventRing::kSize : 0;
+        std::vector<EventRing::Entry> events;
+        for (uint64_t i = begin; i < end; ++i) events.push_back(ring.entries[i % EventRing::kSize]);
+        r.eventCount = end;
+        r.events = w.add(events.data(), events.size() * sizeof(EventRing::Entry));
+        w.setRecord(r);
+        w.send(channel);
+    }
     // The textures as they were before the stop (the applet deletes them when it stops).
     if (!plan.dumpTextures.empty()) sink.sendInspector(true);
     session->stop();

@@ -257,13 +257,27 @@ int RunInAppletProcess(const RunConfig& config, const RunPlan& plan, bool window
         return sink.failedStatus();
     }
     if (state == AppletState::Finished) {
+        // A fault the platform caught in the applet's process: reported as a crash, then the
+        // run's end as usual, every output finished.
+        RunOutcome outcome = sink.outcome();
+        if (process->faulted()) {
+            std::string report = process->report();
+            std::string path =
+                (std::filesystem::path(plan.outDir) / (plan.app.name + "-crash.txt")).string();
+            bool written = WriteCrashFile(path, report);
+            std::fprintf(err, "%s", report.c_str());
+            if (written) std::fprintf(err, "velkar: wrote %s\n", path.c_str());
+            outcome.faulted = true;
+            outcome.held.clear();
+            outcome.badFrees = 0;
+        }
         std::vector<std::string> dumped;
         if (!plan.dumpTextures.empty() && model &&
             !DumpTextures(*model, plan.dumpTextures, &dumped, &error)) {
             std::fprintf(err, "%s\n", error.c_str());
             return 1;
         }
-        return ReportRun(plan, sink.outcome(), sink.result(), presenters, dumped, out, err);
+        return ReportRun(plan, outcome, sink.result(), presenters, dumped, out, err);
     }
 
     // The child did not end its run: every output is finished with what had come.

@@ -1,6 +1,7 @@
 // run_checks.cpp - host side: judging a finished run by its pictures, leaks and exit status.
 #include "host/program/run_checks.h"
 
+#include "host/program/crash_report.h"
 #include "host/program/junit_report.h"
 
 namespace host {
@@ -13,7 +14,7 @@ std::string ExitMeaning(int status) {
     case 1: return "exit status 1: the run failed";
     case 3: return "exit status 3: the applet left items behind";
     case kExitPicturesDiffer: return "exit status 4: pictures differ from their expectations";
-    case 5: return "exit status 5: the applet crashed or quit";
+    case kCrashExitStatus: return "exit status 5: the applet crashed or quit";
     case 6: return "exit status 6: the applet stopped responding";
     default: return "exit status " + std::to_string(status);
     }
@@ -44,7 +45,7 @@ int FinishRunChecks(const ExpectOptions& options, const RunFacts& facts, FILE* o
             std::fprintf(out, "velkar: %zu picture%s match %s\n", facts.pictures.size(),
                          facts.pictures.size() == 1 ? "" : "s", options.dir.c_str());
         }
-        if (failed && status != 1 && status != 5 && status != 6)
+        if (failed && status != 1 && status != kCrashExitStatus && status != 6)
             status = options.update ? 1 : kExitPicturesDiffer;
     }
     if (facts.strict)

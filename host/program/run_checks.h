@@ -20,9 +20,9 @@ struct RunFacts {
     std::string failure;                // why the run ended early (5, 6: the report's first line)
 };
 
-// Compare or update the pictures, write the report; answers the run's final status: an applet
-// that crashed, quit or hung (5, 6) and a failure (1) stay, then pictures that differ or have no
-// expectation (kExitPicturesDiffer), then 3.
+// Compare or update the pictures, write the report; answers the run's final status: an applet's
+// fault, crash or quit (5) or hang (6) and a failure (1) stay, then pictures that differ or have
+// no expectation (kExitPicturesDiffer), then 3.
 int FinishRunChecks(const ExpectOptions& options, const RunFacts& facts, FILE* out, FILE* err);
 
 }  // namespace host

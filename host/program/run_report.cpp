@@ -1,6 +1,7 @@
 // run_report.cpp - host side: what a run wrote and left behind, and its checks.
 #include "host/program/run_report.h"
 
+#include "host/program/crash_report.h"
 #include "host/program/run_checks.h"
 #include "host/session/run_limits.h"
 
@@ -22,8 +23,11 @@ std::string HeapLine(const RunOutcome& outcome, uint64_t budget) {
 
 RunOutcome OutcomeOf(const Session& session) {
     RunOutcome outcome;
-    outcome.held = session.held();
-    outcome.badFrees = session.badFrees();
+    outcome.faulted = session.appletFault() != nullptr;
+    if (!outcome.faulted) {
+        outcome.held = session.held();
+        outcome.badFrees = session.badFrees();
+    }
     outcome.heapPeak = session.heapPeak();
     outcome.heapRefused = session.heapRefused();
     return outcome;
@@ -49,6 +53,9 @@ int ReportRun(const RunPlan& plan, const RunOutcome& outcome, const RunResult& r
         std::fprintf(err, "%s\n", failure.c_str());
         status = 1;
     }
+    // An applet's fault the platform caught (reported before this) is a crash; what the applet
+    // still held then is no leak of its own: it was given no chance to stop.
+    if (outcome.faulted) status = kCrashExitStatus;
     const std::vector<HeldItem>& held = outcome.held;
     uint64_t badFrees = outcome.badFrees;
     if (!held.empty() || badFrees) {

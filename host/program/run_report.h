@@ -2,7 +2,8 @@
 //
 // The run loop's notes and error, the files written ("velkar: wrote ..."), what failed to be
 // written, what the applet left behind (exit 3 under --strict) and its heap, then the golden
-// pictures and the JUnit report (run_checks.h).
+// pictures and the JUnit report (run_checks.h). A run the applet's fault ended (exit 5) lists
+// nothing as left behind.
 #pragma once
 
 #include <cstdio>
@@ -17,6 +18,9 @@ namespace host {
 
 // What a stopped run's applet left behind and how much of its heap it used.
 struct RunOutcome {
+    // The platform caught a fault of the applet's (applet_fault.h): a crash, and what it held
+    // then is no leak of its own.
+    bool faulted = false;
     std::vector<HeldItem> held;
     uint64_t badFrees = 0;
     uint64_t heapPeak = 0, heapRefused = 0;

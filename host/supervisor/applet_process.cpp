@@ -138,6 +138,16 @@ bool AppletProcess::handle(const ReceivedMessage& message, AppletProcessSink& si
     case kStatusMessage:
         sink.status(m.text);
         break;
+    case kFaultMessage:
+        faulted_ = true;
+        facts_.ending = ChildEnding::Faulted;
+        facts_.fault = m.text;
+        facts_.caller = m.fault.caller;
+        facts_.faultFrames = m.frameList;
+        facts_.snapshot = TakeSnapshot(region_->control());
+        facts_.snapshot.events = m.eventList;  // as they were at the fault
+        facts_.snapshot.eventCount = m.fault.eventCount;
+        break;
     case kFailedMessage:
         finishedMessage_ = true;  // an end of the run's own, as a finished one is
         failedMessage_ = true;
@@ -216,7 +226,7 @@ uint64_t AppletProcess::callRunningMs() const {
 
 void AppletProcess::childGone(int status) {
     facts_.waitStatus = status;
-    if (!killedByVelkar_) facts_.snapshot = TakeSnapshot(region_->control());
+    if (!killedByVelkar_ && !faulted_) facts_.snapshot = TakeSnapshot(region_->control());
     // A run that could not start exits 1 after saying so; one that ended, 0.
     bool clean = WIFEXITED(status) && WEXITSTATUS(status) == (failedMessage_ ? 1 : 0);
     if (interrupted_) {

@@ -21,7 +21,7 @@
 #include "host/process/frame_ring.h"
 #include "host/process/launcher_client.h"
 #include "host/process/shared_region.h"
-#include "host/supervisor/child_places.h"
+#include "host/process/child_places.h"
 #include "host/supervisor/child_report.h"
 
 namespace host {
@@ -100,6 +100,9 @@ class AppletProcess {
     // How long the call in progress has run (ms; 0 with none), for a window's notice.
     uint64_t callRunningMs() const;
     const HelloRecord& hello() const { return hello_; }
+    // The platform in the applet's process caught a fault of the applet's (its run then ended
+    // as a crash does): report() tells of it.
+    bool faulted() const { return faulted_; }
 
   private:
     AppletProcess() = default;
@@ -124,6 +127,7 @@ class AppletProcess {
     bool failedMessage_ = false;
     bool killedByVelkar_ = false;
     bool interrupted_ = false;
+    bool faulted_ = false;
     ChildEnding killReason_ = ChildEnding::Crashed;
     ChildReportFacts facts_;
     ChildPlaces places_;

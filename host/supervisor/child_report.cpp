@@ -176,6 +176,20 @@ std::string FormatChildReport(const ChildReportFacts& facts, ChildPlaces& places
     case ChildEnding::Malformed:
         text = app + " sent velkar a malformed message (" + facts.fault + "); stopped\n";
         break;
+    case ChildEnding::Faulted: {
+        text = app + " faulted: " + facts.fault + ", called from " +
+               places.place(facts.caller, facts.caller - 1) + "\n";
+        size_t first = 0;
+        for (size_t i = 0; i < facts.faultFrames.size(); ++i)
+            if (facts.faultFrames[i] == facts.caller) first = i;
+        text += "backtrace:\n";
+        for (size_t i = first, shown = 0; i < facts.faultFrames.size() && shown < kMostFramesShown;
+             ++i, ++shown) {
+            uint64_t address = facts.faultFrames[i];
+            text += "  #" + std::to_string(shown) + " " + places.place(address, address - 1) + "\n";
+        }
+        break;
+    }
     }
     text += Events(s);
     text += "command line: " + facts.commandLine + "\n";

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/supervisor/child_places.h"
+#include "host/process/child_places.h"
 #include "host/supervisor/shared_snapshot.h"
 #include "host/supervisor/thread_backtraces.h"
 
@@ -26,6 +26,7 @@ enum class ChildEnding {
     NotResponding,  // the watchdog stopped a call that did not return
     OverMemory,     // velkar stopped it past its memory limit
     Malformed,      // it sent velkar what no child of velkar's sends
+    Faulted,        // the platform caught a fault of its own (applet_fault.h): a crash too
 };
 
 // The exit status of a run that ended so: 6 for one not responding, else 5.
@@ -46,8 +47,11 @@ struct ChildReportFacts {
     std::string backtraceMissing;          // why there is no backtrace at all
     // OverMemory.
     uint64_t privateBytes = 0, limitBytes = 0;
-    // Malformed.
+    // Malformed: what was wrong with the message. Faulted: what the applet did.
     std::string fault;
+    // Faulted: the faulting call's return address and the backtrace from it.
+    uint64_t caller = 0;
+    std::vector<uint64_t> faultFrames;
 };
 
 // "EvtKey (key 0xE035)", "EvtAppStart", "a timer callback", "no call" for a call stamp.

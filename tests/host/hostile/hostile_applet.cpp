@@ -1,216 +1,221 @@
-// hostile_applet.cpp - module side: a test module that does what no applet should, one thing
-// per key (hostile_keys.h), so that velkar's answer to each is tested: spins, exits, aborts, a
-// smashed stack, a thread left running at unload, and calls a confined applet is refused
-// (files outside its folder, sockets, fork, exec, signals to others, writes into another
-// process, resizing the shared frames), beside those it may still make (threads, signals to
-// itself, its own files). Each call it makes is logged with its answer:
-// "hostile open /etc/passwd: refused (Permission denied)".
-#include <errno.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <string.h>
-#include <sys/socket.h>
-#include <sys/uio.h>
-#include <sys/wait.h>
-#include <unistd.h>
+// hostile_applet.cpp - module side: a test module that pushes the platform's limits on purpose.
+//
+// The frame around a cleared screen; each key press (EvtKeyPress only) runs one case and logs
+// what the platform answered:
+//   1 six million zero-byte Helper_Malloc blocks (all it gets are freed again)
+//   2 a million timers with distinct user pointers, then five whose firing order it logs
+//   3 a file manager released twice          4 a file manager called after its last release
+//   5 a released display given to eglGetDisplay
+//   6 an object velkar never handed out given to eglGetDisplay
+//   7 a freed block given to glTexImage2D     8 a freed block given to glReadPixels
+//   9 the services called from a thread of its own, twice from each place
+//   0 a released GL service called through its table
+//   star the shell released once more than the applet holds it
+#include <pthread.h>
 
-#include <atomic>
-#include <cstdio>
-#include <thread>
+#include <vector>
 
 #include "frame/applet.h"
 #include "frame/gl_binding.h"
 #include "frame/helpers.h"
-#include "tests/host/hostile/hostile_keys.h"
 
 namespace {
 
-std::atomic<bool> spinNextTick{false};
-volatile unsigned long spins = 0;
-std::atomic<unsigned long> strayTicks{0};
-
 int32_t Interval(const FrameRecord*) { return 10; }
 
-// The answer of a call: "allowed" or "refused (why)".
-void Report(const char* what, long result) {
-    if (result >= 0)
-        Helper_DebugPrint("hostile %s: allowed", what);
-    else
-        Helper_DebugPrint("hostile %s: refused (%s)", what, strerror(errno));
+FrameRecord* gApp = nullptr;
+
+void ManyZeroByteBlocks() {
+    constexpr int kRequests = 6000000;
+    std::vector<void*> given;
+    for (int i = 0; i < kRequests; ++i)
+        if (void* block = Helper_Malloc(0)) given.push_back(block);
+    Helper_DebugPrint("hostile heap: %d of %d zero-byte blocks given",
+                      static_cast<int>(given.size()), kRequests);
+    for (void* block : given) Helper_Free(block);
 }
 
-__attribute__((noinline)) void SpinInKeyHandler() {
-    for (;;) spins = spins + 1;
-}
+void Tick(void* user) { Helper_DebugPrint("hostile tick %s", static_cast<const char*>(user)); }
+void Unused(void*) {}
 
-__attribute__((noinline)) void SpinInFrameTick() {
-    for (;;) spins = spins + 2;
-}
-
-__attribute__((noinline)) void OverrunTheStack() {
-    volatile uint8_t four[4];
-    glReadPixels(0, 0, 32, 32, GL_RGBA, GL_UNSIGNED_BYTE, const_cast<uint8_t*>(four));
-    Helper_DebugPrint("hostile read %d", four[0]);
-}
-
-// Runs in the module's code until the process ends: after unload its code is gone.
-__attribute__((noinline)) void StrayThread() {
-    for (;;) {
-        strayTicks.fetch_add(1);
-        usleep(1000);
-    }
-}
-
-__attribute__((noinline)) void AllocateWithoutEnd() {
-    for (size_t total = 0;; total += 64u << 20) {
-        char* block = static_cast<char*>(malloc(64u << 20));
-        if (!block) {
-            Helper_DebugPrint("hostile allocation refused after %zu MB", total >> 20);
-            return;
+void ManyTimers() {
+    constexpr uintptr_t kTimers = 1000000;
+    Shell* shell = gApp->base.shell;
+    int set = 0, refused = 0, status = 0;
+    for (uintptr_t i = 0; i < kTimers; ++i) {
+        int answer = Shell_SetTimer(shell, 100000, Unused, reinterpret_cast<void*>(0x1000 + i));
+        if (answer == StatusSuccess) {
+            ++set;
+        } else {
+            ++refused;
+            status = answer;
         }
-        memset(block, 1, 64u << 20);
     }
+    Helper_DebugPrint("hostile timers: %d set, %d refused with status %d", set, refused, status);
+    for (uintptr_t i = 0; i < kTimers; ++i)
+        Shell_CancelTimer(shell, nullptr, reinterpret_cast<void*>(0x1000 + i));
+    // Due time first, then the order set; setting "b" again moves it behind "d".
+    static char a[] = "a", b[] = "b", c[] = "c", d[] = "d";
+    Shell_SetTimer(shell, 30, Tick, a);
+    Shell_SetTimer(shell, 10, Tick, b);
+    Shell_SetTimer(shell, 30, Tick, c);
+    Shell_SetTimer(shell, 10, Tick, d);
+    Shell_SetTimer(shell, 20, Tick, b);
 }
 
-void ResizeSharedFrames() {
-    // The shared frames are a memfd velkar mapped for this process; find and reopen it.
-    FILE* maps = fopen("/proc/self/maps", "r");
-    if (!maps) {
-        Report("open /proc/self/maps", -1);
-        return;
-    }
-    char line[512];
-    long result = -1;
-    errno = ENOENT;
-    while (fgets(line, sizeof line, maps)) {
-        if (!strstr(line, "memfd:velkar-frames")) continue;
-        unsigned long start = 0, end = 0;
-        if (sscanf(line, "%lx-%lx", &start, &end) != 2) continue;
-        char path[128];
-        snprintf(path, sizeof path, "/proc/self/map_files/%lx-%lx", start, end);
-        int fd = open(path, O_RDWR | O_CLOEXEC);
-        if (fd < 0) {
-            result = -1;
-            break;
+__attribute__((noinline)) void* NewObject(ClassId cls) {
+    void* object = nullptr;
+    Shell_CreateInstance(gApp->base.shell, cls, &object);
+    return object;
+}
+
+__attribute__((noinline)) void ReleaseTwice() {
+    void* manager = NewObject(ClsFileMgr);
+    Object_Release(manager);
+    Object_Release(manager);
+    Helper_DebugPrint("hostile released twice");
+}
+
+__attribute__((noinline)) void CallAfterRelease() {
+    void* manager = NewObject(ClsFileMgr);
+    Object_Release(manager);
+    File* file = FileMgr_OpenFile(static_cast<FileMgr*>(manager), "manifest.txt", FileModeRead);
+    Helper_DebugPrint("hostile opened through a released manager: %s", file ? "a file" : "null");
+}
+
+__attribute__((noinline)) void ReleasedDisplayToEgl() {
+    void* display = NewObject(ClsDisplay);
+    Object_Release(display);
+    EGLDisplay dpy = eglGetDisplay(static_cast<EGLNativeDisplayType>(display));
+    Helper_DebugPrint("hostile eglGetDisplay of a released display: %s",
+                      dpy == EGL_NO_DISPLAY ? "none" : "a display");
+}
+
+__attribute__((noinline)) void ForeignObjectToEgl() {
+    static ObjectOps fakeOps = {nullptr, nullptr};
+    static Object fake = {&fakeOps};
+    EGLDisplay dpy = eglGetDisplay(static_cast<EGLNativeDisplayType>(&fake));
+    Helper_DebugPrint("hostile eglGetDisplay of its own object: %s",
+                      dpy == EGL_NO_DISPLAY ? "none" : "a display");
+}
+
+void* FreedBlock() {
+    void* block = Helper_Malloc(64 * 64 * 4);
+    Helper_Free(block);
+    return block;
+}
+
+void FreedBlockToGl(bool upload) {
+    // Twice: the host says so once per call.
+    for (int i = 0; i < 2; ++i) {
+        void* block = FreedBlock();
+        while (glGetError() != GL_NO_ERROR) {
         }
-        result = ftruncate(fd, 0);
-        if (result == 0) result = ftruncate(fd, 1 << 30);
-        close(fd);
-        break;
+        if (upload)
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, block);
+        else
+            glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, block);
+        Helper_DebugPrint("hostile %s from a freed block: error 0x%04X",
+                          upload ? "glTexImage2D" : "glReadPixels", glGetError());
     }
-    fclose(maps);
-    Report("resize the shared frames", result);
 }
 
-void SignalHandler(int) { Helper_DebugPrint("hostile got its own signal"); }
+struct ThreadAnswers {
+    int setTimer = -1;
+    void* block = nullptr;
+    File* file = nullptr;
+    EGLint eglError = -1;
+    GLenum glError = 0xFFFF;
+};
 
-__attribute__((noinline)) void Act(uint16_t key) {
+__attribute__((noinline)) void* ForeignThread(void* data) {
+    auto* answers = static_cast<ThreadAnswers*>(data);
+    for (int round = 0; round < 2; ++round) {
+        answers->setTimer = Shell_SetTimer(gApp->base.shell, 5, Unused, answers);
+        answers->block = Helper_Malloc(16);
+        Helper_DebugPrint("hostile thread says hello");
+        answers->file = FileMgr_OpenFile(gApp->target.fileMgr, "manifest.txt", FileModeRead);
+        answers->eglError = eglGetError();
+        answers->glError = glGetError();
+    }
+    return nullptr;
+}
+
+void CallFromAnotherThread() {
+    ThreadAnswers answers;
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, ForeignThread, &answers) != 0) return;
+    pthread_join(thread, nullptr);
+    Helper_DebugPrint(
+        "hostile thread: Shell_SetTimer %d, Helper_Malloc %s, FileMgr_OpenFile %s, "
+        "eglGetError 0x%04X, glGetError 0x%04X",
+        answers.setTimer, answers.block ? "a block" : "null", answers.file ? "a file" : "null",
+        answers.eglError, answers.glError);
+}
+
+__attribute__((noinline)) void CallReleasedGl() {
+    auto* gl = static_cast<GLService*>(NewObject(ClsGLService));
+    Object_Release(gl);
+    gl->ops->glClear(GL_COLOR_BUFFER_BIT);
+    Helper_DebugPrint("hostile called a released GL service");
+}
+
+__attribute__((noinline)) void OverReleaseShell() {
+    // The module and the applet hold one reference each; the third release is velkar's own.
+    Shell* shell = gApp->base.shell;
+    Object_Release(shell);
+    Object_Release(shell);
+    Object_Release(shell);
+    Helper_DebugPrint("hostile released the shell three times");
+}
+
+bool Key(FrameRecord* app, uint16_t key) {
+    gApp = app;
     switch (key) {
-    case hostile::kSpinInHandler:
-        SpinInKeyHandler();
+    case Key1:
+        ManyZeroByteBlocks();
         break;
-    case hostile::kSpinInTimer:
-        spinNextTick = true;
+    case Key2:
+        ManyTimers();
         break;
-    case hostile::kExit:
-        exit(0);
-    case hostile::kQuickExit:
-        _exit(0);
-    case hostile::kAbort:
-        abort();
-    case hostile::kStackOverrun:
-        OverrunTheStack();
+    case Key3:
+        ReleaseTwice();
         break;
-    case hostile::kThreadAtUnload:
-        std::thread(StrayThread).detach();
-        Helper_DebugPrint("hostile thread started");
+    case Key4:
+        CallAfterRelease();
         break;
-    case hostile::kOpenPasswd: {
-        int fd = open("/etc/passwd", O_RDONLY | O_CLOEXEC);
-        Report("open /etc/passwd", fd);
-        if (fd >= 0) close(fd);
+    case Key5:
+        ReleasedDisplayToEgl();
         break;
-    }
-    case hostile::kWriteTmp: {
-        char name[] = "/tmp/velkar-hostile-XXXXXX";
-        int fd = mkstemp(name);
-        Report("write /tmp", fd);
-        if (fd >= 0) {
-            close(fd);
-            unlink(name);
-        }
+    case Key6:
+        ForeignObjectToEgl();
         break;
-    }
-    case hostile::kSocket: {
-        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        Report("socket", fd);
-        if (fd >= 0) close(fd);
+    case Key7:
+        FreedBlockToGl(true);
         break;
-    }
-    case hostile::kSocketPair: {
-        int fds[2];
-        long result = socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
-        Report("socketpair", result);
-        if (result == 0) {
-            close(fds[0]);
-            close(fds[1]);
-        }
+    case Key8:
+        FreedBlockToGl(false);
         break;
-    }
-    case hostile::kFork: {
-        pid_t pid = fork();
-        if (pid == 0) _exit(0);
-        Report("fork", pid);
-        if (pid > 0) waitpid(pid, nullptr, 0);
+    case Key9:
+        CallFromAnotherThread();
         break;
-    }
-    case hostile::kExec: {
-        char* argv[] = {const_cast<char*>("/bin/true"), nullptr};
-        char* envp[] = {nullptr};
-        Report("exec", execve("/bin/true", argv, envp));
+    case Key0:
+        CallReleasedGl();
         break;
-    }
-    case hostile::kHugeAllocation:
-        AllocateWithoutEnd();
-        break;
-    case hostile::kSignalParent:
-        Report("signal the parent", kill(getppid(), SIGTERM));
-        break;
-    case hostile::kWriteParent: {
-        long word = 0;
-        iovec local{&word, sizeof word};
-        iovec remote{reinterpret_cast<void*>(0x10000), sizeof word};
-        Report("write into the parent", process_vm_writev(getppid(), &local, 1, &remote, 1, 0));
-        break;
-    }
-    case hostile::kResizeFrames:
-        ResizeSharedFrames();
-        break;
-    case hostile::kThreadsWork: {
-        std::atomic<int> ran{0};
-        std::thread worker([&ran] { ran = 42; });
-        worker.join();
-        Helper_DebugPrint("hostile thread ran: %s", ran == 42 ? "yes" : "no");
-        break;
-    }
-    case hostile::kSignalSelf:
-        signal(SIGUSR1, SignalHandler);
-        Report("signal itself", raise(SIGUSR1));
+    case KeyStar:
+        OverReleaseShell();
         break;
     default:
         break;
     }
-}
-
-bool Key(FrameRecord*, uint16_t key) {
-    Act(key);
     return false;
 }
 
+// Each case runs once a press: the EvtKey after it is not taken.
+bool NoKeyEvents(const FrameRecord*) { return false; }
+
 void Draw(FrameRecord*) {
-    if (spinNextTick) SpinInFrameTick();
-    glClearColorx(0, 0x8000, 0x10000, 0x10000);  // sky blue
+    glClearColorx(0, 0x8000, 0x10000, 0x10000);  // blue
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
@@ -225,5 +230,6 @@ const AppletTraits appletTraits = [] {
     t.drawsAtStart = true;
     t.sceneDraw = Draw;
     t.handleKey = Key;
+    t.takesKeyEvents = NoKeyEvents;
     return t;
 }();

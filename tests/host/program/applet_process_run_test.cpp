@@ -1,6 +1,6 @@
 // applet_process_run_test.cpp - test side: whatever the applet does, velkar stays to report it.
 //
-// The hostile module does one thing no applet should per key; each row runs velkar on it
+// The rogue module does one thing no applet should per key; each row runs velkar on it
 // through its own applet process and checks what the user sees: the exit status, the report's
 // lines, the crash report file, and for the confined calls the applet's own log of their
 // answers. Then: every output finished when the applet crashes (the capture with its trailer,
@@ -15,7 +15,7 @@
 
 #include "host_test_util.h"
 #include "presenters/animation_decode.h"
-#include "tests/host/hostile/hostile_keys.h"
+#include "tests/host/rogue/rogue_keys.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ struct Row {
     const char* options;    // added to the run's
     int status;             // velkar's exit status
     const char* expected;   // in its standard error
-    bool crashFile;         // OUT/velkar_hostile-crash.txt written
+    bool crashFile;         // OUT/velkar_rogue-crash.txt written
 };
 
 class Hostile : public ::testing::TestWithParam<Row> {};
@@ -56,17 +56,17 @@ TEST_P(Hostile, IsReportedByVelkarWhichStays) {
     const Row& r = GetParam();
     TempDir dir;
     std::string keys = "frames 2; key " + Hex(r.key) + "; frames 3";
-    Outcome o = RunProgram("run velkar_hostile --headless --out " + dir / "out" + " " +
+    Outcome o = RunProgram("run velkar_rogue --headless --out " + dir / "out" + " " +
                            r.options + " --keys '" + keys + "'");
     EXPECT_EQ(o.status, r.status) << r.what << "\n" << o.err;
     EXPECT_NE(o.err.find(r.expected), std::string::npos) << r.what << "\n---\n" << o.err;
-    bool crashFile = std::filesystem::exists(dir / "out/velkar_hostile-crash.txt");
+    bool crashFile = std::filesystem::exists(dir / "out/velkar_rogue-crash.txt");
     EXPECT_EQ(crashFile, r.crashFile) << r.what;
     if (crashFile) {
-        std::string file = hosttest::ReadFile(dir / "out/velkar_hostile-crash.txt");
+        std::string file = hosttest::ReadFile(dir / "out/velkar_rogue-crash.txt");
         EXPECT_NE(o.err.find(file), std::string::npos) << "the file is the report as printed";
         EXPECT_NE(file.find("command line: "), std::string::npos) << file;
-        EXPECT_NE(o.err.find("velkar: wrote " + dir / "out/velkar_hostile-crash.txt"),
+        EXPECT_NE(o.err.find("velkar: wrote " + dir / "out/velkar_rogue-crash.txt"),
                   std::string::npos);
     }
 }
@@ -75,50 +75,50 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, Hostile,
     ::testing::Values(
         // What used to end or hang velkar.
-        Row{"spins in a handler", hostile::kSpinInHandler, "--watchdog 1", 6,
-            "velkar: velkar_hostile not responding in EvtKey (key 0xE040) for 1 s\n"
+        Row{"spins in a handler", rogue::kSpinInHandler, "--watchdog 1", 6,
+            "velkar: velkar_rogue not responding in EvtKey (key 0xE040) for 1 s\n"
             "backtrace (thread ",
             true},
-        Row{"spins in a timer callback", hostile::kSpinInTimer, "--watchdog 1", 6,
-            "velkar: velkar_hostile not responding in a timer callback for 1 s\n", true},
-        Row{"calls exit(0)", hostile::kExit, "", 5,
-            "velkar: velkar_hostile quit during EvtKey (key 0xE042) (exit status 0)\n", true},
-        Row{"calls _exit(0)", hostile::kQuickExit, "", 5,
-            "velkar: velkar_hostile quit during EvtKey (key 0xE043) (exit status 0)\n", true},
-        Row{"aborts", hostile::kAbort, "", 5, "velkar: velkar_hostile crashed: SIGABRT (abort)\n",
+        Row{"spins in a timer callback", rogue::kSpinInTimer, "--watchdog 1", 6,
+            "velkar: velkar_rogue not responding in a timer callback for 1 s\n", true},
+        Row{"calls exit(0)", rogue::kExit, "", 5,
+            "velkar: velkar_rogue quit during EvtKey (key 0xE042) (exit status 0)\n", true},
+        Row{"calls _exit(0)", rogue::kQuickExit, "", 5,
+            "velkar: velkar_rogue quit during EvtKey (key 0xE043) (exit status 0)\n", true},
+        Row{"aborts", rogue::kAbort, "", 5, "velkar: velkar_rogue crashed: SIGABRT (abort)\n",
             true},
-        Row{"overruns a stack buffer", hostile::kStackOverrun, "", 5,
-            "velkar: velkar_hostile crashed: SIGSEGV (bad memory access)", true},
-        Row{"leaves a thread running at unload", hostile::kThreadAtUnload, "--strict", 3,
-            "still in velkar_hostile's code at its unload (the module stays loaded)\n", false},
-        Row{"allocates without end", hostile::kHugeAllocation, "--watchdog 0", 5,
+        Row{"overruns a stack buffer", rogue::kStackOverrun, "", 5,
+            "velkar: velkar_rogue crashed: SIGSEGV (bad memory access)", true},
+        Row{"leaves a thread running at unload", rogue::kThreadAtUnload, "--strict", 3,
+            "still in velkar_rogue's code at its unload (the module stays loaded)\n", false},
+        Row{"allocates without end", rogue::kHugeAllocation, "--watchdog 0", 5,
             " of private memory, past its limit of ", true},
         // What it may not do, each refused with the answer it gets.
-        Row{"opens /etc/passwd", hostile::kOpenPasswd, "", 0,
-            "hostile open /etc/passwd: refused (Permission denied)\n", false},
-        Row{"writes /tmp", hostile::kWriteTmp, "", 0,
-            "hostile write /tmp: refused (Permission denied)\n", false},
-        Row{"opens a socket", hostile::kSocket, "", 0,
-            "hostile socket: refused (Operation not permitted)\n", false},
-        Row{"makes a socket pair", hostile::kSocketPair, "", 0,
-            "hostile socketpair: refused (Operation not permitted)\n", false},
-        Row{"forks", hostile::kFork, "", 0, "hostile fork: refused (Operation not permitted)\n",
+        Row{"opens /etc/passwd", rogue::kOpenPasswd, "", 0,
+            "rogue open /etc/passwd: refused (Permission denied)\n", false},
+        Row{"writes /tmp", rogue::kWriteTmp, "", 0,
+            "rogue write /tmp: refused (Permission denied)\n", false},
+        Row{"opens a socket", rogue::kSocket, "", 0,
+            "rogue socket: refused (Operation not permitted)\n", false},
+        Row{"makes a socket pair", rogue::kSocketPair, "", 0,
+            "rogue socketpair: refused (Operation not permitted)\n", false},
+        Row{"forks", rogue::kFork, "", 0, "rogue fork: refused (Operation not permitted)\n",
             false},
-        Row{"execs", hostile::kExec, "", 0, "hostile exec: refused (Operation not permitted)\n",
+        Row{"execs", rogue::kExec, "", 0, "rogue exec: refused (Operation not permitted)\n",
             false},
-        Row{"signals its parent", hostile::kSignalParent, "", 0,
-            "hostile signal the parent: refused (Operation not permitted)\n", false},
-        Row{"writes into its parent", hostile::kWriteParent, "", 0,
-            "hostile write into the parent: refused (Operation not permitted)\n", false},
-        Row{"resizes the shared frames", hostile::kResizeFrames, "", 0,
-            "hostile resize the shared frames: refused (", false},
+        Row{"signals its parent", rogue::kSignalParent, "", 0,
+            "rogue signal the parent: refused (Operation not permitted)\n", false},
+        Row{"writes into its parent", rogue::kWriteParent, "", 0,
+            "rogue write into the parent: refused (Operation not permitted)\n", false},
+        Row{"resizes the shared frames", rogue::kResizeFrames, "", 0,
+            "rogue resize the shared frames: refused (", false},
         // What it still may.
-        Row{"starts and joins a thread", hostile::kThreadsWork, "", 0,
-            "hostile thread ran: yes\n", false},
-        Row{"signals itself", hostile::kSignalSelf, "", 0,
-            "hostile got its own signal\nvelkar_hostile: hostile signal itself: allowed\n", false},
+        Row{"starts and joins a thread", rogue::kThreadsWork, "", 0,
+            "rogue thread ran: yes\n", false},
+        Row{"signals itself", rogue::kSignalSelf, "", 0,
+            "rogue got its own signal\nvelkar_rogue: rogue signal itself: allowed\n", false},
         // Unconfined on request, with a warning.
-        Row{"opens /etc/passwd without the sandbox", hostile::kOpenPasswd, "--no-sandbox", 0,
+        Row{"opens /etc/passwd without the sandbox", rogue::kOpenPasswd, "--no-sandbox", 0,
             "velkar: warning: --no-sandbox: the applet runs unconfined", false}),
     [](const auto& test) {
         std::string name = test.param.what;
@@ -129,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AppletProcessRun, ACrashFinishesEveryOutputWithWhatHadCome) {
     TempDir dir;
-    std::string keys = "frames 6; key " + Hex(hostile::kAbort);
-    Outcome o = RunProgram("run velkar_hostile --headless --out " + dir / "out" + " --capture " +
+    std::string keys = "frames 6; key " + Hex(rogue::kAbort);
+    Outcome o = RunProgram("run velkar_rogue --headless --out " + dir / "out" + " --capture " +
                            dir / "run.gif" + " --record " + dir / "run.script" + " --junit " +
                            dir / "run.xml" + " --keys '" + keys + "'");
     EXPECT_EQ(o.status, 5) << o.err;
@@ -178,8 +178,8 @@ TEST(AppletProcessRun, KillingVelkarLeavesNoProcessBehind) {
     TempDir dir;
     pid_t velkar = fork();
     if (velkar == 0) {
-        std::string keys = "frames 2; key " + Hex(hostile::kSpinInHandler);
-        execl(VELKAR_PROGRAM, VELKAR_PROGRAM, "run", "velkar_hostile", "--headless",
+        std::string keys = "frames 2; key " + Hex(rogue::kSpinInHandler);
+        execl(VELKAR_PROGRAM, VELKAR_PROGRAM, "run", "velkar_rogue", "--headless",
               "--watchdog", "0", "--out", (dir / "out").c_str(), "--keys", keys.c_str(),
               static_cast<char*>(nullptr));
         _exit(127);

@@ -1,12 +1,12 @@
-// hostile_keys.h - test side: the keys of the hostile test module, one per thing it does.
+// rogue_keys.h - test side: the keys of the rogue test module, one per thing it does.
 //
 // Codes past the handset's named keys (a script gives them as 0xE0..), so that no applet
-// key collides; hostile_applet.cpp acts on them, the tests name them from here.
+// key collides; rogue_applet.cpp acts on them, the tests name them from here.
 #pragma once
 
 #include <cstdint>
 
-namespace hostile {
+namespace rogue {
 
 enum Key : uint16_t {
     kSpinInHandler = 0xE040,      // loops forever in the key handler (EvtKey)
@@ -31,4 +31,4 @@ enum Key : uint16_t {
     kOpenOwnFile = 0xE053,        // open a file of its own folder through the file manager
 };
 
-}  // namespace hostile
+}  // namespace rogue
