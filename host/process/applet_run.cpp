@@ -1,6 +1,8 @@
 // applet_run.cpp - host side, the applet's process: the session played from the run order.
 #include "host/process/applet_run.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -142,7 +144,9 @@ int Run(ChildContext& context) {
     std::fflush(stdout);
     std::fflush(stderr);
     SendFinished(channel, *session, result);
-    return 0;
+    // Nothing is left to do: the kernel takes the rest back, without the session's and Mesa's
+    // teardown.
+    _exit(0);
 }
 
 bool Read(const std::string& text, ChildNeeds* needs, std::string* error) {

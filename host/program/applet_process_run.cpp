@@ -172,6 +172,9 @@ bool WriteCrashFile(const std::string& path, const std::string& report) {
     return static_cast<bool>(file.flush());
 }
 
+// How long velkar waits, after the run's end, for the applet's process to be gone.
+constexpr int kSettleMs = 5;
+
 uint64_t WatchdogMs(const RunConfig& config, bool window) {
     (void)window;
     if (config.watchdogSet) return config.watchdogSeconds * 1000;
@@ -277,7 +280,17 @@ int RunInAppletProcess(const RunConfig& config, const RunPlan& plan, bool window
             std::fprintf(err, "%s\n", error.c_str());
             return 1;
         }
-        return ReportRun(plan, outcome, sink.result(), presenters, dumped, out, err);
+        int status = ReportRun(plan, outcome, sink.result(), presenters, dumped, out, err);
+        // A child that crashes on its way out (a thread of the applet's own, say) is still the
+        // applet's crash; one that is merely slow to go is not waited for.
+        if (process->settle(kSettleMs) == AppletState::Ended) {
+            std::string report = process->report();
+            std::fprintf(err, "velkar: %s ended badly after its run:\n%s", plan.app.name.c_str(),
+                         report.c_str());
+            std::fprintf(err, "%s\n", ClosingLine(process->facts().ending).c_str());
+            status = ExitStatusFor(process->facts().ending);
+        }
+        return status;
     }
 
     // The child did not end its run: every output is finished with what had come.

@@ -66,6 +66,7 @@ std::unique_ptr<AppletProcess> AppletProcess::Start(const AppletProcessSettings&
 }
 
 AppletProcess::~AppletProcess() {
+    // A child still running is ended; one that ended its run is on its way out by itself.
     if (pid_ > 0 && (state_ == AppletState::Starting || state_ == AppletState::Running))
         ::kill(pid_, SIGKILL);
     if (channel_ >= 0) close(channel_);
@@ -115,6 +116,7 @@ bool AppletProcess::handle(const ReceivedMessage& message, AppletProcessSink& si
     case kFinishedMessage:
         finishedMessage_ = true;
         sink.finished(m);
+        state_ = AppletState::Finished;
         break;
     case kInspectorMessage: {
         // Parts come in order; the first starts a new update.
@@ -152,6 +154,7 @@ bool AppletProcess::handle(const ReceivedMessage& message, AppletProcessSink& si
         finishedMessage_ = true;  // an end of the run's own, as a finished one is
         failedMessage_ = true;
         sink.failed(m.failed.status, m.text);
+        state_ = AppletState::Finished;
         break;
     default:
         break;
@@ -225,6 +228,7 @@ uint64_t AppletProcess::callRunningMs() const {
 }
 
 void AppletProcess::childGone(int status) {
+    childEnded_ = true;
     facts_.waitStatus = status;
     if (!killedByVelkar_ && !faulted_) facts_.snapshot = TakeSnapshot(region_->control());
     // A run that could not start exits 1 after saying so; one that ended, 0.
@@ -304,6 +308,7 @@ AppletState AppletProcess::pump(int timeoutMs, AppletProcessSink& sink) {
             childGone(status);
             return state_;
         }
+        if (state_ == AppletState::Finished) return state_;
         if (any || waited || timeoutMs == 0) return state_;
         // Nothing came: sleep until the child or the launcher says something, or the next look.
         waited = true;
@@ -313,6 +318,30 @@ AppletState AppletProcess::pump(int timeoutMs, AppletProcessSink& sink) {
         int wait = timeoutMs < 0 ? 100 : std::min(timeoutMs, 100);
         poll(watched, 3, wait);
         reader_->awake();
+    }
+}
+
+AppletState AppletProcess::settle(int waitMs) {
+    if (state_ != AppletState::Finished || childEnded_) return state_;
+    for (int waited = 0;; waited += 5) {
+        int status = 0;
+        launcher_->pump(0);
+        if (launcher_->ended(pid_, &status)) {
+            childEnded_ = true;
+            facts_.waitStatus = status;
+            bool clean = WIFEXITED(status) && WEXITSTATUS(status) == (failedMessage_ ? 1 : 0);
+            if (!clean) {
+                facts_.snapshot = TakeSnapshot(region_->control());
+                facts_.ending = WIFSIGNALED(status)
+                                    ? (WTERMSIG(status) == SIGKILL ? ChildEnding::Killed
+                                                                   : ChildEnding::Crashed)
+                                    : ChildEnding::Quit;
+                state_ = AppletState::Ended;
+            }
+            return state_;
+        }
+        if (waited >= waitMs) return state_;
+        launcher_->pump(5);
     }
 }
 

@@ -78,8 +78,13 @@ class AppletProcess {
     AppletProcess(const AppletProcess&) = delete;
     AppletProcess& operator=(const AppletProcess&) = delete;
 
-    // Handles what has arrived; waits at most timeoutMs when nothing has. The state after.
+    // Handles what has arrived; waits at most timeoutMs when nothing has. The state after:
+    // Finished as soon as the run's end has come (the child may still be exiting).
     AppletState pump(int timeoutMs, AppletProcessSink& sink);
+    // After Finished: the child's end, waited for at most waitMs. Ended when it crashed after
+    // its run (a thread of its own still running, say): report() then tells of it; Finished
+    // otherwise, also when it is still exiting then (its end is no longer velkar's to wait for).
+    AppletState settle(int waitMs);
     AppletState state() const { return state_; }
     // The channel, for a window's wait to end when the child sends something.
     int channelFd() const { return channel_; }
@@ -128,6 +133,7 @@ class AppletProcess {
     bool killedByVelkar_ = false;
     bool interrupted_ = false;
     bool faulted_ = false;
+    bool childEnded_ = false;
     ChildEnding killReason_ = ChildEnding::Crashed;
     ChildReportFacts facts_;
     ChildPlaces places_;

@@ -80,6 +80,8 @@ TEST_P(Run, EndsAsTheChildDidAndIsReportedSo) {
             stopped = true;
         }
     }
+    // After the run's own end: what became of the child (a crash on its way out counts).
+    if (state == host::AppletState::Finished) state = process->settle(5000);
     ASSERT_EQ(static_cast<int>(state), static_cast<int>(c.state)) << c.plan << "\n" << process->report();
     if (c.state == host::AppletState::Ended) {
         EXPECT_EQ(static_cast<int>(process->facts().ending), static_cast<int>(c.ending));
