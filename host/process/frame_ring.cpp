@@ -32,6 +32,11 @@ int FramePublisher::claimSlot(int timeoutMs) {
         if (waited >= timeoutMs) return -1;
         uint32_t seen = c.consumedWord.load(std::memory_order_acquire);
         c.childWaiting.store(1, std::memory_order_seq_cst);
+        // velkar may be asleep with pictures it was not yet woken for.
+        if (c.parentWaiting.load(std::memory_order_seq_cst) && channel_ >= 0) {
+            c.parentWaiting.store(0, std::memory_order_relaxed);
+            MessageWriter::For(kFramesMessage, FramesRecord{published_}).send(channel_);
+        }
         if (published_ - c.consumed.load(std::memory_order_seq_cst) >= slots)
             FutexWait(&c.consumedWord, seen, 50);
         c.childWaiting.store(0, std::memory_order_relaxed);
@@ -48,7 +53,9 @@ bool FramePublisher::publish(const ScreenView& screen, uint64_t frame, uint64_t 
         return false;
     int slot = claimSlot(60000);
     if (slot < 0) return false;
-    std::memcpy(region_.slot(slot), screen.pixels, layout.frameBytes());
+    // A screen that lives in the ring (Screen::useBuffers) is there already.
+    if (screen.pixels != region_.slot(slot))
+        std::memcpy(region_.slot(slot), screen.pixels, layout.frameBytes());
     SharedControl& c = region_.control();
     FrameSlotInfo& info = c.ring[slot];
     info.sequence = published_;
@@ -58,7 +65,10 @@ bool FramePublisher::publish(const ScreenView& screen, uint64_t frame, uint64_t 
     ++published_;
     c.published.store(published_, std::memory_order_seq_cst);
     last_ = slot;
-    if (c.parentWaiting.load(std::memory_order_seq_cst) && channel_ >= 0) {
+    uint64_t waiting = published_ - c.consumed.load(std::memory_order_relaxed);
+    bool wake = waiting >= wakeAfter_ || reason == FrameReason::Final ||
+                waiting >= static_cast<uint64_t>(region_.layout().slots);
+    if (wake && c.parentWaiting.load(std::memory_order_seq_cst) && channel_ >= 0) {
         c.parentWaiting.store(0, std::memory_order_relaxed);
         MessageWriter::For(kFramesMessage, FramesRecord{published_}).send(channel_);
     }

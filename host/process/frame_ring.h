@@ -23,15 +23,21 @@ class FramePublisher {
   public:
     // channel: where wake-ups go (-1: none, for tests).
     FramePublisher(SharedRegion& region, int channel) : region_(region), channel_(channel) {}
-    // Copies screen into the next slot (waiting while velkar holds every slot) and publishes
-    // it. False when velkar has not freed a slot within a long while (it is gone or stuck).
+    // Wake a sleeping velkar only once this many pictures wait for it (1: at every picture, as
+    // a window wants them at once; more: headless, where velkar takes them in batches). The
+    // last picture of a run and a full ring wake it whatever this says.
+    void wakeAfter(uint64_t pictures) { wakeAfter_ = pictures ? pictures : 1; }
+    // Copies screen into the next slot (waiting while velkar holds every slot; no copy when the
+    // screen is that slot) and publishes it. False when velkar has not freed a slot within a
+    // long while (it is gone or stuck).
     bool publish(const ScreenView& screen, uint64_t frame, uint64_t clockMs, FrameReason reason);
     // The slot the last picture went to (-1 before the first).
     int lastSlot() const { return last_; }
     // Waits until velkar has taken every picture published (a picture handed over as a file
     // must stay until velkar has written it).
     bool waitAllTaken(int timeoutMs);
-    // The next slot, waiting until velkar has freed it; -1 when it does not in time.
+    // The next slot, waiting until velkar has freed it; -1 when it does not in time. The next
+    // publish goes into it.
     int claimSlot(int timeoutMs);
 
   private:
@@ -39,6 +45,7 @@ class FramePublisher {
     int channel_;
     uint64_t published_ = 0;
     int last_ = -1;
+    uint64_t wakeAfter_ = 1;
 };
 
 // velkar's side.

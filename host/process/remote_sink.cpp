@@ -122,7 +122,8 @@ bool RemoteFrameSink::keep(const std::string& path, const ScreenView& screen, in
         if (error) *error = "velkar: cannot hand " + path + " to velkar";
         return false;
     }
-    std::memcpy(context_.region->slot(slot), screen.pixels, layout.frameBytes());
+    if (screen.pixels != context_.region->slot(slot))  // the screen may live in that very slot
+        std::memcpy(context_.region->slot(slot), screen.pixels, layout.frameBytes());
     PictureRecord r;
     r.slot = static_cast<uint32_t>(slot);
     r.scale = scale;
@@ -175,6 +176,15 @@ bool RemoteFrameSink::writeScreenshot(const std::string& dir, const std::string&
     // velkar claims the name in its folder (dir and stem are its own plan's).
     (void)dir, (void)stem;
     return keep("", screen, scale, true, path, error);
+}
+
+uint8_t* RemoteFrameSink::nextBuffer() {
+    int slot = context_.publisher->claimSlot(kSlotWaitMs);
+    if (slot < 0) {
+        lost_ = true;
+        return nullptr;
+    }
+    return context_.region->slot(slot);
 }
 
 void RemoteFrameSink::sendInspector(bool force) {

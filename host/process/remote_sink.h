@@ -17,13 +17,14 @@
 #include "host/process/applet_child.h"
 #include "host/process/channel.h"
 #include "host/process/inspector_blob.h"
+#include "host/platform/screen.h"
 #include "host/session/frame_sink.h"
 #include "host/session/inspector_model.h"
 #include "host/session/session.h"
 
 namespace host {
 
-class RemoteFrameSink : public FrameSink {
+class RemoteFrameSink : public FrameSink, public ScreenBuffers {
   public:
     RemoteFrameSink(ChildContext& context, bool interactive, InspectorModel* inspector)
         : context_(context), interactive_(interactive), inspector_(inspector) {}
@@ -47,6 +48,10 @@ class RemoteFrameSink : public FrameSink {
     void flushEachPicture(std::vector<FILE*> streams) { flushed_ = std::move(streams); }
     // The inspector's model to velkar, now if anything changed (force: even if not).
     void sendInspector(bool force);
+    // ScreenBuffers: the session's screen lives in the ring's slots, so that a picture is
+    // handed over where it was read back.
+    uint8_t* nextBuffer() override;
+
     // Whether velkar has gone (a send failed): the run should end.
     bool lost() const { return lost_; }
 

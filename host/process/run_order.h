@@ -5,7 +5,7 @@
 //   window = yes            the run's input comes from a window (the run loop waits for it)
 //   confine = yes           no: --no-sandbox
 //   shader-cache = PATH     the one folder the applet's process may write
-//   slots = 4               screen buffers in the shared ring
+//   slots = 64              screen buffers in the shared ring
 //   render-threads = 0      llvmpipe's threads, as velkar chose them
 //   inspector = no          the inspector's recording is on from the start
 //   plan:
@@ -23,7 +23,7 @@ struct RunOrder {
     bool window = false;
     bool confine = true;
     std::string shaderCache;
-    int slots = 4;
+    int slots = 8;  // velkar sets SharedLayout::SlotsFor the screen
     int renderThreads = 0;
     bool inspector = false;
 };

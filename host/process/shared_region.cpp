@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <new>
 
 namespace host {
@@ -35,6 +36,16 @@ size_t SharedLayout::totalBytes() const { return slotOffset(slots); }
 bool SharedLayout::valid() const {
     return width >= 1 && height >= 1 && width <= 4096 && height <= 4096 &&
            (depth == 16 || depth == 32) && slots >= 1 && slots <= kMaxFrameSlots;
+}
+
+int SharedLayout::SlotsFor(int width, int height, int depth) {
+    SharedLayout probe;
+    probe.width = width;
+    probe.height = height;
+    probe.depth = depth;
+    size_t frame = RoundUp(std::max<size_t>(probe.frameBytes(), 1));
+    size_t fit = kRingBytes / frame;
+    return static_cast<int>(std::clamp<size_t>(fit, 4, kMaxFrameSlots));
 }
 
 int SharedRegionSeals() { return F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL; }

@@ -23,7 +23,7 @@
 namespace host {
 
 constexpr uint32_t kSharedMagic = 0x564B5231;  // "VKR1"
-constexpr int kMaxFrameSlots = 8;
+constexpr int kMaxFrameSlots = 64;
 constexpr int kMaxBacktraceFrames = 48;
 
 // Why a picture was published.
@@ -87,6 +87,10 @@ struct SharedControl {
     FaultRecord fault;
 };
 
+// What the ring of screen buffers may take at most, whatever the screen (small screens get
+// more slots, never fewer than four).
+constexpr size_t kRingBytes = 16u << 20;
+
 // The region's size and where everything is in it, from velkar's own numbers.
 struct SharedLayout {
     int width = 0, height = 0, depth = 16;
@@ -98,7 +102,10 @@ struct SharedLayout {
     static size_t ControlBytes();
     size_t slotOffset(int slot) const;
     size_t totalBytes() const;
-    bool valid() const;  // sizes the ring can hold (1..4096 a side, depth 16 or 32, 1..8 slots)
+    bool valid() const;  // sizes the ring can hold (1..4096 a side, depth 16 or 32, 1..64 slots)
+    // As many slots as fit kRingBytes (at least 4, at most kMaxFrameSlots): a small screen's
+    // ring holds many pictures, so that velkar may take them in batches.
+    static int SlotsFor(int width, int height, int depth);
 };
 
 class SharedRegion {

@@ -194,6 +194,8 @@ int RunInAppletProcess(const RunConfig& config, const RunPlan& plan, bool window
     order.shaderCache = ShaderCacheFolder();
     order.renderThreads = RenderThreadsFor(plan);
     order.inspector = handles.inspector && handles.inspector->enabled;
+    order.slots = SharedLayout::SlotsFor(plan.device.screenWidth(), plan.device.screenHeight(),
+                                         plan.device.depth);
     AppletProcessSettings settings;
     settings.layout.width = plan.device.screenWidth();
     settings.layout.height = plan.device.screenHeight();

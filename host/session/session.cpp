@@ -112,11 +112,13 @@ void Session::Impl::presentScreen() {
     if (!handles.frames) return;
     if (!inspector) {
         handles.frames->present(screenBitmap.view(), frames);
-        return;
+    } else {
+        auto start = std::chrono::steady_clock::now();
+        handles.frames->present(screenBitmap.view(), frames);
+        inspector->presented(std::chrono::steady_clock::now() - start);
     }
-    auto start = std::chrono::steady_clock::now();
-    handles.frames->present(screenBitmap.view(), frames);
-    inspector->presented(std::chrono::steady_clock::now() - start);
+    // The picture is the frame sink's now; the next goes into a fresh buffer.
+    if (handles.screenBuffers) screenBitmap.moveOn();
 }
 
 std::optional<std::vector<uint8_t>> Session::Impl::readAppFile(const std::string& name) {
@@ -233,6 +235,12 @@ std::unique_ptr<Session> Session::Open(const RunPlan& plan, const RunHandles& ha
     if (!impl->screenBitmap.configure(device.screenWidth(), device.screenHeight(), device.depth,
                                       &why)) {
         if (error) *error = "velkar: " + why;
+        impl->stopped = true;
+        impl->shell.closeTimers();
+        return nullptr;
+    }
+    if (handles.screenBuffers && !impl->screenBitmap.useBuffers(handles.screenBuffers)) {
+        if (error) *error = "velkar: no screen buffer could be had for the run";
         impl->stopped = true;
         impl->shell.closeTimers();
         return nullptr;

@@ -91,6 +91,22 @@ INSTANTIATE_TEST_SUITE_P(Regions, Attach,
                                            Refusal{"no valid layout", Layout(0, 0), true}),
                          [](const auto& test) { return "case" + std::to_string(test.index); });
 
+TEST(SharedRegion, GivesSmallScreensMoreSlotsWithinItsBudget) {
+    struct Row {
+        int width, height, depth, slots;
+    };
+    for (const Row& r : {Row{176, 220, 16, 64}, Row{480, 800, 16, 21}, Row{480, 800, 32, 10},
+                         Row{4096, 4096, 32, 4}, Row{1, 1, 16, 64}}) {
+        EXPECT_EQ(host::SharedLayout::SlotsFor(r.width, r.height, r.depth), r.slots)
+            << r.width << "x" << r.height << "x" << r.depth;
+        host::SharedLayout layout = Layout(r.width, r.height, r.depth, r.slots);
+        EXPECT_TRUE(layout.valid());
+        if (r.slots > 4) {
+            EXPECT_LE(layout.totalBytes() - layout.ControlBytes(), host::kRingBytes);
+        }
+    }
+}
+
 TEST(SharedRegion, RefusesLayoutsItCannotHold) {
     std::string error;
     for (auto layout : {Layout(0, 10), Layout(5000, 10), Layout(10, 10, 24), Layout(10, 10, 16, 0),
