@@ -201,6 +201,7 @@ bool OutputFile::openAt(const std::string& path, const std::string& what, std::s
     };
     if (path.empty()) return fail("no file name");
     if (path == "-") {
+        what_ = "standard output" + (what.empty() ? std::string() : " (" + what + ")");
         stream_ = stdout;
         fd_ = 1;
         ownsFd_ = false;

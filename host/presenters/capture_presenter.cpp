@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "host/presenters/free_file_name.h"
 
 namespace host {
 
@@ -47,9 +46,13 @@ bool CapturePresenter::open(const PresenterConfig& config, std::string* error) {
 }
 
 bool CapturePresenter::start(const std::string& path, std::string* error) {
-    writer_ = OpenAnimation(path, config_.width * scale_, config_.height * scale_, error);
+    int w = config_.width * scale_, h = config_.height * scale_;
+    // No file named: F9's next free OUT/APP-capture-N (never over an earlier capture).
+    writer_ = path.empty() ? OpenNumberedAnimation(config_.outDir, config_.appName + "-capture",
+                                                   settings_.format, w, h, error)
+                           : OpenAnimation(path, w, h, error);
     if (!writer_) return false;
-    path_ = path;
+    path_ = writer_->path();
     startMs_ = now();
     havePending_ = false;
     return true;
@@ -61,6 +64,7 @@ void CapturePresenter::stop() {
     uint64_t end = now() - std::min(now(), startMs_);
     bool ok = !havePending_ || writer_->add(pending_.data(), pendingMs_, &why);
     ok = ok && writer_->finish(std::max(end, havePending_ ? pendingMs_ : 0), &why);
+    path_ = writer_->path();  // the number may have moved on if another took it meanwhile
     writer_.reset();
     havePending_ = false;
     if (!ok) {
@@ -120,15 +124,13 @@ void CapturePresenter::waitInputFor(std::chrono::microseconds timeout,
             continue;
         }
         std::string why;
-        std::string path = ClaimFreeFileName(config_.outDir, config_.appName + "-capture",
-                                             "." + settings_.format, &why);
-        if (path.empty() || !start(path, &why)) {
+        if (!start("", &why)) {
             std::fprintf(stderr, "%s\n", why.c_str());
             continue;
         }
         if (settings_.notices)
             std::fprintf(settings_.notices, "velkar: capturing to %s (F9 again stops)\n",
-                         path.c_str());
+                         path_.c_str());
     }
 }
 

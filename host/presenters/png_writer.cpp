@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
+#include "host/platform/output_file.h"
 #include "host/platform/pixel_format.h"
 
 namespace host {
@@ -73,6 +75,50 @@ bool ReadRows(FILE* file, int* width, int* height, std::vector<uint8_t>* rgb) {
     return true;
 }
 
+// rows into file, which is then committed (output_file.h: complete under its name, or absent).
+bool WritePngInto(OutputFile& file, int width, int height, png_bytep* rows, int colorType,
+                  std::string* error) {
+    FILE* stream = file.stream();
+    if (!stream || !WriteRows(stream, width, height, rows, colorType)) {
+        std::string why =
+            "velkar: cannot write " + file.path() + ": libpng could not write the image";
+        // libpng stops at the first failed write: the reason is then the stream's.
+        if (file.failed()) file.commit(&why);
+        file.abandon();
+        if (error) *error = why;
+        return false;
+    }
+    return file.commit(error);
+}
+
+// rows as path; its folder is made if needed.
+bool WritePngFile(const std::string& path, int width, int height, png_bytep* rows, int colorType,
+                  std::string* error) {
+    std::error_code ec;
+    std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    std::optional<OutputFile> file = OutputFile::Open(path, "", error);
+    return file && WritePngInto(*file, width, height, rows, colorType, error);
+}
+
+// The screen as RGB888 rows, each pixel scale x scale; rows point into pixels.
+void ScaledRows(const ScreenView& screen, int scale, std::vector<uint8_t>& pixels,
+                std::vector<png_bytep>& rows) {
+    pixels = ToRGB888(screen);
+    int w = screen.width * scale, h = screen.height * scale;
+    if (scale > 1) {
+        std::vector<uint8_t> scaled(static_cast<size_t>(w) * h * 3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                std::memcpy(
+                    &scaled[(static_cast<size_t>(y) * w + x) * 3],
+                    &pixels[(static_cast<size_t>(y / scale) * screen.width + x / scale) * 3], 3);
+        pixels.swap(scaled);
+    }
+    rows.resize(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) rows[static_cast<size_t>(y)] = pixels.data() + static_cast<size_t>(y) * w * 3;
+}
+
 }  // namespace
 
 bool WritePng(const std::string& path, const ScreenView& screen, int scale, std::string* error) {
@@ -82,31 +128,28 @@ bool WritePng(const std::string& path, const ScreenView& screen, int scale, std:
     };
     if (scale < 1 || scale > 16) return fail("scale must be 1 to 16");
     if (!screen.pixels || screen.width < 1 || screen.height < 1) return fail("no screen");
-    std::error_code ec;
-    std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    std::vector<uint8_t> rgb = ToRGB888(screen);
-    int w = screen.width * scale, h = screen.height * scale;
-    std::vector<uint8_t> scaled;
-    const uint8_t* pixels = rgb.data();
-    if (scale > 1) {
-        scaled.resize(static_cast<size_t>(w) * h * 3);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                std::memcpy(&scaled[(static_cast<size_t>(y) * w + x) * 3],
-                            &rgb[(static_cast<size_t>(y / scale) * screen.width + x / scale) * 3],
-                            3);
-        pixels = scaled.data();
+    std::vector<uint8_t> pixels;
+    std::vector<png_bytep> rows;
+    ScaledRows(screen, scale, pixels, rows);
+    return WritePngFile(path, screen.width * scale, screen.height * scale, rows.data(),
+                        PNG_COLOR_TYPE_RGB, error);
+}
+
+bool WriteNumberedPng(const std::string& dir, const std::string& stem, const ScreenView& screen,
+                      int scale, std::string* path, std::string* error) {
+    if (scale < 1 || scale > 16 || !screen.pixels || screen.width < 1 || screen.height < 1) {
+        if (error) *error = "velkar: cannot write a picture " + stem + "-N.png: no screen";
+        return false;
     }
-    std::vector<png_bytep> rows(static_cast<size_t>(h));
-    for (int y = 0; y < h; ++y)
-        rows[static_cast<size_t>(y)] =
-            const_cast<png_bytep>(pixels + static_cast<size_t>(y) * w * 3);
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return fail(std::strerror(errno));
-    bool ok = WriteRows(file, w, h, rows.data(), PNG_COLOR_TYPE_RGB);
-    if (std::fclose(file) != 0) ok = false;
-    if (!ok) return fail("libpng could not write the image");
+    std::optional<OutputFile> file = OutputFile::OpenNumbered(dir, stem, ".png", "", error);
+    if (!file) return false;
+    std::vector<uint8_t> pixels;
+    std::vector<png_bytep> rows;
+    ScaledRows(screen, scale, pixels, rows);
+    if (!WritePngInto(*file, screen.width * scale, screen.height * scale, rows.data(),
+                      PNG_COLOR_TYPE_RGB, error))
+        return false;
+    if (path) *path = file->path();
     return true;
 }
 
@@ -117,19 +160,11 @@ bool WriteRgbaPng(const std::string& path, int width, int height, const uint8_t*
         return false;
     };
     if (!rgba || width < 1 || height < 1) return fail("no image");
-    std::error_code ec;
-    std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
     std::vector<png_bytep> rows(static_cast<size_t>(height));
     for (int y = 0; y < height; ++y)
         rows[static_cast<size_t>(y)] =
             const_cast<png_bytep>(rgba + static_cast<size_t>(y) * width * 4);
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return fail(std::strerror(errno));
-    bool ok = WriteRows(file, width, height, rows.data(), PNG_COLOR_TYPE_RGBA);
-    if (std::fclose(file) != 0) ok = false;
-    if (!ok) return fail("libpng could not write the image");
-    return true;
+    return WritePngFile(path, width, height, rows.data(), PNG_COLOR_TYPE_RGBA, error);
 }
 
 bool ReadPng(const std::string& path, int* width, int* height, std::vector<uint8_t>* rgb) {

@@ -11,8 +11,15 @@
 namespace host {
 
 // Write the screen as an 8-bit RGB PNG, each pixel scale x scale (scale 1 to 16). Creates the
-// file's folder if needed. False and a one-line error on failure.
+// file's folder if needed. The file is complete under its name or absent (output_file.h). False
+// and a one-line error on failure.
 bool WritePng(const std::string& path, const ScreenView& screen, int scale, std::string* error);
+
+// The same as dir/STEM-N.png for the smallest N no file has (output_file.h: OpenNumbered), for
+// pictures a person asks for at any moment (F12): never over an earlier one. *path is the name
+// written.
+bool WriteNumberedPng(const std::string& dir, const std::string& stem, const ScreenView& screen,
+                      int scale, std::string* path, std::string* error);
 
 // Write width x height RGBA8 pixels (rows top-down) as an 8-bit RGBA PNG; the folder is made if
 // needed. False and a one-line error on failure.

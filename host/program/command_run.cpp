@@ -1,6 +1,7 @@
 // command_run.cpp - host side: velkar run APP, one run of an applet with the run's options.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <sstream>
 
 #include "host/platform/input_file.h"
+#include "host/platform/stop_request.h"
 #include "host/presenters/capture_presenter.h"
 #include "host/graphics/render_threads.h"
 #include "host/presenters/inspector/texture_dump.h"
@@ -89,6 +91,8 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
         if (!windowPresenter) return fail(error, a.window ? 2 : 1);
         presenter = windowPresenter.get();
     }
+    // The streams the run writes as it goes (the recording, the log, the traces).
+    OutFiles files;
     // --record: in a window on a virtual clock that follows real time, so that it replays.
     Recorder recorder;
     bool paced = window && !a.recordFile.empty();
@@ -105,7 +109,9 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
             header += "# replay: velkar run " + app->name + " --headless --screen " +
                       std::to_string(a.width) + "x" + std::to_string(a.height) + " --depth " +
                       std::to_string(a.depth) + " --script FILE\n";
-        if (!recorder.open(a.recordFile, header, &error)) return fail(error, 1);
+        FILE* recording = nullptr;
+        if (!files.open(a.recordFile, "the recording", &recording, &error)) return fail(error, 1);
+        recorder.open(recording, header);
         run.recorder = &recorder;
     }
     run.paced = paced;
@@ -133,7 +139,6 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
     config.fpsCap = a.fpsCap;
     if (!presenter->open(config, &error)) return fail(error, 1);
 
-    OutFiles files;
     SessionOptions options;
     options.width = a.width;
     options.height = a.height;
@@ -166,25 +171,37 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
     crashGuard.moduleLoaded();
     if (capture) capture->setClock([&session] { return session->now(); });
     RunResult result = RunSession(*session, *presenter, run);
+    // The run is over: a stop signal from here on is taken at once (stop_request.h).
+    TakeStopRequestsAtOnce();
+    int stopSignal = StopSignal();
     std::vector<std::string> dumped;
     // Before the stop: the applet deletes its textures when it stops.
     if (!a.dumpTextures.empty() &&
         !DumpTextures(*options.inspector, a.dumpTextures, &dumped, &error))
         return fail(error, 1);
     session->stop();
+    crashGuard.moduleUnloaded();  // what fails from here on is the host's, not the applet's
 
     int status = 0;
+    if (stopSignal)
+        std::fprintf(err, "velkar: %s: the run stopped after %llu frames\n",
+                     StopSignalName(stopSignal),
+                     static_cast<unsigned long long>(session->framesSwapped()));
     for (const std::string& note : result.notes) std::fprintf(err, "%s\n", note.c_str());
     if (!result.ok) {
         std::fprintf(err, "%s\n", result.error.c_str());
         status = 1;
     }
-    for (const std::string& file : presenter->writtenFiles())
+    // Every file once: screenshots were printed as they were taken, a name shot twice is one file.
+    std::vector<std::string> announced = result.printed;
+    auto announce = [&](const std::string& file) {
+        if (std::find(announced.begin(), announced.end(), file) != announced.end()) return;
+        announced.push_back(file);
         std::fprintf(out, "velkar: wrote %s\n", file.c_str());
-    for (const std::string& file : dumped) std::fprintf(out, "velkar: wrote %s\n", file.c_str());
-    for (const std::string& file : result.shots)
-        if (file.find("-shot-") == std::string::npos)  // screenshots were printed as taken
-            std::fprintf(out, "velkar: wrote %s\n", file.c_str());
+    };
+    for (const std::string& file : presenter->writtenFiles()) announce(file);
+    for (const std::string& file : dumped) announce(file);
+    for (const std::string& file : result.shots) announce(file);
     if (capture && !capture->error().empty()) {
         std::fprintf(err, "%s\n", capture->error().c_str());
         status = 1;
@@ -221,6 +238,7 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
                                " items behind, " + std::to_string(session->badFrees()) +
                                " bad frees";
         facts.status = status;
+        facts.stopSignal = stopSignal;
         status = FinishRunChecks(a.expect, facts, out, err);
     }
     if (capture) capture->setClock(nullptr);

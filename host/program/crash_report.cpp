@@ -1,5 +1,6 @@
 // crash_report.cpp - host side: the fault handler and the tables it reads.
 #include "host/program/crash_report.h"
+#include "host/platform/output_file.h"
 #include "host/program/event_names.h"
 
 #include "frame/platform.h"
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -43,6 +45,7 @@ struct LoadedObject {
 // Everything the handler needs, made before any fault.
 struct State {
     std::string appName, modulePath, moduleName, reportPath, outDir, commandLine;
+    std::string reportTemporary;  // the report is written here, then renamed into place
     const EventRing* ring = nullptr;
     std::vector<Symbol> symbols;  // the module's functions, by start
     uintptr_t moduleBase = 0;
@@ -278,13 +281,29 @@ uintptr_t FaultingPc(void* context) {
 #endif
 }
 
-void WriteAll(int fd, const char* data, size_t length) {
+bool WriteAll(int fd, const char* data, size_t length) {
     while (length) {
         ssize_t n = ::write(fd, data, length);
-        if (n <= 0) return;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         data += n;
         length -= static_cast<size_t>(n);
     }
+    return true;
+}
+
+// The report as its file, whole or not at all: under a temporary name, every write and the close
+// checked, then renamed into place (as output_file.h does outside a handler).
+bool WriteReportFile(const State& s) {
+    ::mkdir(s.outDir.c_str(), 0755);
+    int fd = ::open(s.reportTemporary.c_str(),
+                    O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, gReport, gReportLength);
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(s.reportTemporary.c_str(), s.reportPath.c_str()) == 0;
+    if (!ok) ::unlink(s.reportTemporary.c_str());
+    return ok;
 }
 
 void OnFault(int sig, siginfo_t* info, void* context) {
@@ -352,19 +371,14 @@ void OnFault(int sig, siginfo_t* info, void* context) {
     Put("\n");
 
     // The file first, so that the report on stderr can say where it is.
-    ::mkdir(s.outDir.c_str(), 0755);
-    int fd = ::open(s.reportPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-        WriteAll(fd, gReport, gReportLength);
-        ::close(fd);
-    }
+    bool written = WriteReportFile(s);
     WriteAll(2, gReport, gReportLength);
+    // What the run was writing is unfinished: no part of a file is left under its name.
+    RemoveUnfinishedOutputs(2);
     gReportLength = 0;
-    if (fd >= 0) {
-        Put("velkar: wrote ");
-        Put(s.reportPath);
-        Put("\n");
-    }
+    Put(written ? "velkar: wrote " : "velkar: cannot write the crash report ");
+    Put(s.reportPath);
+    Put("\n");
     Put("velkar: exit status 5: the applet crashed\n");
     WriteAll(2, gReport, gReportLength);
     ::_exit(kCrashExitStatus);
@@ -383,6 +397,9 @@ CrashGuard::CrashGuard(const AppFolder& app, const std::string& outDir,
     s->modulePath = app.modulePath;
     s->outDir = outDir;
     s->reportPath = (std::filesystem::path(outDir) / (app.name + "-crash.txt")).string();
+    s->reportTemporary = (std::filesystem::path(outDir) / ("." + app.name + "-crash.txt.velkar-" +
+                                                           std::to_string(getpid())))
+                             .string();
     s->commandLine = commandLine;
     s->ring = ring;
     s->objects.reserve(64);
@@ -417,7 +434,9 @@ CrashGuard::CrashGuard(const AppFolder& app, const std::string& outDir,
     for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &s->before[i]);
 }
 
-CrashGuard::~CrashGuard() {
+CrashGuard::~CrashGuard() { moduleUnloaded(); }
+
+void CrashGuard::moduleUnloaded() {
     State* s = gState;
     if (!s) return;
     for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &s->before[i], nullptr);

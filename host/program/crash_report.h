@@ -31,6 +31,9 @@ class CrashGuard {
 
     // Call once the module is loaded: where it and the other loaded objects are in memory.
     void moduleLoaded();
+    // Call once the module is unloaded: the handlers before the guard come back at once, so
+    // that a fault of the host's own afterwards is never reported as the applet's.
+    void moduleUnloaded();
 };
 
 }  // namespace host

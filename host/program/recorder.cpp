@@ -2,8 +2,6 @@
 #include "host/program/recorder.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "host/program/keys.h"
 
@@ -40,18 +38,9 @@ std::string FormatCommand(const ScriptCommand& c) {
     return "";
 }
 
-Recorder::~Recorder() {
-    if (file_) std::fclose(file_);
-}
-
-bool Recorder::open(const std::string& path, const std::string& header, std::string* error) {
-    file_ = path == "-" ? stdout : std::fopen(path.c_str(), "w");
-    if (!file_) {
-        if (error) *error = "velkar: cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::fputs(header.c_str(), file_);
-    return true;
+void Recorder::open(FILE* file, const std::string& header) {
+    file_ = file;
+    if (file_) std::fputs(header.c_str(), file_);
 }
 
 void Recorder::command(const ScriptCommand& command) {
@@ -73,10 +62,6 @@ void Recorder::input(uint64_t time, const std::string& line) {
 void Recorder::finish(uint64_t time) {
     if (!file_) return;
     waitUntil(time);
-    if (file_ != stdout)
-        std::fclose(file_);
-    else
-        std::fflush(file_);
     file_ = nullptr;
 }
 

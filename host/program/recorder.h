@@ -19,15 +19,15 @@ std::string FormatCommand(const ScriptCommand& command);
 
 class Recorder {
   public:
-    ~Recorder();
-    // Start FILE with header (comment lines); false and a one-line error when it cannot be made.
-    bool open(const std::string& path, const std::string& header, std::string* error);
+    // Record into file (opened, and finished, by the caller: out_files.h), starting with header
+    // (comment lines).
+    void open(FILE* file, const std::string& header);
     bool isOpen() const { return file_ != nullptr; }
     // A script's command as it runs.
     void command(const ScriptCommand& command);
     // Something the user did at time (ms on the run's clock): line is a script command.
     void input(uint64_t time, const std::string& line);
-    // The run ended at time: the last wait. The file is complete afterwards.
+    // The run ended at time: the last wait. Nothing is recorded afterwards.
     void finish(uint64_t time);
 
   private:

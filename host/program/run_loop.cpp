@@ -6,7 +6,8 @@
 #include "host/program/run_loop.h"
 
 #include "host/platform/scaled_time.h"
-#include "host/presenters/free_file_name.h"
+#include "host/platform/stop_request.h"
+#include "host/presenters/png_writer.h"
 #include "host/program/keys.h"
 #include "host/program/time_control.h"
 
@@ -59,18 +60,22 @@ class Runner {
   private:
     void execute(const ScriptCommand& cmd) {
         using Op = ScriptCommand::Op;
-        if (o_.recorder && !p_.interactive()) o_.recorder->command(cmd);
+        ScriptCommand done = cmd;  // what was carried out, for --record
         switch (cmd.op) {
-        case Op::Wait:
+        case Op::Wait: {
+            uint64_t before = s_.now();
             passTime(cmd.count);
+            done.count = s_.now() - before;
             break;
+        }
         case Op::Frames: {
-            uint64_t done = runFrames(cmd.count);
-            if (done < cmd.count && !s_.stopRequested())
+            uint64_t ran = runFrames(cmd.count);
+            done.count = ran;
+            if (ran < cmd.count && !s_.stopRequested())
                 result_.notes.push_back("velkar: note: " + cmd.source + " line " +
                                         std::to_string(cmd.line) + ": frames " +
                                         std::to_string(cmd.count) + " ended after " +
-                                        std::to_string(done) + ": no timer is armed");
+                                        std::to_string(ran) + ": no timer is armed");
             break;
         }
         case Op::Press:
@@ -109,6 +114,19 @@ class Runner {
             break;
         }
         }
+        record(cmd, done);
+    }
+
+    // Headless, the script as run; a wait or frames cut short by a stop signal as far as it
+    // went, so that the recording replays to the moment the run stopped.
+    void record(const ScriptCommand& cmd, const ScriptCommand& done) {
+        if (!o_.recorder || p_.interactive()) return;
+        bool cut = (cmd.op == ScriptCommand::Op::Wait || cmd.op == ScriptCommand::Op::Frames) &&
+                   done.count < cmd.count && StopRequested();
+        if (!cut)
+            o_.recorder->command(cmd);
+        else if (done.count > 0)
+            o_.recorder->command(done);
     }
 
     bool realTime() const { return s_.options().time == TimeMode::Real; }
@@ -258,12 +276,15 @@ class Runner {
             break;
         case InputKind::Screenshot: {
             // Numbered after the shots already there: a new run never overwrites an old one's.
-            std::string why;
-            std::string path = ClaimFreeFileName(o_.outDir, s_.app().name + "-shot", ".png", &why);
-            if (!path.empty() && s_.writePng(path, &why, o_.scale)) {
+            std::string why, path;
+            if (WriteNumberedPng(o_.outDir, s_.app().name + "-shot", s_.screen(), o_.scale, &path,
+                                 &why)) {
                 record("shot " + std::filesystem::path(path).filename().string());
                 result_.shots.push_back(path);
+                result_.printed.push_back(path);
+                // At once, even when the output is a file or a pipe: the user asked just now.
                 std::fprintf(stdout, "velkar: wrote %s\n", path.c_str());
+                std::fflush(stdout);
             } else {
                 std::fprintf(stderr, "%s\n", why.c_str());
             }

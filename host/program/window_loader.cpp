@@ -55,6 +55,8 @@ const Loaded& Plugin() {
                 result.error = "velkar: " + path + " is not this build's window plug-in";
                 return result;
             }
+            // The plug-in's writes and waits use the program's table and stop request.
+            table->shareProcessState(ProcessOutputTable(), ProcessStopState());
             result.table = table;
             return result;
         }

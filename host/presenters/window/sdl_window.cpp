@@ -26,6 +26,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/platform/stop_request.h"
 #include "host/presenters/window/window_keys.h"
 #include "host/presenters/window/window_title.h"
 
@@ -61,6 +62,9 @@ void SetHints() {
         else
             SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
+    // SIGINT and SIGTERM are the program's (stop_request.h): the run ends as on Esc, its
+    // outputs finished, and the program by the signal.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -561,12 +565,13 @@ void SdlWindowPresenter::waitInputFor(std::chrono::microseconds timeout,
     size_t before = events.size();
     Steady::time_point end = Steady::now() + std::max(timeout, std::chrono::microseconds(0));
     // SDL is asked only when something came: the applet's timer may be due in a millisecond,
-    // and pumping SDL's events costs tens of microseconds. Events pushed inside the process and
-    // signals (SIGINT, SIGTERM as SDL_QUIT) are in SDL's own queue, or taken at least every
-    // kPumpEvery.
+    // and pumping SDL's events costs tens of microseconds. Events pushed inside the process are
+    // in SDL's own queue, or taken at least every kPumpEvery. A stop signal quits as the window's
+    // closing does, now and at every later call.
     bool arrived = WaitForWindowInput(connection_, wakeFd_, std::chrono::microseconds(0));
     for (;;) {
-        if (closed_) {
+        if (closed_ || StopRequested()) {
+            if (!closed_) releaseAll(events);
             events.push_back(InputEvent{InputKind::Quit, 0});
             return;
         }
