@@ -33,7 +33,7 @@ class OutputFile {
                                                   const std::string& what, std::string* error);
 
     OutputFile(OutputFile&& other) noexcept;
-    OutputFile& operator=(OutputFile&&) = delete;
+    OutputFile& operator=(OutputFile&& other) noexcept;  // abandons what this one was writing
     OutputFile(const OutputFile&) = delete;
     ~OutputFile();  // abandon() unless committed
 

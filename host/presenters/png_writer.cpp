@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "host/platform/input_file.h"
 #include "host/platform/output_file.h"
 #include "host/platform/pixel_format.h"
 
@@ -41,8 +43,34 @@ bool WriteRows(FILE* file, int width, int height, png_bytep* rows, int colorType
     return true;
 }
 
-bool ReadRows(FILE* file, int* width, int* height, std::vector<uint8_t>* rgb) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+// A PNG held in memory, and the first error libpng reports about it.
+struct MemoryReader {
+    const uint8_t* data;
+    size_t size, at;
+    char message[160];
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
+    auto* reader = static_cast<MemoryReader*>(png_get_io_ptr(png));
+    if (count > reader->size - reader->at) png_error(png, "the file ends early");
+    std::memcpy(out, reader->data + reader->at, count);
+    reader->at += count;
+}
+
+void OnPngError(png_structp png, png_const_charp text) {
+    auto* reader = static_cast<MemoryReader*>(png_get_error_ptr(png));
+    std::snprintf(reader->message, sizeof reader->message, "%s", text ? text : "a PNG error");
+    png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// libpng reports errors by longjmp: nothing with a destructor may live in this frame but what
+// is made before the setjmp.
+bool ReadRows(MemoryReader& reader, uint32_t maxSide, int* width, int* height,
+              std::vector<uint8_t>* rgb) {
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, OnPngError, OnPngWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info) {
@@ -53,7 +81,8 @@ bool ReadRows(FILE* file, int* width, int* height, std::vector<uint8_t>* rgb) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
-    png_init_io(png, file);
+    png_set_read_fn(png, &reader, ReadFromMemory);
+    png_set_user_limits(png, maxSide, maxSide);
     png_read_png(png, info,
                  PNG_TRANSFORM_STRIP_16 | PNG_TRANSFORM_STRIP_ALPHA | PNG_TRANSFORM_PACKING |
                      PNG_TRANSFORM_EXPAND,
@@ -62,6 +91,7 @@ bool ReadRows(FILE* file, int* width, int* height, std::vector<uint8_t>* rgb) {
     int channels = png_get_channels(png, info);
     png_bytepp rows = png_get_rows(png, info);
     if (channels != 3) {
+        std::snprintf(reader.message, sizeof reader.message, "not an RGB picture");
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
@@ -73,6 +103,10 @@ bool ReadRows(FILE* file, int* width, int* height, std::vector<uint8_t>* rgb) {
     *height = static_cast<int>(h);
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
+}
+
+uint32_t BigEndian32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
 // rows into file, which is then committed (output_file.h: complete under its name, or absent).
@@ -167,12 +201,48 @@ bool WriteRgbaPng(const std::string& path, int width, int height, const uint8_t*
     return WritePngFile(path, width, height, rows.data(), PNG_COLOR_TYPE_RGBA, error);
 }
 
+bool PngSize(const std::vector<uint8_t>& bytes, uint32_t* width, uint32_t* height) {
+    static const uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    if (bytes.size() < 24 || std::memcmp(bytes.data(), kSignature, 8) != 0 ||
+        std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
+        return false;
+    *width = BigEndian32(bytes.data() + 16);
+    *height = BigEndian32(bytes.data() + 20);
+    return true;
+}
+
+bool DecodePng(const std::vector<uint8_t>& bytes, uint64_t maxPixels, int* width, int* height,
+               std::vector<uint8_t>* rgb, std::string* why) {
+    uint32_t w = 0, h = 0;
+    if (!PngSize(bytes, &w, &h)) {
+        if (why) *why = "not a PNG file";
+        return false;
+    }
+    if (w == 0 || h == 0 || static_cast<uint64_t>(w) * h > maxPixels) {
+        if (why)
+            *why = std::to_string(w) + "x" + std::to_string(h) + " pixels, more than the " +
+                   std::to_string(maxPixels) + " read";
+        return false;
+    }
+    MemoryReader reader{bytes.data(), bytes.size(), 0, {0}};
+    uint32_t side = std::max(w, h);
+    if (ReadRows(reader, side, width, height, rgb)) return true;
+    if (why) *why = reader.message[0] ? reader.message : "libpng could not read it";
+    return false;
+}
+
 bool ReadPng(const std::string& path, int* width, int* height, std::vector<uint8_t>* rgb) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    bool ok = ReadRows(file, width, height, rgb);
-    std::fclose(file);
-    return ok;
+    std::optional<std::vector<uint8_t>> bytes = ReadPngFile(path, "the picture", nullptr);
+    return bytes && DecodePng(*bytes, kMaxPngPixels, width, height, rgb, nullptr);
+}
+
+std::optional<std::vector<uint8_t>> ReadPngFile(const std::string& path, const std::string& what,
+                                                std::string* error) {
+    std::optional<InputFile> file = InputFile::Open(path, kMaxPngFileBytes, what, error);
+    if (!file) return std::nullopt;
+    std::optional<std::vector<uint8_t>> bytes = file->readAll();
+    if (!bytes && error) *error = "velkar: cannot read " + what + " " + path;
+    return bytes;
 }
 
 }  // namespace host

@@ -9,6 +9,7 @@
 #include <functional>
 #include <sstream>
 
+#include "host/platform/input_file.h"
 #include "host/program/keys.h"
 #include "host/program/window_loader.h"
 
@@ -145,14 +146,19 @@ std::string ConfigPathInArgs(const std::vector<std::string>& args) {
 bool ApplyConfigFile(const std::string& path, bool mustExist, CLI::App& command, RunConfig* config,
                      std::string* error) {
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
         if (!mustExist) return true;
         *error = "velkar: no settings file " + path;
         return false;
     }
+    // The host's input reader: a FIFO, a folder or /dev/zero is one line, never a wait or an
+    // empty file taken silently.
+    std::optional<std::string> contents =
+        ReadInputFile(path, kMaxSettingsBytes, "the settings file", error);
+    if (!contents) return false;
     toml::table file;
     try {
-        file = toml::parse_file(path);
+        file = toml::parse(*contents, path);
     } catch (const toml::parse_error& e) {
         *error = "velkar: " + path + " line " + std::to_string(e.source().begin.line) + ": " +
                  std::string(e.description());
