@@ -19,6 +19,7 @@
 #include "host/program/commands.h"
 #include "host/program/crash_report.h"
 #include "host/program/out_files.h"
+#include "host/program/path_clashes.h"
 #include "host/program/recorder.h"
 #include "host/program/run_checks.h"
 #include "host/program/run_limits.h"
@@ -81,6 +82,10 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
 
     // The presenter: a window where one can be shown, else PNG files.
     bool window = shownIn || a.window || (!a.headless && WindowAvailable());
+    // One file named twice (an output over the script, two outputs over each other): refused
+    // before anything is written (path_clashes.h).
+    if (std::string clash = FindPathClash(a, *app, run.script, !window); !clash.empty())
+        return fail(clash, 2);
     std::unique_ptr<Presenter> windowPresenter;
     PngPresenter png;
     Presenter* presenter = &png;
