@@ -15,6 +15,12 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "kit_check: $*" >&2; exit 1; }
 step() { echo "kit_check: $*"; }
 
+# A user's settings file that would change every run (a bigger screen, turned, at scale 2): the
+# kit's golden test must not read it (--no-config), and this script's runs say --no-config too.
+mkdir -p "$work/.config/velkar"
+printf 'screen = "qvga"\nscale = 2\nlandscape = true\n' >"$work/.config/velkar/config.toml"
+export XDG_CONFIG_HOME="$work/.config"
+
 prefix="$work/prefix"
 step "install into $prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -38,7 +44,7 @@ for f in bouncer.so manifest.txt colours.txt; do
 done
 
 step "run it headless under --strict, by name through VELKAR_APPS"
-VELKAR_APPS="$work/bouncer/build/apps" "$velkar" run bouncer --headless --strict --frames 20 \
+VELKAR_APPS="$work/bouncer/build/apps" "$velkar" run bouncer --no-config --headless --strict --frames 20 \
   --out "$work/out" --log "$work/bouncer.log" >/dev/null
 grep -q "square: started" "$work/bouncer.log" || fail "the new applet did not start (see its log)"
 
@@ -48,7 +54,7 @@ env -i PATH=/usr/bin:/bin HOME="$work" ctest --test-dir "$work/bouncer/build" --
 # And the test catches a change: another colour must fail it with exit 4.
 sed -i 's/^square .*/square FF0000/' "$app/colours.txt"
 status=0
-"$velkar" run "$app" --headless --script "$work/bouncer/tests/golden.script" \
+"$velkar" run "$app" --no-config --headless --script "$work/bouncer/tests/golden.script" \
   --expect "$work/bouncer/tests/golden" --out "$work/changed" >/dev/null 2>&1 || status=$?
 [[ $status == 4 ]] || fail "a changed picture exited $status, not 4"
 
@@ -68,7 +74,7 @@ if readelf -d "$work/pc/bouncer/bouncer.so" "$app/bouncer.so" | grep -q "NEEDED.
 fi
 cp "$work/bouncer/colours.txt" "$work/pc/bouncer/"
 printf 'class = 0x0102ABCD\nmodule = bouncer.so\n' > "$work/pc/bouncer/manifest.txt"
-"$velkar" run "$work/pc/bouncer" --headless --strict --script "$work/bouncer/tests/golden.script" \
+"$velkar" run "$work/pc/bouncer" --no-config --headless --strict --script "$work/bouncer/tests/golden.script" \
   --expect "$work/bouncer/tests/golden" --out "$work/pc/out" --log /dev/null >/dev/null ||
   fail "the pkg-config build does not match the golden pictures"
 
@@ -96,6 +102,6 @@ fi
 dpkg-deb -x "$deb" "$work/deb"
 "$work/deb/usr/bin/velkar" list | grep -q "velkar_03 .*$work/deb/usr/lib/velkar/apps/velkar_03" ||
   fail "the packaged velkar does not find its apps"
-"$work/deb/usr/bin/velkar" run velkar_02 --headless --strict --frames 3 --out "$work/deb-out" \
+"$work/deb/usr/bin/velkar" run velkar_02 --no-config --headless --strict --frames 3 --out "$work/deb-out" \
   --log /dev/null >/dev/null || fail "the packaged velkar_02 does not run"
 step "passed ($(basename "$deb"))"

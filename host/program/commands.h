@@ -8,6 +8,7 @@
 
 #include "host/presenters/presenter.h"
 #include "host/program/app_folder.h"
+#include "host/program/config_file.h"
 #include "host/program/run_config.h"
 
 namespace host {
@@ -20,7 +21,7 @@ int ListCommand(bool all, FILE* out);
 PresenterConfig PresenterConfigFor(const RunConfig& config);
 
 // velkar config: the effective settings and where each came from (command_config.cpp).
-int ConfigCommand(const RunConfig& config, const std::string& searchedFile, FILE* out);
+int ConfigCommand(const RunConfig& config, const SettingsFileChoice& settings, FILE* out);
 
 // velkar run APP: one run of config.app (command_run.cpp).
 int RunCommand(const RunConfig& config, FILE* out, FILE* err);

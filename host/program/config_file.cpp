@@ -4,6 +4,7 @@
 #include <toml++/toml.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -141,6 +142,27 @@ std::string ConfigPathInArgs(const std::vector<std::string>& args) {
         if (args[i].rfind("--config=", 0) == 0) path = args[i].substr(9);
     }
     return path;
+}
+
+SettingsFileChoice ChooseSettingsFile(const std::vector<std::string>& args, std::string* error) {
+    SettingsFileChoice choice;
+    bool none = std::find(args.begin(), args.end(), "--no-config") != args.end();
+    choice.path = ConfigPathInArgs(args);
+    choice.named = !choice.path.empty();
+    if (none && choice.named) {
+        *error = "--config and --no-config exclude each other";
+        return SettingsFileChoice{};
+    }
+    const char* env = std::getenv("VELKAR_NO_CONFIG");
+    bool envNone = env && *env && std::string(env) != "0";
+    if (!choice.named && (none || envNone)) {
+        choice.shown = none ? "none (--no-config)" : "none (VELKAR_NO_CONFIG is set)";
+        return choice;
+    }
+    if (!choice.named) choice.path = DefaultConfigPath();
+    choice.shown = choice.path.empty() ? "none (neither XDG_CONFIG_HOME nor HOME is set)"
+                                       : choice.path;
+    return choice;
 }
 
 bool ApplyConfigFile(const std::string& path, bool mustExist, CLI::App& command, RunConfig* config,

@@ -52,7 +52,9 @@ bool Set(const char* name) {
 // pixels square.
 void SetHints() {
     // With DISPLAY or WAYLAND_DISPLAY set, only the driver for it: a display that does not answer
-    // must not make SDL fall through to the text console. SDL_VIDEODRIVER, when set, wins.
+    // must not make SDL fall through to the text console. SDL_VIDEODRIVER, when set, wins; set
+    // but empty it is no choice, and SDL would take it as "try every driver" (some of which wait
+    // for ever on a machine without one): the hint is forced over it.
     if (!Set("SDL_VIDEODRIVER")) {
         std::string drivers;
         if (Set("DISPLAY")) drivers = "x11";
@@ -60,7 +62,7 @@ void SetHints() {
         if (drivers.empty())
             SDL_ResetHint(SDL_HINT_VIDEODRIVER);
         else
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+            SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
     }
     // SIGINT and SIGTERM are the program's (stop_request.h): the run ends as on Esc, its
     // outputs finished, and the program by the signal.
