@@ -18,9 +18,11 @@ namespace host {
 
 namespace fs = std::filesystem;
 
+namespace {
+
 // The temporaries of the outputs in progress, in fixed storage: a signal handler reads it
-// without allocating. A slot is claimed (0 -> 1), filled, then published (1 -> 2); the handler
-// looks at published slots only.
+// without allocating. One per process (the window plug-in takes the program's). A slot is
+// claimed (0 -> 1), filled, then published (1 -> 2); the handler looks at published slots only.
 struct OutputTable {
     static constexpr int kSlots = 32;
     struct Slot {
@@ -32,10 +34,8 @@ struct OutputTable {
     Slot slots[kSlots];
 };
 
-namespace {
-
-OutputTable gOwnTable;
-std::atomic<OutputTable*> gTable{&gOwnTable};
+OutputTable gTableStorage;
+OutputTable* const gTable = &gTableStorage;
 
 bool Copy(char* to, const std::string& from) {
     if (from.size() >= PATH_MAX) return false;
@@ -51,7 +51,7 @@ std::string Absolute(const std::string& path) {
 }
 
 int Claim(const std::string& temporary, const std::string& shown) {
-    OutputTable& table = *gTable.load();
+    OutputTable& table = *gTable;
     std::string absoluteTemporary = Absolute(temporary), absolute = Absolute(shown);
     for (int i = 0; i < OutputTable::kSlots; ++i) {
         OutputTable::Slot& slot = table.slots[i];
@@ -69,7 +69,7 @@ int Claim(const std::string& temporary, const std::string& shown) {
 }
 
 void Release(int slot) {
-    if (slot >= 0) gTable.load()->slots[slot].state.store(0, std::memory_order_release);
+    if (slot >= 0) gTable->slots[slot].state.store(0, std::memory_order_release);
 }
 
 // Async-signal-safe.
@@ -400,7 +400,7 @@ void OutputFile::abandon() {
 
 bool OutputInProgress(const std::string& path) {
     std::string absolute = Absolute(path);
-    OutputTable& table = *gTable.load();
+    OutputTable& table = *gTable;
     for (const OutputTable::Slot& slot : table.slots)
         if (slot.state.load(std::memory_order_acquire) == 2 && absolute == slot.absolute)
             return true;
@@ -408,7 +408,7 @@ bool OutputInProgress(const std::string& path) {
 }
 
 int RemoveUnfinishedOutputs(int messageFd) {
-    OutputTable& table = *gTable.load();
+    OutputTable& table = *gTable;
     int removed = 0;
     for (OutputTable::Slot& slot : table.slots) {
         int expected = 2;
@@ -421,12 +421,6 @@ int RemoveUnfinishedOutputs(int messageFd) {
         WriteAll(messageFd, "\n");
     }
     return removed;
-}
-
-OutputTable* ProcessOutputTable() { return gTable.load(); }
-
-void ShareOutputTable(OutputTable* table) {
-    if (table) gTable.store(table);
 }
 
 }  // namespace host

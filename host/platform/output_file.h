@@ -83,10 +83,4 @@ bool OutputInProgress(const std::string& path);
 // removed. Answers how many were.
 int RemoveUnfinishedOutputs(int messageFd);
 
-// The table of temporaries is one per process: a plug-in built with its own copy of this file
-// is handed the program's (ShareOutputTable with the program's ProcessOutputTable()).
-struct OutputTable;
-OutputTable* ProcessOutputTable();
-void ShareOutputTable(OutputTable* table);
-
 }  // namespace host

@@ -17,6 +17,9 @@
 
 namespace host {
 
+namespace {
+
+// One per process (the window plug-in takes the program's).
 struct StopState {
     std::atomic<int> signal{0};
     std::atomic<bool> taken{false};
@@ -24,14 +27,12 @@ struct StopState {
     int wakeFd = -1;
 };
 
-namespace {
-
 // How long a request may wait to be taken before the program ends without finishing.
 constexpr unsigned kTakeWithinSeconds = 2;
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-StopState gOwnState;
-std::atomic<StopState*> gState{&gOwnState};
+StopState gStateStorage;
+StopState* const gState = &gStateStorage;
 
 void Say(const char* text) {
     size_t length = std::strlen(text);
@@ -65,7 +66,7 @@ void Say(const char* text) {
 
 void OnStopSignal(int sig) {
     int saved = errno;
-    StopState& s = *gState.load();
+    StopState& s = *gState;
     int before = 0;
     if (!s.signal.compare_exchange_strong(before, sig))
         EndAtOnce(before, " and a second signal: ended at once\n");
@@ -79,7 +80,7 @@ void OnStopSignal(int sig) {
 }
 
 void OnTakeLimit(int) {
-    StopState& s = *gState.load();
+    StopState& s = *gState;
     int sig = s.signal.load();
     if (sig && !s.taken.load())
         EndAtOnce(sig, " not taken within 2 s (the applet is busy): ended at once\n");
@@ -88,7 +89,7 @@ void OnTakeLimit(int) {
 }  // namespace
 
 void InstallStopSignals() {
-    StopState& s = *gState.load();
+    StopState& s = *gState;
     if (s.wakeFd < 0) s.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     ::signal(SIGPIPE, SIG_IGN);
     struct sigaction action {};
@@ -112,16 +113,16 @@ void InstallStopSignals() {
 }
 
 int StopSignal() {
-    StopState& s = *gState.load();
+    StopState& s = *gState;
     int sig = s.signal.load();
     if (sig) s.taken.store(true);
     return sig;
 }
 
-int StopWakeFd() { return gState.load()->wakeFd; }
+int StopWakeFd() { return gState->wakeFd; }
 
 void TakeStopRequestsAtOnce() {
-    StopState& s = *gState.load();
+    StopState& s = *gState;
     s.atOnce.store(true);
     if (s.signal.load()) s.taken.store(true);
 }
@@ -136,16 +137,10 @@ const char* StopSignalName(int signal) {
 }
 
 int EndProcess(int status) {
-    int sig = gState.load()->signal.load();
+    int sig = gState->signal.load();
     if (!sig) return status;
     std::fflush(nullptr);
     EndBy(sig);
-}
-
-StopState* ProcessStopState() { return gState.load(); }
-
-void ShareStopState(StopState* state) {
-    if (state) gState.store(state);
 }
 
 }  // namespace host

@@ -34,10 +34,4 @@ const char* StopSignalName(int signal);
 // the program ends by that signal (this does not return); otherwise it answers status.
 int EndProcess(int status);
 
-// One request per process: a plug-in built with its own copy of this file is handed the
-// program's (ShareStopState with the program's ProcessStopState()).
-struct StopState;
-StopState* ProcessStopState();
-void ShareStopState(StopState* state);
-
 }  // namespace host

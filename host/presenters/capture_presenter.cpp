@@ -27,29 +27,28 @@ void ScaledRgb(const ScreenView& screen, int scale, std::vector<uint8_t>& out) {
 
 }  // namespace
 
-CapturePresenter::CapturePresenter(Presenter& inner, CaptureSettings settings)
-    : inner_(inner), settings_(std::move(settings)) {
-    if (settings_.every == 0) settings_.every = 1;
-}
+CapturePresenter::CapturePresenter(Presenter& inner, FILE* notices)
+    : inner_(inner), notices_(notices) {}
 
 CapturePresenter::~CapturePresenter() { stop(); }
 
-bool CapturePresenter::open(const PresenterConfig& config, std::string* error) {
-    if (!inner_.open(config, error)) return false;
+bool CapturePresenter::open(const RunPlan& plan, std::string* error) {
+    if (!inner_.open(plan, error)) return false;
     stop();  // a capture F9 started ends with the run it belongs to
-    config_ = config;
-    scale_ = config.scale > 0 ? config.scale : 1;
+    plan_ = plan;
+    scale_ = plan.pictureScale();
+    every_ = std::max<uint64_t>(1, plan.captureEvery);
     lastFrame_ = UINT64_MAX;
     framesSeen_ = 0;
-    if (!settings_.file.empty()) return start(settings_.file, error);
+    if (!plan_.captureFile.empty()) return start(plan_.captureFile, error);
     return true;
 }
 
 bool CapturePresenter::start(const std::string& path, std::string* error) {
-    int w = config_.width * scale_, h = config_.height * scale_;
+    int w = plan_.device.screenWidth() * scale_, h = plan_.device.screenHeight() * scale_;
     // No file named: F9's next free OUT/APP-capture-N (never over an earlier capture).
-    writer_ = path.empty() ? OpenNumberedAnimation(config_.outDir, config_.appName + "-capture",
-                                                   settings_.format, w, h, error)
+    writer_ = path.empty() ? OpenNumberedAnimation(plan_.outDir, plan_.app.name + "-capture",
+                                                   plan_.captureFormat, w, h, error)
                            : OpenAnimation(path, w, h, error);
     if (!writer_) return false;
     path_ = writer_->path();
@@ -71,7 +70,7 @@ void CapturePresenter::stop() {
         if (error_.empty()) error_ = why;
         return;
     }
-    if (settings_.notices) std::fprintf(settings_.notices, "velkar: wrote %s\n", path_.c_str());
+    if (notices_) std::fprintf(notices_, "velkar: wrote %s\n", path_.c_str());
 }
 
 void CapturePresenter::present(const ScreenView& screen, uint64_t frame) {
@@ -81,7 +80,7 @@ void CapturePresenter::present(const ScreenView& screen, uint64_t frame) {
     // picture all the same.
     if (frame != lastFrame_) {
         lastFrame_ = frame;
-        if (framesSeen_++ % settings_.every != 0) return;
+        if (framesSeen_++ % every_ != 0) return;
     }
     uint64_t t = now() - std::min(now(), startMs_);
     if (havePending_ && t < pendingMs_ + writer_->shortestFrameMs()) {
@@ -128,9 +127,8 @@ void CapturePresenter::waitInputFor(std::chrono::microseconds timeout,
             std::fprintf(stderr, "%s\n", why.c_str());
             continue;
         }
-        if (settings_.notices)
-            std::fprintf(settings_.notices, "velkar: capturing to %s (F9 again stops)\n",
-                         path_.c_str());
+        if (notices_)
+            std::fprintf(notices_, "velkar: capturing to %s (F9 again stops)\n", path_.c_str());
     }
 }
 

@@ -18,21 +18,17 @@
 
 namespace host {
 
-struct CaptureSettings {
-    std::string file;            // captured from the start; empty: only when asked (F9)
-    uint64_t every = 1;          // every N-th frame
-    std::string format = "gif";  // of the captures F9 starts: gif or webp
-    FILE* notices = stdout;      // "velkar: wrote FILE" and the like
-};
-
+// What it captures comes from the plan it is opened with: captureFile (from the start; empty:
+// only when asked, F9), captureEvery (every N-th frame), captureFormat (of the captures F9
+// starts: gif or webp). notices gets "velkar: wrote FILE" and the like (null: nowhere).
 class CapturePresenter : public Presenter {
   public:
-    CapturePresenter(Presenter& inner, CaptureSettings settings);
+    CapturePresenter(Presenter& inner, FILE* notices);
     ~CapturePresenter() override;
     // The run's clock (ms); until set, every frame is at time 0.
     void setClock(std::function<uint64_t()> now) { now_ = std::move(now); }
 
-    bool open(const PresenterConfig& config, std::string* error) override;
+    bool open(const RunPlan& plan, std::string* error) override;
     void present(const ScreenView& screen, uint64_t frame) override;
     void finish(const ScreenView& screen, uint64_t frame) override;
     bool interactive() const override { return inner_.interactive(); }
@@ -42,6 +38,15 @@ class CapturePresenter : public Presenter {
     std::vector<std::string> writtenFiles() const override { return inner_.writtenFiles(); }
     void showStatus(const std::string& status) override { inner_.showStatus(status); }
     InspectorModel* inspector() override { return inner_.inspector(); }
+    bool writePicture(const std::string& path, const ScreenView& screen, int scale,
+                      std::string* error) override {
+        return inner_.writePicture(path, screen, scale, error);
+    }
+    bool writeNumberedPicture(const std::string& dir, const std::string& stem,
+                              const ScreenView& screen, int scale, std::string* path,
+                              std::string* error) override {
+        return inner_.writeNumberedPicture(dir, stem, screen, scale, path, error);
+    }
 
     bool capturing() const { return writer_ != nullptr; }
     // The first failure to write an animation, or empty.
@@ -53,9 +58,10 @@ class CapturePresenter : public Presenter {
     uint64_t now() const { return now_ ? now_() : 0; }
 
     Presenter& inner_;
-    CaptureSettings settings_;
-    PresenterConfig config_;
+    FILE* notices_;
+    RunPlan plan_;
     int scale_ = 1;
+    uint64_t every_ = 1;
     std::function<uint64_t()> now_;
     std::unique_ptr<AnimationWriter> writer_;
     std::string path_, error_;

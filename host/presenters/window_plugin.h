@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "host/platform/output_file.h"
-#include "host/platform/stop_request.h"
 #include "host/presenters/presenter.h"
 #include "host/presenters/window/home_screen.h"
 
@@ -24,15 +22,10 @@ struct WindowPluginTable {
     // window/home_screen.h.
     bool (*available)();
     std::unique_ptr<Presenter> (*create)(std::string* error);
-    int (*runHomeScreen)(Presenter& window, const PresenterConfig& config,
-                         const std::vector<HomeEntry>& apps, const HomeRunApp& runApp,
-                         std::string* error);
+    int (*runHomeScreen)(Presenter& window, const RunPlan& plan, const std::vector<HomeEntry>& apps,
+                         const HomeRunApp& runApp, std::string* error);
     // KeyboardKeyNameKnown of window/window_keys.h.
     bool (*keyNameKnown)(const std::string& name);
-    // The program's process-wide state, handed over once after loading: the table of outputs in
-    // progress (output_file.h) and the stop request (stop_request.h); the plug-in's own copies
-    // of those files then use the program's.
-    void (*shareProcessState)(OutputTable* outputs, StopState* stop);
 };
 
 constexpr int kWindowPluginVersion = 3;

@@ -94,8 +94,8 @@ int RunOrConfig(const std::vector<std::string>& argv, bool showSettings, FILE* o
     RunConfig config;
     for (const std::string& arg : argv) {
         bool plain = !arg.empty() && arg.find_first_of(" \t\"'$;&|<>*?") == std::string::npos;
-        config.commandLine +=
-            (config.commandLine.empty() ? "" : " ") + (plain ? arg : "'" + arg + "'");
+        config.plan.commandLine +=
+            (config.plan.commandLine.empty() ? "" : " ") + (plain ? arg : "'" + arg + "'");
     }
     CLI::App command(showSettings ? "velkar config" : "velkar run", "velkar");
     command.formatter(std::make_shared<HelpFormatter>());
@@ -136,7 +136,6 @@ int RunOrConfig(const std::vector<std::string>& argv, bool showSettings, FILE* o
         return 0;
     }
     NoteCommandLine(command, &config);
-    FinishRunConfig(config);
     std::string what =
         command.remaining().empty() ? CheckRunConfig(config) : Leftover(command.remaining());
     if (showSettings) {

@@ -1,7 +1,8 @@
 // crash_report.cpp - host side: the fault handler and the tables it reads.
 #include "host/program/crash_report.h"
+#include "host/platform/input_file.h"
 #include "host/platform/output_file.h"
-#include "host/program/event_names.h"
+#include "host/session/event_names.h"
 
 #include "frame/platform.h"
 
@@ -68,10 +69,11 @@ size_t gReportLength = 0;
 // The FUNC symbols of an ELF file's .symtab (or .dynsym), demangled.
 std::vector<Symbol> ReadFunctionSymbols(const std::string& path) {
     std::vector<Symbol> symbols;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return symbols;  // never wait on a FIFO
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The host's input reader: never a wait on a FIFO, never more than a module may hold.
+    std::optional<InputFile> input = InputFile::Open(path, kMaxModuleBytes, "the module", nullptr);
+    std::optional<std::vector<uint8_t>> bytes = input ? input->readAll() : std::nullopt;
+    if (!bytes) return symbols;
+    std::vector<char> file(bytes->begin(), bytes->end());
     if (file.size() < sizeof(Elf64_Ehdr) || std::memcmp(file.data(), ELFMAG, SELFMAG) != 0 ||
         file[EI_CLASS] != ELFCLASS64)
         return symbols;

@@ -10,7 +10,7 @@
 #include "host/platform/input_file.h"
 #include "host/platform/output_file.h"
 #include "host/presenters/png_writer.h"
-#include "host/program/run_limits.h"
+#include "host/session/run_limits.h"
 
 namespace host {
 

@@ -4,8 +4,9 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 
+#include "host/platform/output_file.h"
 #include "host/program/applet_template.h"
 
 namespace host {
@@ -59,13 +60,10 @@ bool WriteNewProject(const std::string& name, const std::string& dir,
         }
         fs::path path = fs::path(dir) / file.path;
         fs::create_directories(path.parent_path(), ec);
-        std::ofstream out(path, std::ios::binary);
-        out << text;
-        out.close();
-        if (!out) {
-            *error = "velkar: cannot write " + path.string();
-            return false;
-        }
+        std::optional<OutputFile> out = OutputFile::Open(path.string(), "", error);
+        if (!out) return false;
+        out->write(text);
+        if (!out->commit(error)) return false;
         if (written) written->push_back(path.string());
     }
     return true;

@@ -69,8 +69,9 @@ std::string InFolder(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
-std::string FindPathClash(const RunConfig& c, const AppFolder& app, const Script& script,
-                          bool headless) {
+std::string FindPathClash(const RunPlan& c, const std::string& settingsFile,
+                          const Script& script, bool headless) {
+    const AppFolder& app = c.app;
     std::vector<Named> named;
     auto output = [&](const std::string& who, const std::string& path) {
         if (!path.empty()) named.push_back(Named{who, path, true, false, "", ""});
@@ -83,8 +84,8 @@ std::string FindPathClash(const RunConfig& c, const AppFolder& app, const Script
         named.push_back(Named{who, dir, true, true, prefix, suffix});
     };
 
-    input("--script", c.scriptFile);
-    input("the settings file", c.configFile);
+    input("--script", c.scriptSource);
+    input("the settings file", settingsFile);
     input("the app's module", app.modulePath);
     input("the app's manifest", InFolder(app.dir, "manifest.txt"));
     output("--log", c.logFile);

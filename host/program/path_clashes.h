@@ -12,15 +12,15 @@
 
 #include <string>
 
-#include "host/program/app_folder.h"
-#include "host/program/run_config.h"
-#include "host/program/script.h"
+#include "host/session/run_plan.h"
+#include "host/session/script.h"
 
 namespace host {
 
-// The first clash, as one line naming both ("velkar: --script and --gl-trace name the same file
-// s.txt"); empty when there is none. headless: the run writes its final picture.
-std::string FindPathClash(const RunConfig& config, const AppFolder& app, const Script& script,
-                          bool headless);
+// The first clash in plan's run (script: its commands; settingsFile: the settings file read, or
+// empty), as one line naming both ("velkar: --script and --gl-trace name the same file s.txt");
+// empty when there is none. headless: the run writes its final picture.
+std::string FindPathClash(const RunPlan& plan, const std::string& settingsFile,
+                          const Script& script, bool headless);
 
 }  // namespace host

@@ -18,7 +18,7 @@
 #include <set>
 
 #include "applets.h"
-#include "host/program/session.h"
+#include "host/session/session.h"
 #include "hostile_files.h"
 
 namespace velkar::robust {
@@ -141,10 +141,12 @@ TEST_P(HostileFiles, AppletStartsDrawsAndStopsHoldingNothing) {
     std::string error;
     auto app = host::LoadAppFolder(dir, &error);
     ASSERT_TRUE(app) << error;
-    host::SessionOptions options;
+    host::RunPlan plan;
+    host::RunHandles options;
     options.log = nullptr;
     options.captureLog = true;
-    auto session = host::Session::Open(*app, options, &error);
+    plan.app = *app;
+    auto session = host::Session::Open(plan, options, &error);
     ASSERT_TRUE(session) << error;
 
     session->start();

@@ -4,18 +4,12 @@
 
 namespace {
 
-void ShareProcessState(host::OutputTable* outputs, host::StopState* stop) {
-    host::ShareOutputTable(outputs);
-    host::ShareStopState(stop);
-}
-
 const host::WindowPluginTable kTable = {
     host::kWindowPluginVersion,
     host::WindowPresenterAvailable,
     host::CreateWindowPresenter,
     host::RunHomeScreen,
     host::KeyboardKeyNameKnown,
-    ShareProcessState,
 };
 
 }  // namespace
