@@ -39,7 +39,8 @@ class Presenter : public FrameSink {
                               std::string* error) override;
 };
 
-// The window presenter (window/sdl_window.cpp). Available: a display exists that it can open.
+// The window presenter (window/sdl_window.cpp). Available: a display exists that it can open;
+// the display is probed once, and the window created next opens from that same start.
 bool WindowPresenterAvailable();
 std::unique_ptr<Presenter> CreateWindowPresenter(std::string* error);
 

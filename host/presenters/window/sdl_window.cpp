@@ -38,6 +38,10 @@ constexpr auto kTitleEvery = std::chrono::milliseconds(250);
 constexpr auto kPumpEvery = std::chrono::milliseconds(50);
 constexpr long kMaxWindowSide = 16384;
 
+// SDL's video as the display probe (WindowPresenterAvailable) left it started: the window that
+// follows takes this start over instead of stopping it and starting again. Event thread only.
+bool gProbedVideo = false;
+
 bool NoRealDisplay(const char* driver) {
     return driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
 }
@@ -146,11 +150,16 @@ std::unique_ptr<SdlWindowPresenter> SdlWindowPresenter::Create(std::string* erro
                 "--headless, or name an SDL video driver in SDL_VIDEODRIVER";
         return nullptr;
     }
-    SetHints();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (error) *error = UnreachableDisplay();
-        return nullptr;
+    // The start the probe made, when it made one: the window opens on the display that answered
+    // it, never through a second connection that a busy machine may refuse.
+    if (!gProbedVideo) {
+        SetHints();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            if (error) *error = UnreachableDisplay();
+            return nullptr;
+        }
     }
+    gProbedVideo = false;
     std::unique_ptr<SdlWindowPresenter> presenter(new SdlWindowPresenter());
     presenter->videoStarted_ = true;
     return presenter;
@@ -635,10 +644,16 @@ bool WindowPresenterAvailable() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (NoRealDisplay(driver)) return false;
     if (!(driver && *driver) && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) return false;
-    SetHints();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (!gProbedVideo) {
+        SetHints();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        gProbedVideo = true;
+    }
     bool real = !NoRealDisplay(SDL_GetCurrentVideoDriver()) && SDL_GetNumVideoDisplays() > 0;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!real) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        gProbedVideo = false;
+    }
     return real;
 }
 

@@ -32,8 +32,9 @@ namespace host {
 class SdlWindowPresenter : public Presenter {
   public:
     // Starts SDL's video for the display DISPLAY or WAYLAND_DISPLAY names (SDL_VIDEODRIVER, when
-    // set, chooses the driver instead); null and a one-line error when there is none. The window
-    // itself opens with open().
+    // set, chooses the driver instead), or takes over the start WindowPresenterAvailable made, so
+    // that a display probed once is the display the window opens on; null and a one-line error
+    // when there is none. The window itself opens with open().
     static std::unique_ptr<SdlWindowPresenter> Create(std::string* error);
     ~SdlWindowPresenter() override;
     SdlWindowPresenter(const SdlWindowPresenter&) = delete;

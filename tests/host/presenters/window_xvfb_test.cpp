@@ -223,6 +223,23 @@ TEST_F(WindowOnXvfb, F1ShowsTheInspectorBesideTheExactScreenAndF1HidesIt) {
     EXPECT_EQ(screenshot.height, 440);
 }
 
+// The display is probed once and the window opens from that same start: made with DISPLAY then
+// pointing at no server, it still opens (a second start of SDL's video would fail, as it did
+// now and then on a busy machine).
+TEST_F(WindowOnXvfb, TheDisplayIsProbedOnceAndTheWindowOpensFromThatStart) {
+    std::string cmd = "cd " + Quote(dir_) +
+                      " && xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' " +
+                      Quote(VELKAR_WINDOW_START_ONCE) + " 2>&1";
+    FILE* out = popen(cmd.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string said;
+    char line[512];
+    while (std::fgets(line, sizeof line, out)) said += line;
+    int status = pclose(out);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << said;
+    EXPECT_NE(said.find("opened 176x220"), std::string::npos) << said;
+}
+
 TEST_F(WindowOnXvfb, WithADisplayTheDefaultIsTheWindow) {
     // No --window: the display is found, so the applet shows in a window and no PNG is written.
     ProbeRun run = Run({"title=velkar - velkar_spine - ", "close", "exit", "sends"},
