@@ -2,6 +2,7 @@
 #include "host/presenters/capture_presenter.h"
 
 #include <algorithm>
+#include <filesystem>
 
 
 namespace host {
@@ -66,11 +67,17 @@ void CapturePresenter::stop() {
     path_ = writer_->path();  // the number may have moved on if another took it meanwhile
     writer_.reset();
     havePending_ = false;
+    std::string name = std::filesystem::path(path_).filename().string();
     if (!ok) {
         if (error_.empty()) error_ = why;
+        inner_.showNotice("capture failed: " + name);
         return;
     }
-    if (notices_) std::fprintf(notices_, "velkar: wrote %s\n", path_.c_str());
+    if (notices_) {
+        std::fprintf(notices_, "velkar: wrote %s\n", path_.c_str());
+        std::fflush(notices_);  // at once: a capture F9 stopped is the user's to use now
+    }
+    inner_.showNotice("capture written: " + name);
 }
 
 void CapturePresenter::present(const ScreenView& screen, uint64_t frame) {
@@ -127,8 +134,12 @@ void CapturePresenter::waitInputFor(std::chrono::microseconds timeout,
             std::fprintf(stderr, "%s\n", why.c_str());
             continue;
         }
-        if (notices_)
+        if (notices_) {
             std::fprintf(notices_, "velkar: capturing to %s (F9 again stops)\n", path_.c_str());
+            std::fflush(notices_);
+        }
+        inner_.showNotice("capturing: " + std::filesystem::path(path_).filename().string() +
+                          " (F9 stops)");
     }
 }
 

@@ -37,6 +37,7 @@ class CapturePresenter : public Presenter {
                       std::vector<InputEvent>& events) override;
     std::vector<std::string> writtenFiles() const override { return inner_.writtenFiles(); }
     void showStatus(const std::string& status) override { inner_.showStatus(status); }
+    void showNotice(const std::string& text) override { inner_.showNotice(text); }
     InspectorModel* inspector() override { return inner_.inspector(); }
     bool writePicture(const std::string& path, const ScreenView& screen, int scale,
                       std::string* error) override {

@@ -63,6 +63,9 @@ class FrameSink {
     // What state the run's clock is in ("paused", "speed 2x", ...; empty: running as usual),
     // for a window to show.
     virtual void showStatus(const std::string& status) { (void)status; }
+    // A short notice for a moment (a shot written, a capture started or stopped), for a window
+    // to show over the picture.
+    virtual void showNotice(const std::string& text) { (void)text; }
 
     // Keep screen as the picture file path, each pixel scale x scale (a script's shot, a
     // screenshot). False and a one-line error when it cannot be written; a sink that keeps no

@@ -297,8 +297,10 @@ class Runner {
                 // At once, even when the output is a file or a pipe: the user asked just now.
                 std::fprintf(stdout, "velkar: wrote %s\n", path.c_str());
                 std::fflush(stdout);
+                p_.showNotice("shot " + std::filesystem::path(path).filename().string());
             } else {
                 std::fprintf(stderr, "%s\n", why.c_str());
+                p_.showNotice("no shot: it could not be written");
             }
             break;
         }

@@ -37,6 +37,8 @@ namespace {
 constexpr auto kTitleEvery = std::chrono::milliseconds(250);
 constexpr auto kPumpEvery = std::chrono::milliseconds(50);
 constexpr long kMaxWindowSide = 16384;
+// From the window's edges to a notice and to the recording mark, in window pixels.
+constexpr int kNoticeMargin = 6;
 
 // SDL's video as the display probe (WindowPresenterAvailable) left it started: the window that
 // follows takes this start over instead of stopping it and starting again. Event thread only.
@@ -169,6 +171,8 @@ SdlWindowPresenter::~SdlWindowPresenter() {
     stopPainter();
     inspector_.reset();  // ImGui's textures belong to the renderer
     if (texture_) SDL_DestroyTexture(texture_);
+    if (noticeTexture_) SDL_DestroyTexture(noticeTexture_);
+    if (markTexture_) SDL_DestroyTexture(markTexture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     if (wakeFd_ >= 0) close(wakeFd_);
@@ -269,6 +273,8 @@ bool SdlWindowPresenter::open(const RunPlan& plan, std::string* error) {
                 refresh_, std::chrono::microseconds(1000000 / plan.fpsCap));
     }
     status_.clear();
+    // A window run that is recorded shows a mark as long as it runs.
+    notices_.setRecording(plan.clock == RunClock::Paced && !plan.recordFile.empty());
     bound_.clear();
     for (const KeyBinding& b : plan.keyBindings) {
         if (!KeyboardKeyNameKnown(b.keyboardKey)) {
@@ -312,6 +318,7 @@ void SdlWindowPresenter::drawNewest(bool again) {
             SDL_RenderClear(renderer_);
         }
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        drawNotices();
         SDL_RenderPresent(renderer_);
     }
     drawn_ = true;
@@ -321,6 +328,53 @@ void SdlWindowPresenter::drawNewest(bool again) {
         uint64_t one = 1;
         (void)!write(wakeFd_, &one, sizeof one);
     }
+}
+
+// Over the picture, in the window's own pixels: the notice at the bottom left, the recording
+// mark at the top right (window_notices.h).
+void SdlWindowPresenter::drawNotices() {
+    const WindowNotices::Badge* notice = notices_.notice(NowMs());
+    const WindowNotices::Badge* mark = notices_.mark();
+    noticeShown_ = notice != nullptr;
+    if (!notice && !mark) return;
+    if (noticesDrawn_ != notices_.version()) {
+        noticesDrawn_ = notices_.version();
+        auto make = [this](SDL_Texture*& texture, const WindowNotices::Badge* badge) {
+            if (texture) SDL_DestroyTexture(texture);
+            texture = nullptr;
+            if (!badge) return;
+            texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
+                                        SDL_TEXTUREACCESS_STATIC, badge->width, badge->height);
+            if (texture) SDL_UpdateTexture(texture, nullptr, badge->pixels.data(), badge->width * 4);
+        };
+        make(noticeTexture_, notice);
+        make(markTexture_, mark);
+    }
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    SDL_RenderSetLogicalSize(renderer_, 0, 0);
+    SDL_RenderSetScale(renderer_, 1.0f, 1.0f);
+    if (notice && noticeTexture_) {
+        SDL_Rect at{kNoticeMargin, h - kNoticeMargin - notice->height, notice->width,
+                    notice->height};
+        SDL_RenderCopy(renderer_, noticeTexture_, nullptr, &at);
+    }
+    if (mark && markTexture_) {
+        SDL_Rect at{w - kNoticeMargin - mark->width, kNoticeMargin, mark->width, mark->height};
+        SDL_RenderCopy(renderer_, markTexture_, nullptr, &at);
+    }
+    SDL_RenderSetLogicalSize(renderer_, width_, height_);
+    inspector_->applyLayout();
+}
+
+void SdlWindowPresenter::showNotice(const std::string& text) {
+    std::lock_guard<std::timed_mutex> video(video_);  // the drawing thread lays it over
+    int w = 0, h = 0;
+    if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+    notices_.show(text, NowMs(), w - 2 * kNoticeMargin);
+    std::lock_guard<std::mutex> lock(paintMutex_);
+    redraw_ = true;
+    paintWake_.notify_one();
 }
 
 void SdlWindowPresenter::updateTitle(bool force) {
@@ -343,6 +397,8 @@ void SdlWindowPresenter::paintLoop() {
             {
                 std::lock_guard<std::timed_mutex> video(video_);
                 updateTitle(false);
+                // A notice whose time is up goes with the next drawing.
+                if (noticeShown_ && !notices_.notice(NowMs())) redraw_ = true;
             }
             lock.lock();
             continue;

@@ -240,6 +240,33 @@ TEST_F(WindowOnXvfb, TheDisplayIsProbedOnceAndTheWindowOpensFromThatStart) {
     EXPECT_NE(said.find("opened 176x220"), std::string::npos) << said;
 }
 
+// A shot, a capture started and stopped each show a short notice over the picture (bottom left)
+// and go again; a recorded window run shows a mark (top right) all along. The shot's "wrote" line
+// reaches velkar's output at once, though that output is a file. (The spine's screen is its clear
+// colour everywhere else: SpineWindow.)
+TEST_F(WindowOnXvfb, ShotsCapturesAndARecordingShowInTheWindow) {
+    const std::string spine = "64,128,191,0", notice = "32,32,32,0", mark = "176,0,0,0";
+    const std::string underNotice = "at=8,432,", onMark = "at=344,8,";
+    ProbeRun run = Run({"title=velkar - velkar_spine", "size", onMark + mark, underNotice + spine,
+                        "key=F12", underNotice + notice, "said=velkar: wrote " + dir_ +
+                        "/out/velkar_spine-shot-1.png\n", underNotice + spine, "key=F9",
+                        underNotice + notice, underNotice + spine, "key=F9", underNotice + notice,
+                        onMark + mark, "key=Escape", "exit", "sends"},
+                       {"run", VELKAR_SPINE_APP_DIR, "--window", "--scale", "2", "--depth", "32",
+                        "--record", dir_ + "/rec.txt", "--out", dir_ + "/out"});
+    ASSERT_EQ(run.status, 0) << run.all();
+    EXPECT_TRUE(run.has("size 352 440")) << run.all();
+    EXPECT_EQ(std::count(run.lines.begin(), run.lines.end(), "at ok"), 8) << run.all();
+    EXPECT_TRUE(run.has("said ok")) << run.all();
+    EXPECT_TRUE(run.has("exit 0")) << run.all();
+    EXPECT_TRUE(run.sentNothingToItsWindow()) << run.all();
+    // The notices are the window's: the shot holds the screen alone.
+    Picture shot = ReadPicture(dir_ + "/out/velkar_spine-shot-1.png");
+    ASSERT_EQ(shot.width, 352) << run.all();
+    EXPECT_EQ(shot.at(4, 436)[0], 64);
+    EXPECT_EQ(shot.at(348, 4)[0], 64);
+}
+
 TEST_F(WindowOnXvfb, WithADisplayTheDefaultIsTheWindow) {
     // No --window: the display is found, so the applet shows in a window and no PNG is written.
     ProbeRun run = Run({"title=velkar - velkar_spine - ", "close", "exit", "sends"},
