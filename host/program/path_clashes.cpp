@@ -21,6 +21,9 @@ struct Named {
     bool output = true;
     bool family = false;
     std::string prefix, suffix;
+    // Names of one group may repeat: a script's shots of one name (and their diff images, their
+    // expectations) are the same picture taken again, not two outputs over each other.
+    std::string group;
 };
 
 // Where a name leads, its links followed: an output replaces a link at its name rather than
@@ -73,15 +76,16 @@ std::string FindPathClash(const RunPlan& c, const std::string& settingsFile,
                           const Script& script, bool headless) {
     const AppFolder& app = c.app;
     std::vector<Named> named;
+    std::string group;  // the group of what is named next
     auto output = [&](const std::string& who, const std::string& path) {
-        if (!path.empty()) named.push_back(Named{who, path, true, false, "", ""});
+        if (!path.empty()) named.push_back(Named{who, path, true, false, "", "", group});
     };
     auto input = [&](const std::string& who, const std::string& path) {
-        if (!path.empty()) named.push_back(Named{who, path, false, false, "", ""});
+        if (!path.empty()) named.push_back(Named{who, path, false, false, "", "", group});
     };
     auto family = [&](const std::string& who, const std::string& dir, const std::string& prefix,
                       const std::string& suffix) {
-        named.push_back(Named{who, dir, true, true, prefix, suffix});
+        named.push_back(Named{who, dir, true, true, prefix, suffix, ""});
     };
 
     input("--script", c.scriptSource);
@@ -104,6 +108,7 @@ std::string FindPathClash(const RunPlan& c, const std::string& settingsFile,
                 {cmd.source + " line " + std::to_string(cmd.line) + " (shot " + cmd.file + ")",
                  cmd.file});
     for (const auto& [who, file] : pictures) {
+        group = who.rfind("--out's", 0) == 0 ? "" : "shots";
         output(who, InFolder(c.outDir, file));
         if (c.expect.dir.empty()) continue;
         if (c.expect.update) {
@@ -114,6 +119,7 @@ std::string FindPathClash(const RunPlan& c, const std::string& settingsFile,
             output(who + "'s diff image", InFolder(c.outDir, stem + ".diff.png"));
         }
     }
+    group.clear();
     output("--out's crash report", InFolder(c.outDir, app.name + "-crash.txt"));
     if (c.shotEvery) family("--shot-every's pictures", c.outDir, app.name + "-", ".png");
     if (!c.dumpTextures.empty())
@@ -135,6 +141,7 @@ std::string FindPathClash(const RunPlan& c, const std::string& settingsFile,
         for (size_t i = 0; i < j; ++i) {
             if (resolved[i].shared || named[i].family) continue;
             if (!named[i].output && !named[j].output) continue;  // read twice: no harm
+            if (!named[i].group.empty() && named[i].group == named[j].group) continue;
             if (resolved[i].where == resolved[j].where ||
                 (resolved[i].file && resolved[i].file == resolved[j].file))
                 return "velkar: " + named[i].who + " and " + named[j].who +

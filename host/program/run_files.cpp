@@ -18,7 +18,7 @@ bool OpenRunFiles(const RunPlan& plan, FILE* err, OutFiles& files, RunHandles* h
 RecordFile::~RecordFile() { close(nullptr); }
 
 bool RecordFile::open(const std::string& path, std::string* error) {
-    file_ = OutputFile::Open(path, "", error);
+    file_ = OutputFile::Open(path, "the recording", error);
     if (file_ && !file_->stream()) return close(error);
     return file_.has_value();
 }
