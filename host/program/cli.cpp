@@ -30,9 +30,12 @@ const char kFooter[] =
     "  F1 the inspector (frames, events, GL calls, textures, objects, log; F2 writes the\n"
     "  textures as PNGs)\n"
     "exit status: 0 done, 1 a failure (loading, writing), 2 a bad command line, script or\n"
-    "  settings line, 3 with --strict: the applet left objects or blocks behind, 4 with\n"
-    "  --expect: a picture differs or has none, 5 the applet crashed (the report is on\n"
-    "  stderr and in OUT/APP-crash.txt)\n";
+    "  settings line, or one file named twice, 3 with --strict: the applet left objects or\n"
+    "  blocks behind, 4 with --expect: a picture differs or has none, 5 the applet crashed\n"
+    "  (the report is on stderr and in OUT/APP-crash.txt), 128+N ended by signal N (SIGINT,\n"
+    "  SIGTERM, SIGHUP: the run stops, its outputs are finished, then velkar ends)\n"
+    "every file written is complete under its name or absent (a temporary renamed into\n"
+    "  place; a link at the name is replaced; - and devices are written in place)\n";
 
 // CLI11's help with velkar's usage lines at the top.
 class HelpFormatter : public CLI::Formatter {
