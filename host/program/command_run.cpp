@@ -94,8 +94,11 @@ int RunApp(const RunConfig& config, const AppFolder& app, Presenter* shownIn, FI
         !DumpTextures(*handles.inspector, plan.dumpTextures, &dumped, &error))
         return fail(error, 1);
     session->stop();
-    crashGuard.moduleUnloaded();  // what fails from here on is the host's, not the applet's
 
+    // A fault the platform caught ends the run as a crash does, but with every output finished.
+    if (const Session::FaultReport* fault = session->appletFault())
+        crashGuard.reportAppletFault(fault->fault, &fault->events, err);
+    crashGuard.moduleUnloaded();  // what fails from here on is the host's, not the applet's
     int status = ReportRun(*session, result, presenters, dumped, stopSignal, out, err);
     presenters.followClock(nullptr);
     session.reset();
@@ -106,6 +109,7 @@ int RunApp(const RunConfig& config, const AppFolder& app, Presenter* shownIn, FI
         std::fprintf(err, "%s\n", failure.c_str());
         if (status == 0 || status == 3 || status == kExitPicturesDiffer) status = 1;
     }
+    if (status == kCrashExitStatus) std::fprintf(err, "velkar: exit status 5: the applet crashed\n");
     return status;
 }
 
