@@ -239,26 +239,7 @@ bool OutputFile::openAt(const std::string& path, const std::string& what, std::s
     return true;
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : path_(std::move(other.path_)),
-      label_(std::move(other.label_)),
-      what_(std::move(other.what_)),
-      temporary_(std::move(other.temporary_)),
-      fd_(other.fd_),
-      stream_(other.stream_),
-      ownsFd_(other.ownsFd_),
-      numbered_(other.numbered_),
-      numberedDir_(std::move(other.numberedDir_)),
-      numberedStem_(std::move(other.numberedStem_)),
-      numberedExtension_(std::move(other.numberedExtension_)),
-      errno_(other.errno_),
-      writeFailed_(other.writeFailed_),
-      slot_(other.slot_) {
-    other.temporary_.clear();
-    other.fd_ = -1;
-    other.stream_ = nullptr;
-    other.slot_ = -1;
-}
+OutputFile::OutputFile(OutputFile&& other) noexcept { *this = std::move(other); }
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this == &other) return *this;
