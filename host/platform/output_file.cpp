@@ -34,6 +34,9 @@ struct OutputTable {
     Slot slots[kSlots];
 };
 
+// How long a FIFO written in place may wait for its reader, and how often it looks.
+constexpr unsigned kFifoReaderWaitMs = 3000, kFifoReaderPollMs = 20;
+
 OutputTable gTableStorage;
 OutputTable* const gTable = &gTableStorage;
 
@@ -140,6 +143,25 @@ std::string TemporaryBeside(const std::string& path, unsigned attempt) {
 
 std::string Reason(int error) { return error ? std::strerror(error) : "a write failed"; }
 
+// A file that is not regular, opened as it is. A FIFO is opened without blocking, so that one
+// nobody reads from cannot stall the host for ever: a reader has a few seconds to come (one
+// started just before or after velkar), then the open fails with ENXIO. Writes block as usual.
+int OpenInPlace(const std::string& path) {
+    const int flags = O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) return ::open(path.c_str(), flags);
+    for (unsigned waited = 0;; waited += kFifoReaderPollMs) {
+        int fd = ::open(path.c_str(), flags | O_NONBLOCK);
+        if (fd >= 0) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        if (errno != ENXIO || waited >= kFifoReaderWaitMs) return -1;
+        timespec pause{0, static_cast<long>(kFifoReaderPollMs) * 1000000L};
+        nanosleep(&pause, nullptr);
+    }
+}
+
 bool FreeName(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) != 0 && errno == ENOENT && !OutputInProgress(path);
@@ -220,8 +242,11 @@ bool OutputFile::openAt(const std::string& path, const std::string& what, std::s
     if (exists && S_ISLNK(st.st_mode)) inPlace = SystemLink(path);
     if (exists && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) inPlace = true;
     if (inPlace) {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
-        if (fd_ < 0) return fail(std::strerror(errno));
+        fd_ = OpenInPlace(path);
+        if (fd_ < 0) return fail(errno == ENXIO ? "a FIFO nobody opened for reading within " +
+                                                      std::to_string(kFifoReaderWaitMs / 1000) +
+                                                      " s"
+                                                : std::strerror(errno));
         return true;
     }
     for (unsigned attempt = 0; attempt < 100; ++attempt) {

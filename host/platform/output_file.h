@@ -6,7 +6,8 @@
 // abandoned or interrupted write leaves what was there before (or nothing), never part of a
 // file, and a link at the name is replaced, never followed. "-" (standard output) and a file
 // that exists and is not a regular one (/dev/null, /dev/full, a terminal, a FIFO, /dev/stdout,
-// /dev/fd/N) are written in place and never renamed over. Every write and the close are checked.
+// /dev/fd/N) are written in place and never renamed over (a FIFO's reader has 3 s to open it).
+// Every write and the close are checked.
 // While a temporary exists it is listed in a fixed table that a signal handler may empty
 // (RemoveUnfinishedOutputs), so that a run ended at once leaves no temporary behind.
 #pragma once

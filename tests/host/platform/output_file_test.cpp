@@ -229,11 +229,15 @@ TEST(OutputFile, DevicesFifosAndDescriptorsAreWrittenInPlace) {
 TEST(OutputFile, NamesThatCannotBeWrittenAreOneLine) {
     TempDir dir;
     fs::create_directories(dir / "folder");
+    ASSERT_EQ(mkfifo((dir / "unread").c_str(), 0644), 0);
     struct Case {
         std::string path, message;
     };
     const Case cases[] = {
         {dir / "folder", "velkar: cannot write the log " + dir / "folder" + ": a directory"},
+        // Waited for a few seconds, never for ever.
+        {dir / "unread", "velkar: cannot write the log " + dir / "unread" +
+                             ": a FIFO nobody opened for reading within 3 s"},
         {dir / "missing/x.txt", "velkar: cannot write the log " + dir / "missing/x.txt" + ": No such"},
         {"", "velkar: cannot write the log : no file name"},
     };
