@@ -42,6 +42,7 @@ const std::vector<AppletMessageRow>& AppletMessageTable() {
         {kFinishedMessage, "finished", true, sizeof(FinishedRecord), kMaxText},
         {kInspectorMessage, "inspector", true, sizeof(InspectorPartRecord), kMaxText},
         {kStatusMessage, "status", true, sizeof(StatusRecord), 256},
+        {kNoticeMessage, "notice", true, sizeof(StatusRecord), 256},
         {kFailedMessage, "failed", true, sizeof(FailedRecord), kMaxPath + 1024},
         {kFaultMessage, "fault", true, sizeof(AppletFaultRecord),
          kMaxPath + kMaxFaultFrames * 8 + EventRing::kSize * sizeof(EventRing::Entry)},
@@ -122,11 +123,12 @@ bool DecodeFromChild(uint32_t kind, const uint8_t* payload, size_t bytes, FromCh
         if (!reader.record(&out->finished)) break;
         const FinishedRecord& f = out->finished;
         if (f.ok > 1) return refuse("a finished message whose outcome is neither");
-        std::string notes, shots;
+        std::string notes, shots, printed;
         if (!reader.text(f.notes, kMaxText, &notes) || !reader.text(f.shots, kMaxText, &shots) ||
-            !text(f.error, kMaxText))
+            !reader.text(f.printed, kMaxText, &printed) || !text(f.error, kMaxText))
             return refuse("a finished message whose text lies outside it");
-        if (!SplitLines(notes, &out->notes) || !SplitLines(shots, &out->shots))
+        if (!SplitLines(notes, &out->notes) || !SplitLines(shots, &out->shots) ||
+            !SplitLines(printed, &out->printed))
             return refuse("a finished message with an unended line");
         return true;
     }
@@ -168,6 +170,7 @@ bool DecodeFromChild(uint32_t kind, const uint8_t* payload, size_t bytes, FromCh
         }
         return text(out->fault.what, kMaxPath);
     }
+    case kNoticeMessage:
     case kStatusMessage: {
         StatusRecord r;
         if (!reader.record(&r)) break;

@@ -40,6 +40,7 @@ enum AppletMessage : uint32_t {
     kStatusMessage = 108,  // the clock's state, for the window's title ("paused", "speed 2x")
     kFailedMessage = 109,  // the run could not start (the module did not load, ...): its error
     kFaultMessage = 110,   // the platform caught a fault of the applet's (applet_fault.h)
+    kNoticeMessage = 111,  // a short notice for the window ("shot velkar_01-shot-1.png")
 };
 
 // The largest inspector update velkar puts together from its parts.
@@ -115,6 +116,7 @@ struct FinishedRecord {
     TailRef error;  // why the run stopped early
     TailRef notes;  // lines, '\n' after each
     TailRef shots;  // files, '\n' after each
+    TailRef printed;  // of those, the ones already printed as they were written
 };
 
 struct InspectorPartRecord {
@@ -166,7 +168,7 @@ struct FromChild {
     std::vector<uint64_t> frameList;  // a fault's backtrace
     std::vector<EventRing::Entry> eventList;  // and the events as they were then, oldest first
     std::string text;  // the tail's text: a path, output bytes, or the error
-    std::vector<std::string> notes, shots;
+    std::vector<std::string> notes, shots, printed;
 };
 
 bool DecodeFromChild(uint32_t kind, const uint8_t* payload, size_t bytes, FromChild* out,

@@ -58,6 +58,7 @@ void SendFinished(int channel, const Session& session, const RunResult& result) 
     r.error = w.add(result.error);
     r.notes = w.add(Lines(result.notes));
     r.shots = w.add(Lines(result.shots));
+    r.printed = w.add(Lines(result.printed));
     w.setRecord(r);
     w.send(channel);
 }

@@ -7,18 +7,19 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
+
+#include "host/platform/input_file.h"
 
 namespace host {
 
 std::vector<FunctionSymbol> ReadFunctionSymbols(const std::string& path, bool demangle) {
     std::vector<FunctionSymbol> symbols;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return symbols;  // never wait on a FIFO
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The host's input reader: never a wait on a FIFO, never more than a module may hold.
+    std::optional<InputFile> input = InputFile::Open(path, kMaxModuleBytes, "the module", nullptr);
+    std::optional<std::vector<uint8_t>> bytes = input ? input->readAll() : std::nullopt;
+    if (!bytes) return symbols;
+    std::vector<char> file(bytes->begin(), bytes->end());
     if (file.size() < sizeof(Elf64_Ehdr) || std::memcmp(file.data(), ELFMAG, SELFMAG) != 0 ||
         file[EI_CLASS] != ELFCLASS64)
         return symbols;

@@ -127,6 +127,8 @@ int LauncherMain(int argc, char** argv, const ChildEntry& entry) {
         return 2;
     }
     if (!StayWithParent(static_cast<int>(parent))) return 0;
+    // A file size limit makes the applet's writes fail (EFBIG) rather than end its process.
+    signal(SIGXFSZ, SIG_IGN);
     return RunLauncher(kLauncherSocketFd, entry);
 }
 

@@ -4,6 +4,7 @@
 
 #include <poll.h>
 
+#include "host/platform/stop_request.h"
 #include "host/process/applet_messages.h"
 #include "host/session/call_stamp.h"
 
@@ -22,8 +23,11 @@ void RemoteFrameSink::flush() {
 }
 
 void RemoteFrameSink::checkStop() {
-    if (context_.region->control().stopRequest.load(std::memory_order_relaxed) && session_)
-        session_->requestStop();
+    // velkar was asked to stop (a signal): the run ends here as it would have there.
+    uint32_t signal = context_.region->control().stopRequest.load(std::memory_order_relaxed);
+    if (!signal) return;
+    RequestStopAsIfBy(static_cast<int>(signal));
+    if (session_) session_->requestStop();
 }
 
 void RemoteFrameSink::publish(const ScreenView& screen, uint64_t frame, FrameReason reason) {
@@ -104,13 +108,16 @@ void RemoteFrameSink::waitInputFor(std::chrono::microseconds timeout,
     if (inspector_ && inspector_->enabled) sendInspector(inspectorDue_);
 }
 
-void RemoteFrameSink::showStatus(const std::string& status) {
+void RemoteFrameSink::say(uint32_t kind, const std::string& text) {
     StatusRecord r;
-    auto w = MessageWriter::For(kStatusMessage, r);
-    r.text = w.add(status.substr(0, 256));
+    auto w = MessageWriter::For(kind, r);
+    r.text = w.add(text.substr(0, 256));
     w.setRecord(r);
     if (!w.send(context_.channel)) lost_ = true;
 }
+
+void RemoteFrameSink::showStatus(const std::string& status) { say(kStatusMessage, status); }
+void RemoteFrameSink::showNotice(const std::string& text) { say(kNoticeMessage, text); }
 
 bool RemoteFrameSink::keep(const std::string& path, const ScreenView& screen, int scale,
                            bool screenshot, std::string* written, std::string* error) {
@@ -170,7 +177,7 @@ bool RemoteFrameSink::writePicture(const std::string& path, const ScreenView& sc
     return keep(path, screen, scale, false, nullptr, error);
 }
 
-bool RemoteFrameSink::writeScreenshot(const std::string& dir, const std::string& stem,
+bool RemoteFrameSink::writeNumberedPicture(const std::string& dir, const std::string& stem,
                                       const ScreenView& screen, int scale, std::string* path,
                                       std::string* error) {
     // velkar claims the name in its folder (dir and stem are its own plan's).

@@ -39,9 +39,10 @@ class RemoteFrameSink : public FrameSink, public ScreenBuffers {
     }
     void waitInputFor(std::chrono::microseconds timeout, std::vector<InputEvent>& events) override;
     void showStatus(const std::string& status) override;
+    void showNotice(const std::string& text) override;
     bool writePicture(const std::string& path, const ScreenView& screen, int scale,
                       std::string* error) override;
-    bool writeScreenshot(const std::string& dir, const std::string& stem, const ScreenView& screen,
+    bool writeNumberedPicture(const std::string& dir, const std::string& stem, const ScreenView& screen,
                          int scale, std::string* path, std::string* error) override;
 
     // Streams flushed at every picture, wait for input and file handed over (null: none).
@@ -62,6 +63,7 @@ class RemoteFrameSink : public FrameSink, public ScreenBuffers {
     void take(const ReceivedMessage& message);
     void checkStop();
     void flush();
+    void say(uint32_t kind, const std::string& text);
     void publish(const ScreenView& screen, uint64_t frame, FrameReason reason);
     uint64_t clockMs() const { return session_ ? session_->now() : 0; }
 

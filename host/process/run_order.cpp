@@ -20,7 +20,7 @@ bool ReadYesNo(const std::string& text, bool* value) {
 }
 
 bool ReadInt(const std::string& text, int low, int high, int* value) {
-    if (text.empty() || text.size() > 6) return false;
+    if (text.empty() || text.size() > 6 || text[0] == '+') return false;
     char* end = nullptr;
     long n = std::strtol(text.c_str(), &end, 10);
     if (*end || n < low || n > high) return false;
@@ -75,7 +75,7 @@ bool ReadRunOrder(const std::string& text, RunOrder* order, std::string* error) 
         else if (name == "slots")
             ok = ReadInt(value, 1, kMaxFrameSlots, &order->slots);
         else if (name == "render-threads")
-            ok = ReadInt(value, 0, 64, &order->renderThreads);
+            ok = ReadInt(value, -1, 64, &order->renderThreads);
         else
             return refuse("unknown name " + name);
         if (!ok) return refuse("a bad value for " + name);

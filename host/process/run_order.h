@@ -6,7 +6,7 @@
 //   confine = yes           no: --no-sandbox
 //   shader-cache = PATH     the one folder the applet's process may write
 //   slots = 64              screen buffers in the shared ring
-//   render-threads = 0      llvmpipe's threads, as velkar chose them
+//   render-threads = 0      llvmpipe's threads, as velkar chose them (-1: the user's LP_NUM_THREADS)
 //   inspector = no          the inspector's recording is on from the start
 //   plan:
 //   <the RunPlan's text form>

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +21,28 @@ constexpr size_t kPage = 4096;
 size_t RoundUp(size_t n) { return (n + kPage - 1) / kPage * kPage; }
 
 std::string Failed(const char* what) {
+    if (errno == EFBIG)
+        return std::string("velkar: cannot ") + what +
+               " the shared frames: they exceed the file size limit (ulimit -f); raise it, or "
+               "run with --in-process";
     return std::string("velkar: cannot ") + what + " the shared frames: " + std::strerror(errno);
+}
+
+// The region is memory, but the kernel counts a memfd's size against the file size limit
+// (ulimit -f) meant for the files a run writes: lifted for the one call where the process may.
+bool SizeBeyondFileLimit(int fd, size_t total) {
+    rlimit before;
+    if (errno != EFBIG || getrlimit(RLIMIT_FSIZE, &before) != 0) return false;
+    rlimit lifted{RLIM_INFINITY, RLIM_INFINITY};
+    if (setrlimit(RLIMIT_FSIZE, &lifted) != 0) {
+        lifted = rlimit{before.rlim_max, before.rlim_max};
+        if (setrlimit(RLIMIT_FSIZE, &lifted) != 0) return false;
+    }
+    bool sized = ftruncate(fd, static_cast<off_t>(total)) == 0;
+    int why = errno;
+    setrlimit(RLIMIT_FSIZE, &before);
+    errno = sized ? 0 : why;
+    return sized;
 }
 
 }  // namespace
@@ -62,7 +84,7 @@ std::unique_ptr<SharedRegion> SharedRegion::Create(const SharedLayout& layout,
         return nullptr;
     }
     size_t total = layout.totalBytes();
-    if (ftruncate(fd, static_cast<off_t>(total)) != 0 ||
+    if ((ftruncate(fd, static_cast<off_t>(total)) != 0 && !SizeBeyondFileLimit(fd, total)) ||
         fcntl(fd, F_ADD_SEALS, SharedRegionSeals()) != 0) {
         if (error) *error = Failed("size and seal");
         close(fd);

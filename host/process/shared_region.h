@@ -77,8 +77,8 @@ struct SharedControl {
     std::atomic<uint32_t> childWaiting{0};
     std::atomic<uint32_t> parentWaiting{0};
     std::atomic<uint32_t> consumedWord{0};  // low bits of consumed, for FUTEX_WAIT
-    // velkar asks the run to end (a stop signal): the child takes it at its next picture or
-    // wait for input, as a window's quit.
+    // velkar asks the run to end (the stop signal it got): the child takes it at its next
+    // picture or wait for input, as it would take that signal.
     std::atomic<uint32_t> stopRequest{0};
     FrameSlotInfo ring[kMaxFrameSlots];
     CallStamp call;

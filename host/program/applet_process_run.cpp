@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <set>
 
 #include "host/graphics/render_threads.h"
+#include "host/platform/output_file.h"
+#include "host/platform/stop_request.h"
 #include "host/presenters/inspector/texture_dump.h"
 #include "host/process/inspector_blob.h"
 #include "host/process/run_order.h"
@@ -18,7 +20,6 @@
 #include "host/program/run_report.h"
 #include "host/sandbox/protections.h"
 #include "host/sandbox/valgrind_check.h"
-#include "host/session/free_file_name.h"
 #include "host/session/run_loop.h"
 #include "host/session/script.h"
 #include "host/supervisor/applet_process.h"
@@ -91,11 +92,9 @@ class ParentSink : public AppletProcessSink {
     }
     bool picture(const ScreenView& screen, const PictureRecord& record, const std::string& path,
                  std::string* written, std::string* error) override {
-        if (record.screenshot) {
-            *written = ClaimFreeFileName(plan_.outDir, plan_.app.name + "-shot", ".png", error);
-            return !written->empty() &&
-                   presenters_.top().writePicture(*written, screen, record.scale, error);
-        }
+        if (record.screenshot)
+            return presenters_.top().writeNumberedPicture(plan_.outDir, plan_.app.name + "-shot",
+                                                          screen, record.scale, written, error);
         if (!shots_.count(path)) {
             if (error) *error = "velkar: " + path + " is no shot of the run's script";
             return false;
@@ -112,6 +111,8 @@ class ParentSink : public AppletProcessSink {
         outcome_.badFrees = m.finished.badFrees;
         outcome_.heapPeak = m.finished.heapPeak;
         outcome_.heapRefused = m.finished.heapRefused;
+        outcome_.frames = m.finished.frames;
+        result_.printed = m.printed;
         ended_ = true;
     }
     void childOutput(const std::string& line) override {
@@ -125,12 +126,14 @@ class ParentSink : public AppletProcessSink {
                                handles_.inspector, fault);
     }
     void status(const std::string& text) override { presenters_.top().showStatus(text); }
+    void notice(const std::string& text) override { presenters_.top().showNotice(text); }
     void failed(int status, const std::string& error) override {
         failedStatus_ = status;
         failedError_ = error;
     }
 
     uint64_t clockMs() const { return clockMs_; }
+    uint64_t lastFrame() const { return lastFrame_; }
     const RunResult& result() const { return result_; }
     const RunOutcome& outcome() const { return outcome_; }
     int failedStatus() const { return failedStatus_; }
@@ -163,14 +166,32 @@ class ParentSink : public AppletProcessSink {
     std::string failedError_;
 };
 
-// The report's file, OUT/APP-crash.txt; false when it could not be written.
+// The report's file, OUT/APP-crash.txt, written whole or not at all; false when it could not be.
 bool WriteCrashFile(const std::string& path, const std::string& report) {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << report;
-    return static_cast<bool>(file.flush());
+    std::string error;
+    std::optional<OutputFile> file = OutputFile::Open(path, "the crash report", &error);
+    if (!file) return false;
+    file->write(report);
+    return file->commit(&error);
 }
+
+// The report on err and in its file, with the line that says where it went.
+void PrintReport(const std::string& report, const std::string& path, FILE* err) {
+    bool written = WriteCrashFile(path, report);
+    std::fprintf(err, "%s", report.c_str());
+    std::fprintf(err, "%s%s\n", written ? "velkar: wrote " : "velkar: cannot write the crash report ",
+                 path.c_str());
+}
+
+std::string CrashPath(const RunPlan& plan) {
+    return (std::filesystem::path(plan.outDir) / (plan.app.name + "-crash.txt")).string();
+}
+
+// How long a stop signal waits for the applet's run to end by itself (it takes the request at
+// its next picture or wait for input) before its process is stopped.
+constexpr uint64_t kStopGraceMs = 300;
 
 // How long velkar waits, after the run's end, for the applet's process to be gone.
 constexpr int kSettleMs = 5;
@@ -225,7 +246,18 @@ int RunInAppletProcess(const RunConfig& config, const RunPlan& plan, bool window
     bool flagsSent[3] = {order.inspector, false, false};
     std::vector<InputEvent> events;
     AppletState state = AppletState::Starting;
+    uint64_t stopAskedNs = 0;
     for (;;) {
+        // A stop signal: the run ends as the window's quit ends it, and an applet that does not
+        // take it soon (busy in a call) is stopped.
+        if (StopRequested()) {
+            if (!stopAskedNs) {
+                stopAskedNs = MonotonicNs();
+                process->requestRunStop(StopSignal());
+            } else if (MonotonicNs() - stopAskedNs > kStopGraceMs * 1000000ull) {
+                process->kill();
+            }
+        }
         if (window) {
             events.clear();
             top.waitInputFor(std::chrono::milliseconds(100), events);
@@ -256,7 +288,14 @@ int RunInAppletProcess(const RunConfig& config, const RunPlan& plan, bool window
     }
     if (window) top.wakeOn(-1);
     presenters.followClock(nullptr);
+    // The run is over: a stop signal from here on is taken at once (stop_request.h).
+    TakeStopRequestsAtOnce();
+    int stopSignal = StopSignal();
 
+    if (state == AppletState::StartFailed) {
+        std::fprintf(err, "%s\n", process->startError().c_str());
+        return 1;
+    }
     if (state == AppletState::Finished && sink.failedStatus()) {
         std::fprintf(err, "%s\n", sink.failedError().c_str());
         return sink.failedStatus();
@@ -266,12 +305,7 @@ int RunInAppletProcess(const RunConfig& config, const RunPlan& plan, bool window
         // run's end as usual, every output finished.
         RunOutcome outcome = sink.outcome();
         if (process->faulted()) {
-            std::string report = process->report();
-            std::string path =
-                (std::filesystem::path(plan.outDir) / (plan.app.name + "-crash.txt")).string();
-            bool written = WriteCrashFile(path, report);
-            std::fprintf(err, "%s", report.c_str());
-            if (written) std::fprintf(err, "velkar: wrote %s\n", path.c_str());
+            PrintReport(process->report(), CrashPath(plan), err);
             outcome.faulted = true;
             outcome.held.clear();
             outcome.badFrees = 0;
@@ -282,7 +316,9 @@ int RunInAppletProcess(const RunConfig& config, const RunPlan& plan, bool window
             std::fprintf(err, "%s\n", error.c_str());
             return 1;
         }
-        int status = ReportRun(plan, outcome, sink.result(), presenters, dumped, out, err);
+        int status =
+            ReportRun(plan, outcome, sink.result(), presenters, dumped, stopSignal, out, err);
+        if (outcome.faulted) std::fprintf(err, "%s\n", ClosingLine(ChildEnding::Faulted).c_str());
         // A child that crashes on its way out (a thread of the applet's own, say) is still the
         // applet's crash; one that is merely slow to go is not waited for.
         if (process->settle(kSettleMs) == AppletState::Ended) {
@@ -300,20 +336,22 @@ int RunInAppletProcess(const RunConfig& config, const RunPlan& plan, bool window
     uint64_t frame = 0;
     if (!sink.presentersFinished() && sink.lastPicture(&last, &frame))
         presenters.top().finish(last, frame);
-    if (state == AppletState::Interrupted) return 130;
+    if (state == AppletState::Interrupted) {
+        // A stop signal the busy applet could not take: its run ends with what had come.
+        RunOutcome outcome;
+        outcome.frames = sink.lastFrame();
+        return ReportRun(plan, outcome, sink.result(), presenters, {}, stopSignal, out, err);
+    }
     const ChildReportFacts& facts = process->facts();
     std::string report = process->report();
-    std::string path =
-        (std::filesystem::path(plan.outDir) / (plan.app.name + "-crash.txt")).string();
-    bool written = WriteCrashFile(path, report);
-    std::fprintf(err, "%s", report.c_str());
-    if (written) std::fprintf(err, "velkar: wrote %s\n", path.c_str());
+    PrintReport(report, CrashPath(plan), err);
     std::fprintf(err, "%s\n", ClosingLine(facts.ending).c_str());
     int status = ExitStatusFor(facts.ending);
     if (!plan.expect.junitFile.empty()) {
         RunFacts checks;
         checks.app = plan.app.name;
         checks.status = status;
+        checks.stopSignal = stopSignal;
         checks.failure = report.substr(0, report.find('\n'));
         FinishRunChecks(ExpectOptions{"", 0, false, plan.expect.junitFile}, checks, out, err);
     }

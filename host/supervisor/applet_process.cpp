@@ -10,6 +10,7 @@
 
 #include <cerrno>
 
+#include "host/platform/stop_request.h"
 #include "host/supervisor/memory_sample.h"
 #include "host/supervisor/shared_snapshot.h"
 #include "host/supervisor/watchdog.h"
@@ -84,6 +85,8 @@ bool AppletProcess::handle(const ReceivedMessage& message, AppletProcessSink& si
     case kHelloMessage:
         hello_ = m.hello;
         if (state_ == AppletState::Starting) state_ = AppletState::Running;
+        for (const std::string& line : early_) sink.childOutput(line);
+        early_.clear();
         break;
     case kLoadedMessage:
         objects_.push_back(ChildObject{m.loaded.start, m.loaded.end, m.loaded.base, m.text});
@@ -140,6 +143,9 @@ bool AppletProcess::handle(const ReceivedMessage& message, AppletProcessSink& si
     case kStatusMessage:
         sink.status(m.text);
         break;
+    case kNoticeMessage:
+        sink.notice(m.text);
+        break;
     case kFaultMessage:
         faulted_ = true;
         facts_.ending = ChildEnding::Faulted;
@@ -172,6 +178,12 @@ void AppletProcess::drainOutputPipe(AppletProcessSink& sink) {
         while ((newline = outputPartial_.find('\n')) != std::string::npos) {
             std::string line = outputPartial_.substr(0, newline);
             outputPartial_.erase(0, newline + 1);
+            if (!line.empty()) lastOutputLine_ = line;
+            // Before its run begins, what it prints is kept: a start that fails is one line.
+            if (state_ == AppletState::Starting) {
+                if (early_.size() < 64) early_.push_back(line);
+                continue;
+            }
             if (outputShown_ < kMostChildOutput) {
                 outputShown_ += line.size() + 1;
                 sink.childOutput(outputShown_ < kMostChildOutput
@@ -246,6 +258,15 @@ void AppletProcess::childGone(int status) {
         state_ = AppletState::Finished;
         return;
     }
+    if (state_ == AppletState::Starting) {
+        // Not the applet's: its module was not loaded yet.
+        state_ = AppletState::StartFailed;
+        startError_ = lastOutputLine_.rfind("velkar", 0) == 0
+                          ? lastOutputLine_
+                          : "velkar: the applet's process ended before its run began" +
+                                (lastOutputLine_.empty() ? std::string() : ": " + lastOutputLine_);
+        return;
+    }
     if (WIFSIGNALED(status))
         facts_.ending = WTERMSIG(status) == SIGKILL ? ChildEnding::Killed : ChildEnding::Crashed;
     else
@@ -313,10 +334,11 @@ AppletState AppletProcess::pump(int timeoutMs, AppletProcessSink& sink) {
         // Nothing came: sleep until the child or the launcher says something, or the next look.
         waited = true;
         if (reader_->sleepUnlessWaiting()) continue;
-        pollfd watched[3] = {{channel_, POLLIN, 0}, {launcher_->fd(), POLLIN, 0},
-                             {outputPipe_, POLLIN, 0}};
+        // A stop signal wakes the wait too (stop_request.h).
+        pollfd watched[4] = {{channel_, POLLIN, 0}, {launcher_->fd(), POLLIN, 0},
+                             {outputPipe_, POLLIN, 0}, {StopWakeFd(), POLLIN, 0}};
         int wait = timeoutMs < 0 ? 100 : std::min(timeoutMs, 100);
-        poll(watched, 3, wait);
+        poll(watched, StopWakeFd() >= 0 ? 4 : 3, wait);
         reader_->awake();
     }
 }
@@ -358,6 +380,11 @@ bool AppletProcess::sendInspectorFlags(bool enabled, bool open, bool freezeGl) {
 }
 
 bool AppletProcess::requestStop() { return SendMessage(channel_, kStopMessage, nullptr, 0); }
+
+void AppletProcess::requestRunStop(int signal) {
+    region_->control().stopRequest.store(static_cast<uint32_t>(signal), std::memory_order_release);
+    requestStop();
+}
 
 void AppletProcess::kill() {
     if (killedByVelkar_) return;

@@ -58,6 +58,7 @@ class AppletProcessSink {
     // why when it is not one (the applet's fault).
     virtual bool inspector(const std::string& blob, std::string* fault) = 0;
     virtual void status(const std::string& text) = 0;
+    virtual void notice(const std::string& text) = 0;
     // The run could not start: its one-line error and velkar's exit status for it.
     virtual void failed(int status, const std::string& error) = 0;
 };
@@ -68,6 +69,7 @@ enum class AppletState {
     Finished,  // its run ended (or could not start: failed()) and the child exited as it should
     Ended,     // it ended otherwise: report() holds why
     Interrupted,  // velkar ended it (kill()): its outputs hold what had come
+    StartFailed,  // it ended before its run began (Mesa, confinement): startError() says why
 };
 
 class AppletProcess {
@@ -94,6 +96,9 @@ class AppletProcess {
     bool sendInspectorFlags(bool enabled, bool open, bool freezeGl);
     // Asks the run to end as a window's quit does.
     bool requestStop();
+    // The same for a stop signal: the run takes it at its next picture or wait for input, even
+    // headless (a flag in the shared region), as it would take signal itself.
+    void requestRunStop(int signal);
     // Ends the child at once (SIGINT, SIGTERM: every output is finished with what has come).
     void kill();
     // Stops a call that does not return now (the window's Esc): as the watchdog would.
@@ -105,6 +110,9 @@ class AppletProcess {
     // How long the call in progress has run (ms; 0 with none), for a window's notice.
     uint64_t callRunningMs() const;
     const HelloRecord& hello() const { return hello_; }
+    // StartFailed: the process's last line of output ("velkar: cannot confine ..."), or what
+    // its end was.
+    const std::string& startError() const { return startError_; }
     // The platform in the applet's process caught a fault of the applet's (its run then ended
     // as a crash does): report() tells of it.
     bool faulted() const { return faulted_; }
@@ -125,6 +133,8 @@ class AppletProcess {
     int outputPipe_ = -1;
     std::string outputPartial_;
     std::string inspectorParts_;  // the update being put together
+    std::string lastOutputLine_, startError_;
+    std::vector<std::string> early_;  // its output before hello
     size_t outputShown_ = 0;
     pid_t pid_ = -1;
     AppletState state_ = AppletState::Starting;

@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "host/platform/stop_request.h"
+
 namespace host {
 
 namespace {
@@ -60,7 +62,7 @@ bool QueuedInXlib(const WindowConnection& connection) {
 bool WaitForWindowInput(const WindowConnection& connection, int wakeFd,
                         std::chrono::microseconds timeout, int alsoFd, bool* alsoReady) {
     timeout = std::max(timeout, std::chrono::microseconds(0));
-    pollfd watch[3];
+    pollfd watch[4];
     nfds_t count = 0;
     bool x11 = false;
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -74,6 +76,8 @@ bool WaitForWindowInput(const WindowConnection& connection, int wakeFd,
     (void)connection;
 #endif
     if (wakeFd >= 0) watch[count++] = pollfd{wakeFd, POLLIN, 0};
+    // A stop signal (stop_request.h) ends the wait at once; its descriptor stays readable.
+    if (int stop = StopWakeFd(); stop >= 0) watch[count++] = pollfd{stop, POLLIN, 0};
     nfds_t also = count;
     if (alsoFd >= 0) watch[count++] = pollfd{alsoFd, POLLIN, 0};
     if (!x11) timeout = std::min<std::chrono::microseconds>(timeout, kOtherDriverWait);
@@ -81,8 +85,6 @@ bool WaitForWindowInput(const WindowConnection& connection, int wakeFd,
     // wait rounded either way would fire it late or wake twice.
     timespec limit{static_cast<time_t>(timeout.count() / 1000000),
                    static_cast<long>(timeout.count() % 1000000) * 1000};
-    // An interrupted wait (SIGINT, SIGTERM) ends early: SDL turns the signal into SDL_QUIT in
-    // the next SDL_PollEvent.
     int ready = 0;
     if (count)
         ready = ppoll(watch, count, &limit, nullptr);

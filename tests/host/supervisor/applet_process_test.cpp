@@ -39,6 +39,7 @@ struct Recording : host::AppletProcessSink {
     void childOutput(const std::string& line) override { childLines.push_back(line); }
     bool inspector(const std::string&, std::string*) override { return true; }
     void status(const std::string&) override {}
+    void notice(const std::string&) override {}
     void failed(int, const std::string&) override {}
 };
 
