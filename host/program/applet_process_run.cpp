@@ -24,6 +24,7 @@
 #include "host/session/script.h"
 #include "host/supervisor/applet_process.h"
 #include "host/supervisor/memory_limit.h"
+#include "host/supervisor/post_mortem.h"
 #include "host/supervisor/watchdog.h"
 
 namespace host {
@@ -203,11 +204,19 @@ uint64_t WatchdogMs(const RunConfig& config, bool window) {
     return (sandbox::UnderValgrind() ? kValgrindWatchdogSeconds : kDefaultWatchdogSeconds) * 1000;
 }
 
-}  // namespace
+// What a window shows after a run that ended badly.
+struct Ending {
+    bool happened = false;
+    bool notResponding = false;
+    std::string report;
+    uint64_t frame = 0;
+    std::unique_ptr<PostMortemPicture> picture;
+};
 
-int RunInAppletProcess(const RunConfig& config, const RunPlan& plan, bool window,
-                       PresenterStack& presenters, const RunHandles& handles, FILE* recording,
-                       FILE* out, FILE* err) {
+// One run of the applet in a process of its own; *badly: it ended otherwise than by its run's
+// end (crashed, quit, hung, ...), with its last picture and report for a window to show.
+int RunOnce(const RunConfig& config, const RunPlan& plan, bool window, PresenterStack& presenters,
+            const RunHandles& handles, FILE* recording, FILE* out, FILE* err, Ending* badly) {
     RunOrder order;
     order.plan = plan;
     order.window = window;
@@ -246,7 +255,7 @@ int RunInAppletProcess(const RunConfig& config, const RunPlan& plan, bool window
     bool flagsSent[3] = {order.inspector, false, false};
     std::vector<InputEvent> events;
     AppletState state = AppletState::Starting;
-    uint64_t stopAskedNs = 0;
+    uint64_t stopAskedNs = 0, noticeNs = 0;
     for (;;) {
         // A stop signal: the run ends as the window's quit ends it, and an applet that does not
         // take it soon (busy in a call) is stopped.
@@ -281,6 +290,14 @@ int RunInAppletProcess(const RunConfig& config, const RunPlan& plan, bool window
                 process->sendInspectorFlags(model->enabled, model->open, model->freezeGl);
             }
             state = process->pump(0, sink);
+            // A call that has not returned for a while: the window says so, Esc stops it.
+            uint64_t stuck = process->callRunningMs();
+            if (stuck >= kWindowNotRespondingMs && MonotonicNs() - noticeNs > 1000000000ull) {
+                noticeNs = MonotonicNs();
+                top.showStatus("not responding");
+                top.showNotice(plan.app.name + " not responding for " +
+                               std::to_string(stuck / 1000) + " s: Esc stops it");
+            }
         } else {
             state = process->pump(100, sink);
         }
@@ -345,6 +362,28 @@ int RunInAppletProcess(const RunConfig& config, const RunPlan& plan, bool window
     const ChildReportFacts& facts = process->facts();
     std::string report = process->report();
     PrintReport(report, CrashPath(plan), err);
+    if (badly) {
+        badly->happened = true;
+        badly->report = report;
+        badly->frame = frame;
+        badly->picture = std::make_unique<PostMortemPicture>(
+            sink.lastPicture(&last, &frame) ? last : ScreenView{}, settings.layout.width,
+            settings.layout.height, settings.layout.depth, report,
+            "Enter: again  Esc: leave");
+        badly->notResponding = facts.ending == ChildEnding::NotResponding;
+    }
+    // The inspector stays readable after the fact, the report in it.
+    if (model) {
+        model->state = RunState::Stopped;
+        model->report.clear();
+        for (size_t at = 0; at < report.size();) {
+            size_t end = report.find('\n', at);
+            if (end == std::string::npos) end = report.size();
+            model->report.push_back(report.substr(at, end - at));
+            at = end + 1;
+        }
+        ++model->serial;
+    }
     std::fprintf(err, "%s\n", ClosingLine(facts.ending).c_str());
     int status = ExitStatusFor(facts.ending);
     if (!plan.expect.junitFile.empty()) {
@@ -356,6 +395,39 @@ int RunInAppletProcess(const RunConfig& config, const RunPlan& plan, bool window
         FinishRunChecks(ExpectOptions{"", 0, false, plan.expect.junitFile}, checks, out, err);
     }
     return status;
+}
+
+
+// The window after an applet's process ended badly: its last picture dimmed under the report,
+// the inspector as it was; Enter starts the applet again, Esc leaves. True for Enter.
+bool PostMortem(Presenter& window, const Ending& badly) {
+    window.showStatus(badly.notResponding ? "stopped: not responding" : "crashed");
+    window.present(badly.picture->view(), badly.frame);
+    std::vector<InputEvent> events;
+    while (!StopRequested()) {
+        events.clear();
+        window.waitInputFor(std::chrono::milliseconds(100), events);
+        for (const InputEvent& e : events) {
+            if (e.kind == InputKind::Quit) return false;
+            if (e.kind == InputKind::KeyDown && e.key == KeySelect) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int RunInAppletProcess(const RunConfig& config, const RunPlan& plan, bool window,
+                       PresenterStack& presenters, const RunHandles& handles, FILE* recording,
+                       FILE* out, FILE* err) {
+    for (bool first = true;; first = false) {
+        Ending badly;
+        // A run started again records nothing more: the recording was of the first.
+        int status = RunOnce(config, plan, window, presenters, handles,
+                             first ? recording : nullptr, out, err, window ? &badly : nullptr);
+        if (!badly.happened || !PostMortem(presenters.top(), badly)) return status;
+        presenters.top().showStatus("");
+    }
 }
 
 }  // namespace host
