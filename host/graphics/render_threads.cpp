@@ -1,12 +1,12 @@
 // render_threads.cpp - host side: llvmpipe's thread count from the screen and the machine.
 #include "host/graphics/render_threads.h"
 
-#include <sched.h>
+#include "host/platform/cpu_share.h"
+
 #include <stdlib.h>
 
 #include <algorithm>
 #include <string>
-#include <thread>
 
 namespace host {
 
@@ -42,16 +42,6 @@ int AutoRenderThreads(int width, int height, int depth, int cores) {
     // Leave the calling thread a core of its own: it prepares the next frame meanwhile.
     long most = std::min<long>(kMostWorkers, cores - 1);
     return static_cast<int>(std::clamp<long>(workers, 2, most));
-}
-
-int UsableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        int n = CPU_COUNT(&set);
-        if (n > 0) return n;
-    }
-    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 void RequestRenderThreads(int request) { ThePlan().request = request; }

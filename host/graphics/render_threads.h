@@ -5,6 +5,8 @@
 // than the drawing); big ones gain from workers, up to what the machine's cores give.
 #pragma once
 
+#include "host/platform/cpu_share.h"  // UsableCores
+
 namespace host {
 
 // A request from the command line: Auto (the rule below) or a fixed count (0: the calling thread).
@@ -15,8 +17,6 @@ constexpr int kMostRenderThreads = 32;
 // The count the rule picks for a screen of width x height at depth bits on a machine with cores
 // usable cores; 0 means llvmpipe rasterises on the calling thread.
 int AutoRenderThreads(int width, int height, int depth, int cores);
-// The cores this process may run on (its affinity mask; at least 1).
-int UsableCores();
 
 // What the next start of Mesa's display uses: the request and the screen it is for. Without a
 // call, Auto for a 176x220 16-bit screen. Has no effect once the display is up.

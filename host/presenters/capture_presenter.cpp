@@ -7,27 +7,6 @@
 
 namespace host {
 
-namespace {
-
-// The screen as RGB888, each pixel scale x scale.
-void ScaledRgb(const ScreenView& screen, int scale, std::vector<uint8_t>& out) {
-    std::vector<uint8_t> rgb = ToRGB888(screen);
-    if (scale == 1) {
-        out.swap(rgb);
-        return;
-    }
-    int w = screen.width * scale, h = screen.height * scale;
-    out.resize(static_cast<size_t>(w) * h * 3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint8_t* from =
-                rgb.data() + (static_cast<size_t>(y / scale) * screen.width + x / scale) * 3;
-            std::copy(from, from + 3, out.data() + (static_cast<size_t>(y) * w + x) * 3);
-        }
-}
-
-}  // namespace
-
 CapturePresenter::CapturePresenter(Presenter& inner, CaptureSettings settings)
     : inner_(inner), settings_(std::move(settings)) {
     if (settings_.every == 0) settings_.every = 1;
@@ -47,8 +26,11 @@ bool CapturePresenter::open(const PresenterConfig& config, std::string* error) {
 }
 
 bool CapturePresenter::start(const std::string& path, std::string* error) {
-    writer_ = OpenAnimation(path, config_.width * scale_, config_.height * scale_, error);
-    if (!writer_) return false;
+    std::unique_ptr<AnimationWriter> writer =
+        OpenAnimation(path, config_.width * scale_, config_.height * scale_, error);
+    if (!writer) return false;
+    encoder_ = std::make_unique<CaptureEncoder>(
+        std::move(writer), scale_, settings_.workers > 0 ? settings_.workers : CaptureWorkers());
     path_ = path;
     startMs_ = now();
     havePending_ = false;
@@ -56,12 +38,13 @@ bool CapturePresenter::start(const std::string& path, std::string* error) {
 }
 
 void CapturePresenter::stop() {
-    if (!writer_) return;
+    if (!encoder_) return;
     std::string why;
     uint64_t end = now() - std::min(now(), startMs_);
-    bool ok = !havePending_ || writer_->add(pending_.data(), pendingMs_, &why);
-    ok = ok && writer_->finish(std::max(end, havePending_ ? pendingMs_ : 0), &why);
-    writer_.reset();
+    bool ok = !havePending_ || encoder_->add(pending_, pendingMs_);
+    ok = ok && encoder_->finish(std::max(end, havePending_ ? pendingMs_ : 0), &why);
+    if (!ok && why.empty()) why = encoder_->error();
+    encoder_.reset();
     havePending_ = false;
     if (!ok) {
         if (error_.empty()) error_ = why;
@@ -72,7 +55,7 @@ void CapturePresenter::stop() {
 
 void CapturePresenter::present(const ScreenView& screen, uint64_t frame) {
     inner_.present(screen, frame);
-    if (!writer_) return;
+    if (!encoder_) return;
     // A new frame counts towards --capture-every; a redraw without one (the menu) is a new
     // picture all the same.
     if (frame != lastFrame_) {
@@ -80,17 +63,16 @@ void CapturePresenter::present(const ScreenView& screen, uint64_t frame) {
         if (framesSeen_++ % settings_.every != 0) return;
     }
     uint64_t t = now() - std::min(now(), startMs_);
-    if (havePending_ && t < pendingMs_ + writer_->shortestFrameMs()) {
-        ScaledRgb(screen, scale_, pending_);  // too soon to show apart: the newer picture wins
+    if (havePending_ && t < pendingMs_ + encoder_->shortestFrameMs()) {
+        pending_.copyFrom(screen);  // too soon to show apart: the newer picture wins
         return;
     }
-    std::string why;
-    if (havePending_ && !writer_->add(pending_.data(), pendingMs_, &why)) {
-        if (error_.empty()) error_ = why;
-        writer_.reset();
+    if (havePending_ && !encoder_->add(pending_, pendingMs_)) {
+        if (error_.empty()) error_ = encoder_->error();
+        encoder_.reset();
         return;
     }
-    ScaledRgb(screen, scale_, pending_);
+    pending_.copyFrom(screen);
     pendingMs_ = t;
     havePending_ = true;
 }
@@ -115,7 +97,7 @@ void CapturePresenter::waitInputFor(std::chrono::microseconds timeout,
     size_t count = static_cast<size_t>(events.end() - toggles);
     events.erase(toggles, events.end());
     for (size_t i = 0; i < count; ++i) {
-        if (writer_) {
+        if (encoder_) {
             stop();
             continue;
         }

@@ -3,7 +3,8 @@
 // Every frame (or every N-th) that reaches the presenter it wraps is also added to the
 // animation, at its time on the run's clock, from open() when a file is named; in a window, the
 // Capture input (F9) starts a capture into OUT/APP-capture-N.gif (or .webp) and stops it again.
-// Every call is passed on to the wrapped presenter.
+// Every call is passed on to the wrapped presenter. On the run's thread a frame costs a copy of
+// the screen's pixels; converting and encoding it is the capture encoder's (capture_encoder.h).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "host/presenters/animation_writer.h"
+#include "host/presenters/capture_encoder.h"
 #include "host/presenters/presenter.h"
 
 namespace host {
@@ -23,6 +25,7 @@ struct CaptureSettings {
     uint64_t every = 1;          // every N-th frame
     std::string format = "gif";  // of the captures F9 starts: gif or webp
     FILE* notices = stdout;      // "velkar: wrote FILE" and the like
+    int workers = 0;             // encoding threads; 0: CaptureWorkers()
 };
 
 class CapturePresenter : public Presenter {
@@ -43,7 +46,7 @@ class CapturePresenter : public Presenter {
     void showStatus(const std::string& status) override { inner_.showStatus(status); }
     InspectorModel* inspector() override { return inner_.inspector(); }
 
-    bool capturing() const { return writer_ != nullptr; }
+    bool capturing() const { return encoder_ != nullptr; }
     // The first failure to write an animation, or empty.
     const std::string& error() const { return error_; }
 
@@ -57,10 +60,10 @@ class CapturePresenter : public Presenter {
     PresenterConfig config_;
     int scale_ = 1;
     std::function<uint64_t()> now_;
-    std::unique_ptr<AnimationWriter> writer_;
+    std::unique_ptr<CaptureEncoder> encoder_;
     std::string path_, error_;
     uint64_t startMs_ = 0, lastFrame_ = UINT64_MAX, framesSeen_ = 0;
-    std::vector<uint8_t> pending_;  // the newest picture, not yet handed to the writer
+    ScreenCopy pending_;  // the newest picture, not yet handed to the encoder
     uint64_t pendingMs_ = 0;
     bool havePending_ = false;
 };
