@@ -5,12 +5,12 @@
 
 #include <cstring>
 
+#include "host/presenters/webp_animation.h"
+
 namespace host {
 
 std::unique_ptr<AnimationWriter> OpenGifAnimation(const std::string& path, int width, int height,
                                                   std::string* error);
-std::unique_ptr<AnimationWriter> OpenWebpAnimation(const std::string& path, int width, int height,
-                                                   std::string* error);
 
 namespace {
 

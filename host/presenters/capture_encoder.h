@@ -59,7 +59,9 @@ class CaptureEncoder {
     bool finish(uint64_t endMs, std::string* error);
     // The first failure, or empty.
     std::string error() const;
-    // The most frames that were queued or being encoded at one time so far.
+    // How many frames may be queued, being encoded or waiting to be written at one time.
+    size_t capacity() const { return capacity_; }
+    // The most frames that were at one time so far.
     int mostInFlight() const;
 
   private:

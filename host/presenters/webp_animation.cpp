@@ -7,7 +7,7 @@
 // encoder (WebPAnimEncoder, lossless, keyframes off) makes for these opaque pictures, byte for
 // byte (a test compares the two), but here a frame depends only on itself and the picture
 // before it, so frames are encoded on several threads at once; the muxer assembles them at the
-// end. Lossless, effort 4 (quality 75) as before.
+// end. Lossless, quality 75 at method 1.
 #include <webp/encode.h>
 #include <webp/mux.h>
 
@@ -16,7 +16,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/presenters/animation_writer.h"
+#include "host/presenters/webp_animation.h"
 
 namespace host {
 
@@ -88,8 +88,10 @@ class WebpAnimation : public AnimationWriter {
         : path_(std::move(path)), width_(width), height_(height) {
         WebPConfigInit(&config_);
         config_.lossless = 1;
-        config_.quality = 75;  // with lossless: effort, not loss
-        config_.method = 4;
+        // Method 1 compresses these pictures within 1.5 % of method 4's size in a third to a
+        // quarter of the time (BENCHMARKS.md, "Captures").
+        config_.quality = kWebpCaptureQuality;
+        config_.method = kWebpCaptureMethod;
     }
 
     std::unique_ptr<Frame> encode(const uint8_t* rgb, const uint8_t* previous) const override {
