@@ -1,9 +1,11 @@
 # layering.cmake - test side: the host's layers include only downwards.
 #
-# host/platform < host/graphics < host/presenters < host/program: a file may include its own
-# layer and those below, never one above; nothing below the presenters includes SDL or libpng.
+# host/sandbox < host/platform < host/graphics < host/presenters < host/program: a file may
+# include its own layer and those below, never one above (the sandbox, at the bottom, includes
+# nothing else of the host); nothing below the presenters includes SDL or libpng.
 # Run as cmake -DROOT=<source dir> -P layering.cmake; fails naming every offending line.
-set(layers platform graphics presenters program)
+set(layers sandbox platform graphics presenters program)
+list(FIND layers presenters presenters_index)
 set(problems "")
 list(LENGTH layers count)
 math(EXPR last "${count} - 1")
@@ -19,7 +21,7 @@ foreach(index RANGE ${last})
           list(APPEND problems "${source}: ${line} (${layer} may not include ${CMAKE_MATCH_1})")
         endif()
       endif()
-      if(index LESS 2 AND line MATCHES "<(SDL2?/|png\\.h)")
+      if(index LESS presenters_index AND line MATCHES "<(SDL2?/|png\\.h)")
         list(APPEND problems "${source}: ${line} (no SDL or libpng below the presenters)")
       endif()
     endforeach()
