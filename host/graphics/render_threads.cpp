@@ -1,8 +1,6 @@
 // render_threads.cpp - host side: llvmpipe's thread count from the screen and the machine.
 #include "host/graphics/render_threads.h"
 
-#include "host/platform/cpu_share.h"
-
 #include <stdlib.h>
 
 #include <algorithm>
@@ -22,26 +20,65 @@ Plan& ThePlan() {
     return plan;
 }
 
-// Below this many pixels a frame's rasterising costs less than handing it to workers and
+// Below this estimated cost a frame's rasterising costs less than handing it to workers and
 // waiting for them at the readback (measured: see BENCHMARKS.md, "Render threads").
-constexpr long kPixelsForWorkers = 150000;
-// Pixels worth one more worker above that; llvmpipe bins the screen in 64x64 tiles, and fewer
+constexpr long kCostForWorkers = 150000;
+// Cost worth one more worker above that; llvmpipe bins the screen in 64x64 tiles, and fewer
 // than about a dozen tiles a worker leaves them waiting on each other.
-constexpr long kPixelsPerWorker = 48000;
+constexpr long kCostPerWorker = 48000;
 // Past this the hand-offs grow faster than the gain on every screen measured.
 constexpr int kMostWorkers = 8;
 
 }  // namespace
 
-int AutoRenderThreads(int width, int height, int depth, int cores) {
-    long pixels = static_cast<long>(width) * height;
-    // A 32-bit screen moves twice the bytes a pixel through blending, readback and copies.
+long EstimatedFrameCost(int width, int height, int depth) {
+    long pixels = static_cast<long>(std::max(width, 0)) * std::max(height, 0);
     if (depth == 32) pixels += pixels / 4;
-    if (pixels < kPixelsForWorkers || cores < 3) return 0;
-    long workers = pixels / kPixelsPerWorker;
+    return pixels;
+}
+
+int ChooseRenderThreads(const RenderThreadInputs& in) {
+    if (in.userThreads >= 0) return in.userThreads;
+    if (in.request >= 0) return std::min(in.request, kMostRenderThreads);
+    long cost = EstimatedFrameCost(in.width, in.height, in.depth);
+    if (cost < kCostForWorkers) return 0;
+    int cores = std::max(in.usableCores, 1);
+    if (in.share > 0) cores = std::min(cores, in.share);
+    // The cores no other task wants now; the chooser's own task is the calling thread's core.
+    int others = in.runnableTasks > 0 ? in.runnableTasks - 1 : 0;
+    int free = std::min(cores, std::max(in.usableCores, 1) - others);
     // Leave the calling thread a core of its own: it prepares the next frame meanwhile.
-    long most = std::min<long>(kMostWorkers, cores - 1);
-    return static_cast<int>(std::clamp<long>(workers, 2, most));
+    long most = std::min<long>(kMostWorkers, free - 1);
+    long workers = std::min<long>(cost / kCostPerWorker, most);
+    // One worker is the calling thread's work plus a hand-off.
+    return workers >= 2 ? static_cast<int>(workers) : 0;
+}
+
+RenderThreadInputs ReadRenderThreadInputs(int width, int height, int depth, int request) {
+    RenderThreadInputs in;
+    in.width = width;
+    in.height = height;
+    in.depth = depth;
+    in.request = request;
+    // The user's value is Mesa's to read, whatever it says; it is never replaced.
+    if (const char* user = getenv("LP_NUM_THREADS"); user && *user) {
+        in.userThreads = std::max(atoi(user), 0);
+        return in;
+    }
+    in.usableCores = UsableCores();
+    in.share = CpuShareLimit();
+    if (request < 0) in.runnableTasks = RunnableTasks();
+    return in;
+}
+
+int AutoRenderThreads(int width, int height, int depth, int cores) {
+    RenderThreadInputs in;
+    in.width = width;
+    in.height = height;
+    in.depth = depth;
+    in.usableCores = cores;
+    in.runnableTasks = 1;
+    return ChooseRenderThreads(in);
 }
 
 void RequestRenderThreads(int request) { ThePlan().request = request; }
@@ -54,12 +91,14 @@ void PlanRenderThreadsFor(int width, int height, int depth) {
 }
 
 int ApplyRenderThreads() {
-    if (const char* user = getenv("LP_NUM_THREADS"); user && *user) return atoi(user);
     const Plan& plan = ThePlan();
-    int threads = plan.request >= 0
-                      ? plan.request
-                      : AutoRenderThreads(plan.width, plan.height, plan.depth, UsableCores());
-    setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+    return ApplyRenderThreads(
+        ReadRenderThreadInputs(plan.width, plan.height, plan.depth, plan.request));
+}
+
+int ApplyRenderThreads(const RenderThreadInputs& in) {
+    int threads = ChooseRenderThreads(in);
+    if (in.userThreads < 0) setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
     return threads;
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -20,6 +21,16 @@ int UsableCores() {
         if (n > 0) return n;
     }
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+int CpuShareLimit() {
+    const char* text = getenv(kCpuShareVariable);
+    if (!text || !*text) return 0;
+    errno = 0;
+    char* end = nullptr;
+    long n = std::strtol(text, &end, 10);
+    if (errno || *end || n < 1) return 0;
+    return static_cast<int>(std::min<long>(n, 1 << 20));
 }
 
 int RunnableTasks() {

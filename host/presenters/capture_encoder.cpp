@@ -43,7 +43,11 @@ void ScaledRgb(const ScreenView& screen, int scale, std::vector<uint8_t>& out) {
         }
 }
 
-int CaptureWorkers() { return std::clamp(UsableCores() - 1, 1, kMostCaptureWorkers); }
+int CaptureWorkers() {
+    int cores = UsableCores();
+    if (int share = CpuShareLimit(); share > 0) cores = std::min(cores, share);
+    return std::clamp(cores - 1, 1, kMostCaptureWorkers);
+}
 
 CaptureEncoder::CaptureEncoder(std::unique_ptr<AnimationWriter> writer, int scale, int workers)
     : writer_(std::move(writer)),

@@ -36,8 +36,8 @@ struct ScreenCopy {
 // The screen as RGB888, each pixel scale x scale; out is reused.
 void ScaledRgb(const ScreenView& screen, int scale, std::vector<uint8_t>& out);
 
-// How many encoding workers a capture gets: the processors this process may use, one left to
-// the run's thread, at most kMostCaptureWorkers.
+// How many encoding workers a capture gets: the processors this process may use (within its
+// VELKAR_CPU_SHARE), one left to the run's thread, at least 1 and at most kMostCaptureWorkers.
 constexpr int kMostCaptureWorkers = 4;
 int CaptureWorkers();
 

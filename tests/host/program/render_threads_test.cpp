@@ -83,13 +83,88 @@ TEST(RenderThreads, TheRequestOrAUsersLpNumThreadsGoesToMesa) {
     host::RequestRenderThreads(0);
     EXPECT_EQ(host::ApplyRenderThreads(), 3);
     EXPECT_STREQ(getenv("LP_NUM_THREADS"), "3");
-    // Auto: the rule for the planned screen on this machine's cores.
+    // Auto: the rule for the screen and for the machine as it is when Mesa starts, quiet or busy.
     unsetenv("LP_NUM_THREADS");
-    host::RequestRenderThreads(host::kRenderThreadsAuto);
-    host::PlanRenderThreadsFor(480, 800, 16);
-    EXPECT_EQ(host::ApplyRenderThreads(),
-              host::AutoRenderThreads(480, 800, 16, host::UsableCores()));
+    host::RenderThreadInputs quiet;
+    quiet.width = 480;
+    quiet.height = 800;
+    quiet.usableCores = 16;
+    quiet.runnableTasks = 1;
+    EXPECT_EQ(host::ApplyRenderThreads(quiet), 8);
+    EXPECT_STREQ(getenv("LP_NUM_THREADS"), "8");
+    host::RenderThreadInputs busy = quiet;
+    busy.runnableTasks = 40;
+    EXPECT_EQ(host::ApplyRenderThreads(busy), 0);
+    EXPECT_STREQ(getenv("LP_NUM_THREADS"), "0");
     unsetenv("LP_NUM_THREADS");
+}
+
+TEST(RenderThreads, TheInputsAreReadFromTheProcessAndTheMachine) {
+    unsetenv("LP_NUM_THREADS");
+    unsetenv(host::kCpuShareVariable);
+    host::RenderThreadInputs in = host::ReadRenderThreadInputs(480, 800, 32, host::kRenderThreadsAuto);
+    EXPECT_EQ(in.width, 480);
+    EXPECT_EQ(in.height, 800);
+    EXPECT_EQ(in.depth, 32);
+    EXPECT_EQ(in.request, host::kRenderThreadsAuto);
+    EXPECT_EQ(in.usableCores, host::UsableCores());
+    EXPECT_GE(in.runnableTasks, 1);  // the reading thread runs
+    EXPECT_EQ(in.share, 0);
+    EXPECT_EQ(in.userThreads, -1);
+    setenv(host::kCpuShareVariable, "3", 1);
+    EXPECT_EQ(host::ReadRenderThreadInputs(480, 800, 16, 0).share, 3);
+    setenv(host::kCpuShareVariable, "three", 1);  // not a count: no share
+    EXPECT_EQ(host::ReadRenderThreadInputs(480, 800, 16, 0).share, 0);
+    unsetenv(host::kCpuShareVariable);
+    setenv("LP_NUM_THREADS", "6", 1);
+    EXPECT_EQ(host::ReadRenderThreadInputs(480, 800, 16, 0).userThreads, 6);
+    unsetenv("LP_NUM_THREADS");
+}
+
+TEST(RenderThreads, FewerWorkersAsTheMachineFillsUpAndNoneWhenBusy) {
+    struct Case {
+        int width, height, depth, cores, runnable, share, threads;
+    } cases[] = {
+        {480, 800, 16, 15, 1, 0, 8},    // quiet: the most worth having
+        {480, 800, 16, 15, -1, 0, 8},   // the load unknown: as on a quiet machine
+        {480, 800, 16, 15, 9, 0, 6},    // 8 others: 7 cores free, one the calling thread's
+        {480, 800, 16, 15, 12, 0, 3},
+        {480, 800, 16, 15, 13, 0, 2},
+        {480, 800, 16, 15, 14, 0, 0},   // one worker is no gain: the calling thread alone
+        {480, 800, 16, 15, 41, 0, 0},   // 40 busy loops
+        {480, 800, 16, 15, 1, 4, 3},    // velkar test's share: 4 cores for this run
+        {480, 800, 16, 15, 1, 2, 0},
+        {480, 800, 16, 15, 12, 6, 3},   // the share and the load: the smaller
+        {240, 320, 16, 15, 1, 0, 0},    // a handset screen: the calling thread, whatever is free
+        {4096, 4096, 32, 64, 30, 0, 8},
+        {4096, 4096, 32, 64, 60, 0, 4},
+    };
+    for (const Case& c : cases) {
+        host::RenderThreadInputs in;
+        in.width = c.width;
+        in.height = c.height;
+        in.depth = c.depth;
+        in.usableCores = c.cores;
+        in.runnableTasks = c.runnable;
+        in.share = c.share;
+        EXPECT_EQ(host::ChooseRenderThreads(in), c.threads)
+            << c.width << "x" << c.height << " on " << c.cores << " cores, " << c.runnable
+            << " runnable, share " << c.share;
+    }
+}
+
+TEST(RenderThreads, TheUsersCountAndARequestComeBeforeTheRule) {
+    host::RenderThreadInputs in;
+    in.width = 480;
+    in.height = 800;
+    in.usableCores = 15;
+    in.runnableTasks = 40;
+    in.request = 5;
+    EXPECT_EQ(host::ChooseRenderThreads(in), 5);  // asked for, busy or not
+    in.request = 99;
+    EXPECT_EQ(host::ChooseRenderThreads(in), host::kMostRenderThreads);
+    in.userThreads = 11;
+    EXPECT_EQ(host::ChooseRenderThreads(in), 11);  // LP_NUM_THREADS wins over both
 }
 
 // The velkar program's files for a run with LP_NUM_THREADS left to the option.
