@@ -44,11 +44,8 @@ int ChooseRenderThreads(const RenderThreadInputs& in) {
     if (cost < kCostForWorkers) return 0;
     int cores = std::max(in.usableCores, 1);
     if (in.share > 0) cores = std::min(cores, in.share);
-    // The cores no other task wants now; the chooser's own task is the calling thread's core.
-    int others = in.runnableTasks > 0 ? in.runnableTasks - 1 : 0;
-    int free = std::min(cores, std::max(in.usableCores, 1) - others);
     // Leave the calling thread a core of its own: it prepares the next frame meanwhile.
-    long most = std::min<long>(kMostWorkers, free - 1);
+    long most = std::min<long>(kMostWorkers, cores - 1);
     long workers = std::min<long>(cost / kCostPerWorker, most);
     // One worker is the calling thread's work plus a hand-off.
     return workers >= 2 ? static_cast<int>(workers) : 0;
@@ -67,7 +64,6 @@ RenderThreadInputs ReadRenderThreadInputs(int width, int height, int depth, int 
     }
     in.usableCores = UsableCores();
     in.share = CpuShareLimit();
-    if (request < 0) in.runnableTasks = RunnableTasks();
     return in;
 }
 
@@ -77,7 +73,6 @@ int AutoRenderThreads(int width, int height, int depth, int cores) {
     in.height = height;
     in.depth = depth;
     in.usableCores = cores;
-    in.runnableTasks = 1;
     return ChooseRenderThreads(in);
 }
 

@@ -3,10 +3,12 @@
 // llvmpipe reads LP_NUM_THREADS once, when Mesa's display starts, and keeps the count for the
 // process: the count is chosen once, before the applet's display is made. Small screens render
 // fastest on the calling thread (a hand-off to workers costs more than the drawing); big ones
-// gain from workers, as many as the cores that are free at that moment give, and none when the
-// machine is busy (a worker that waits for a core costs every frame a hand-off for nothing).
-// The choice is a pure function of its inputs (ChooseRenderThreads); one function reads them
-// (ReadRenderThreadInputs), so either side of a process split can make it.
+// gain from workers, up to what the run's cores give. A busy machine keeps them: the kernel
+// shares the processors thread by thread, and with other work running the workers bring the
+// run a larger share; fewer workers lost two to four times the frames (BENCHMARKS.md, "Render
+// threads on a busy machine"). The choice is a pure function of its inputs
+// (ChooseRenderThreads); one function reads them (ReadRenderThreadInputs), so either side of a
+// process split can make it.
 #pragma once
 
 #include "host/platform/cpu_share.h"  // UsableCores, kCpuShareVariable
@@ -23,7 +25,6 @@ struct RenderThreadInputs {
     int width = 176, height = 220, depth = 16;  // the screen
     int request = kRenderThreadsAuto;           // --render-threads: auto or a count
     int usableCores = 1;                        // this process's affinity
-    int runnableTasks = -1;  // tasks runnable on the machine now, the chooser among them (-1: unknown)
     int share = 0;           // VELKAR_CPU_SHARE (0: none given)
     int userThreads = -1;    // LP_NUM_THREADS as the user set it (-1: not set)
 };
@@ -35,15 +36,15 @@ long EstimatedFrameCost(int width, int height, int depth);
 
 // The count for those inputs; 0 means llvmpipe rasterises on the calling thread. The user's
 // LP_NUM_THREADS wins, then a fixed request, then the rule: workers for the frame's estimated
-// cost (never one, at most 8), no more than the cores free now leave beside the calling thread,
-// within the run's share.
+// cost (never one, at most 8), no more than the run's cores (its affinity, within its share)
+// leave beside the calling thread.
 int ChooseRenderThreads(const RenderThreadInputs& in);
 
 // The inputs as this process and the machine give them now, for that screen and request.
 RenderThreadInputs ReadRenderThreadInputs(int width, int height, int depth, int request);
 
-// The rule on a quiet machine (no other task runnable): what ChooseRenderThreads picks for a
-// screen of width x height at depth bits with cores usable cores.
+// The rule: what ChooseRenderThreads picks for a screen of width x height at depth bits with
+// cores usable cores and no share.
 int AutoRenderThreads(int width, int height, int depth, int cores);
 
 // What the next start of Mesa's display uses: the request and the screen it is for. Without a

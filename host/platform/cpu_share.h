@@ -1,7 +1,7 @@
 // cpu_share.h - host side: what share of the machine's processors this process can count on.
 //
-// The two readings the host sizes its threads by (llvmpipe's rasteriser threads, a capture's
-// encoders): the processors the process may run on, and how many tasks want one right now.
+// What the host sizes its threads by (llvmpipe's rasteriser threads, a capture's encoders): the
+// processors the process may run on, within the share of them a run was given.
 #pragma once
 
 namespace host {
@@ -14,9 +14,5 @@ int UsableCores();
 constexpr const char* kCpuShareVariable = "VELKAR_CPU_SHARE";
 // Its value; 0 when it is unset or not a whole number from 1.
 int CpuShareLimit();
-
-// The tasks runnable on the machine at this moment, this process's running thread among them:
-// /proc/stat's procs_running (the load average trails it by a minute). -1 when unknown.
-int RunnableTasks();
 
 }  // namespace host

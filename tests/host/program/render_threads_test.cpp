@@ -83,19 +83,25 @@ TEST(RenderThreads, TheRequestOrAUsersLpNumThreadsGoesToMesa) {
     host::RequestRenderThreads(0);
     EXPECT_EQ(host::ApplyRenderThreads(), 3);
     EXPECT_STREQ(getenv("LP_NUM_THREADS"), "3");
-    // Auto: the rule for the screen and for the machine as it is when Mesa starts, quiet or busy.
+    // Auto: the rule for the planned screen on this machine's cores (within a share).
     unsetenv("LP_NUM_THREADS");
-    host::RenderThreadInputs quiet;
-    quiet.width = 480;
-    quiet.height = 800;
-    quiet.usableCores = 16;
-    quiet.runnableTasks = 1;
-    EXPECT_EQ(host::ApplyRenderThreads(quiet), 8);
+    unsetenv(host::kCpuShareVariable);
+    host::RequestRenderThreads(host::kRenderThreadsAuto);
+    host::PlanRenderThreadsFor(480, 800, 16);
+    EXPECT_EQ(host::ApplyRenderThreads(),
+              host::AutoRenderThreads(480, 800, 16, host::UsableCores()));
+    unsetenv("LP_NUM_THREADS");
+    setenv(host::kCpuShareVariable, "3", 1);
+    EXPECT_EQ(host::ApplyRenderThreads(), std::min(2, host::AutoRenderThreads(480, 800, 16, host::UsableCores())));
+    EXPECT_STREQ(getenv("LP_NUM_THREADS"), host::UsableCores() >= 3 ? "2" : "0");
+    unsetenv(host::kCpuShareVariable);
+    // Given inputs (read on the other side of a process split): the same rule.
+    host::RenderThreadInputs given;
+    given.width = 480;
+    given.height = 800;
+    given.usableCores = 16;
+    EXPECT_EQ(host::ApplyRenderThreads(given), 8);
     EXPECT_STREQ(getenv("LP_NUM_THREADS"), "8");
-    host::RenderThreadInputs busy = quiet;
-    busy.runnableTasks = 40;
-    EXPECT_EQ(host::ApplyRenderThreads(busy), 0);
-    EXPECT_STREQ(getenv("LP_NUM_THREADS"), "0");
     unsetenv("LP_NUM_THREADS");
 }
 
@@ -108,7 +114,6 @@ TEST(RenderThreads, TheInputsAreReadFromTheProcessAndTheMachine) {
     EXPECT_EQ(in.depth, 32);
     EXPECT_EQ(in.request, host::kRenderThreadsAuto);
     EXPECT_EQ(in.usableCores, host::UsableCores());
-    EXPECT_GE(in.runnableTasks, 1);  // the reading thread runs
     EXPECT_EQ(in.share, 0);
     EXPECT_EQ(in.userThreads, -1);
     setenv(host::kCpuShareVariable, "3", 1);
@@ -121,23 +126,19 @@ TEST(RenderThreads, TheInputsAreReadFromTheProcessAndTheMachine) {
     unsetenv("LP_NUM_THREADS");
 }
 
-TEST(RenderThreads, FewerWorkersAsTheMachineFillsUpAndNoneWhenBusy) {
+TEST(RenderThreads, TheRunsShareCapsTheWorkers) {
     struct Case {
-        int width, height, depth, cores, runnable, share, threads;
+        int width, height, depth, cores, share, threads;
     } cases[] = {
-        {480, 800, 16, 15, 1, 0, 8},    // quiet: the most worth having
-        {480, 800, 16, 15, -1, 0, 8},   // the load unknown: as on a quiet machine
-        {480, 800, 16, 15, 9, 0, 6},    // 8 others: 7 cores free, one the calling thread's
-        {480, 800, 16, 15, 12, 0, 3},
-        {480, 800, 16, 15, 13, 0, 2},
-        {480, 800, 16, 15, 14, 0, 0},   // one worker is no gain: the calling thread alone
-        {480, 800, 16, 15, 41, 0, 0},   // 40 busy loops
-        {480, 800, 16, 15, 1, 4, 3},    // velkar test's share: 4 cores for this run
-        {480, 800, 16, 15, 1, 2, 0},
-        {480, 800, 16, 15, 12, 6, 3},   // the share and the load: the smaller
-        {240, 320, 16, 15, 1, 0, 0},    // a handset screen: the calling thread, whatever is free
-        {4096, 4096, 32, 64, 30, 0, 8},
-        {4096, 4096, 32, 64, 60, 0, 4},
+        {480, 800, 16, 15, 0, 8},   // no share: the most worth having
+        {480, 800, 16, 15, 15, 8},
+        {480, 800, 16, 15, 4, 3},   // velkar test's share: 4 cores for this run
+        {480, 800, 16, 15, 3, 2},
+        {480, 800, 16, 15, 2, 0},   // one worker is no gain: the calling thread alone
+        {480, 800, 16, 15, 1, 0},
+        {480, 800, 16, 4, 12, 3},   // a share above the affinity: the affinity
+        {240, 320, 16, 15, 8, 0},   // a handset screen: the calling thread, whatever the share
+        {4096, 4096, 32, 64, 6, 5},
     };
     for (const Case& c : cases) {
         host::RenderThreadInputs in;
@@ -145,11 +146,9 @@ TEST(RenderThreads, FewerWorkersAsTheMachineFillsUpAndNoneWhenBusy) {
         in.height = c.height;
         in.depth = c.depth;
         in.usableCores = c.cores;
-        in.runnableTasks = c.runnable;
         in.share = c.share;
         EXPECT_EQ(host::ChooseRenderThreads(in), c.threads)
-            << c.width << "x" << c.height << " on " << c.cores << " cores, " << c.runnable
-            << " runnable, share " << c.share;
+            << c.width << "x" << c.height << " on " << c.cores << " cores, share " << c.share;
     }
 }
 
@@ -158,9 +157,9 @@ TEST(RenderThreads, TheUsersCountAndARequestComeBeforeTheRule) {
     in.width = 480;
     in.height = 800;
     in.usableCores = 15;
-    in.runnableTasks = 40;
+    in.share = 2;
     in.request = 5;
-    EXPECT_EQ(host::ChooseRenderThreads(in), 5);  // asked for, busy or not
+    EXPECT_EQ(host::ChooseRenderThreads(in), 5);  // asked for, whatever the share
     in.request = 99;
     EXPECT_EQ(host::ChooseRenderThreads(in), host::kMostRenderThreads);
     in.userThreads = 11;
