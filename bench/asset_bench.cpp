@@ -21,16 +21,17 @@
 #include <string>
 #include <vector>
 
+#include "host/session/session_testing.h"
 #include "bench/null_session.h"
 #include "bench/test_images.h"
 #include "bench/times_reporter.h"
 #include "cube/tga_image.h"
-#include "host/program/session.h"
-#include "host/program/session_impl.h"
+#include "host/session/session.h"
+#include "host/session/session_impl.h"
 #include "skybox/ppm_image.h"
 
 // The readers are module code: their Helper_Malloc and Helper_Free go through this table, which
-// reaches the session the benchmark calls them for (Session::callAsModule).
+// reaches the session the benchmark calls them for (SessionTesting::callAsModule).
 const HelperFuncs* moduleHelpers = &host::HostHelpers();
 
 namespace {
@@ -94,8 +95,8 @@ bool IsPpm(const AssetFile& f) {
 // One load by the applet's reader, the buffer given back; the pixels' first bytes into sink.
 bool VelkarLoad(const AssetFile& f, std::vector<uint8_t>* copy) {
     bool ok = false;
-    Shell* shell = gSession->shell();
-    gSession->callAsModule([&] {
+    Shell* shell = host::SessionTesting(*gSession).shell();
+    host::SessionTesting(*gSession).callAsModule([&] {
         if (IsPpm(f)) {
             int32_t w = 0, h = 0;
             unsigned char* pixels = ppm_image_load(shell, f.name.c_str(), &w, &h);
@@ -146,7 +147,7 @@ void BM_AllocateFrame(benchmark::State& state) {
     bool platform = state.range(0) == 0;
     for (auto _ : state) {
         if (platform) {
-            gSession->callAsModule([&] {
+            host::SessionTesting(*gSession).callAsModule([&] {
                 void* block = moduleHelpers->Malloc(size, "asset_bench", 1);
                 benchmark::DoNotOptimize(block);
                 moduleHelpers->Free(block);
@@ -167,9 +168,9 @@ void BM_OpenFile(benchmark::State& state) {
     std::string path = gDir + "/" + f.name;
     for (auto _ : state) {
         if (platform) {
-            gSession->callAsModule([&] {
+            host::SessionTesting(*gSession).callAsModule([&] {
                 void* manager = nullptr;
-                if (Shell_CreateInstance(gSession->shell(), ClsFileMgr, &manager) != 0) return;
+                if (Shell_CreateInstance(host::SessionTesting(*gSession).shell(), ClsFileMgr, &manager) != 0) return;
                 File* file =
                     FileMgr_OpenFile(static_cast<FileMgr*>(manager), f.name.c_str(), FileModeRead);
                 benchmark::DoNotOptimize(file);
@@ -229,9 +230,11 @@ void BM_FileReadByte(benchmark::State& state) {
         uint32_t sum = 0;
         switch (state.range(0)) {
             case 0:
-                gSession->callAsModule([&] {
+                host::SessionTesting(*gSession).callAsModule([&] {
                     void* manager = nullptr;
-                    if (Shell_CreateInstance(gSession->shell(), ClsFileMgr, &manager) != 0) return;
+                    if (Shell_CreateInstance(host::SessionTesting(*gSession).shell(), ClsFileMgr,
+                                             &manager) != 0)
+                        return;
                     File* file = FileMgr_OpenFile(static_cast<FileMgr*>(manager),
                                                   largest->name.c_str(), FileModeRead);
                     if (file) {
@@ -303,9 +306,11 @@ int main(int argc, char** argv) {
     host::AppFolder folder = *cube;
     folder.dir = gDir;
     folder.name = "velkar_asset_bench";
-    host::SessionOptions options;
-    options.log = nullptr;
-    gSession = host::Session::Open(folder, options, &error);
+    host::RunPlan plan;
+    plan.app = folder;
+    host::RunHandles handles;
+    handles.log = nullptr;
+    gSession = host::Session::Open(plan, handles, &error);
     if (!gSession) {
         std::fprintf(stderr, "%s\n", error.c_str());
         RemoveFiles();

@@ -24,13 +24,14 @@
 #include <string>
 #include <vector>
 
+#include "host/session/session_testing.h"
 #include "bench/measure.h"
 #include "bench/null_session.h"
 #include "bench/reference_run.h"
 #include "bench/shell_interposer.h"
-#include "host/program/app_folder.h"
+#include "host/session/app_folder.h"
 #include "host/graphics/mesa_display.h"
-#include "host/program/session.h"
+#include "host/session/session.h"
 
 namespace {
 
@@ -148,13 +149,19 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     return true;
 }
 
-host::SessionOptions SessionOptionsFor(Size size, int depth) {
-    host::SessionOptions so;
-    so.width = size.width;
-    so.height = size.height;
-    so.depth = depth;
-    so.log = nullptr;  // the debug lines are formatted as ever, and go nowhere
-    return so;
+host::RunPlan PlanFor(const host::AppFolder& app, Size size, int depth) {
+    host::RunPlan plan;
+    plan.app = app;
+    plan.device.width = size.width;
+    plan.device.height = size.height;
+    plan.device.depth = depth;
+    return plan;
+}
+
+host::RunHandles Quiet() {
+    host::RunHandles handles;
+    handles.log = nullptr;  // the debug lines are formatted as ever, and go nowhere
+    return handles;
 }
 
 // Start the applet and bring it to its first frame: the triangle shows its menu first, and its
@@ -172,7 +179,7 @@ bool StartApplet(host::Session& s, std::string* error) {
 bool RunVelkarBlock(const host::AppFolder& app, Size size, const Options& o, Block* out,
                     std::string* error) {
     ResetPeakRss();
-    auto s = host::Session::Open(app, SessionOptionsFor(size, o.depth), error);
+    auto s = host::Session::Open(PlanFor(app, size, o.depth), Quiet(), error);
     if (!s) return false;
     uint64_t t0 = WallNs();
     if (!StartApplet(*s, error)) return false;
@@ -224,9 +231,9 @@ bool RunReferenceBlock(const host::AppFolder& app, Size size, const Options& o, 
 bool RunSplitBlock(const host::AppFolder& app, Size size, const Options& o, Split* out,
                    std::string* error) {
     {
-        auto s = host::Session::Open(app, SessionOptionsFor(size, o.depth), error);
+        auto s = host::Session::Open(PlanFor(app, size, o.depth), Quiet(), error);
         if (!s) return false;
-        ShellInterposer timed(s->shell(), Graphics::Timed);
+        ShellInterposer timed(host::SessionTesting(*s).shell(), Graphics::Timed);
         if (!StartApplet(*s, error)) return false;
         s->runFrames(o.warmup);
         timed.resetStats();

@@ -1,4 +1,5 @@
 // null_session.cpp - host side (benchmarks and perf tests): an applet ticking on null graphics.
+#include "host/session/session_testing.h"
 #include "bench/null_session.h"
 
 namespace velkar::bench {
@@ -6,12 +7,14 @@ namespace velkar::bench {
 std::unique_ptr<NullSession> NullSession::Open(const host::AppFolder& app, bool timeTicks,
                                                std::string* error) {
     std::unique_ptr<NullSession> n(new NullSession);
-    host::SessionOptions options;
-    options.log = nullptr;
-    n->session_ = host::Session::Open(app, options, error);
+    host::RunPlan plan;
+    plan.app = app;
+    host::RunHandles handles;
+    handles.log = nullptr;
+    n->session_ = host::Session::Open(plan, handles, error);
     if (!n->session_) return nullptr;
     n->interposer_ =
-        std::make_unique<ShellInterposer>(n->session_->shell(), Graphics::Null, timeTicks);
+        std::make_unique<ShellInterposer>(host::SessionTesting(*n->session_).shell(), Graphics::Null, timeTicks);
     host::Session& s = *n->session_;
     uint64_t swaps = NullSwapCount();
     s.start();

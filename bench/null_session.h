@@ -11,8 +11,8 @@
 #include <string>
 
 #include "bench/shell_interposer.h"
-#include "host/program/app_folder.h"
-#include "host/program/session.h"
+#include "host/session/app_folder.h"
+#include "host/session/session.h"
 
 namespace velkar::bench {
 

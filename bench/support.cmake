@@ -14,4 +14,5 @@ add_library(velkar_bench_support STATIC
   ${dir}/reference_run.cpp
   ${dir}/measure.cpp)
 target_include_directories(velkar_bench_support PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(velkar_bench_support PUBLIC velkar_host PkgConfig::VELKAR_STB)
+target_link_libraries(velkar_bench_support PUBLIC velkar_host velkar_host_session_testing
+  PkgConfig::VELKAR_STB)

@@ -17,7 +17,7 @@
 
 #include "bench/null_session.h"
 #include "bench/times_reporter.h"
-#include "host/program/session.h"
+#include "host/session/session.h"
 
 namespace {
 
@@ -102,9 +102,11 @@ void BM_DispatchMesa(benchmark::State& state) {
     std::string error;
     auto folder = FindAppFolder("velkar_02", &error);
     if (!folder) return state.SkipWithError(error.c_str());
-    host::SessionOptions options;
-    options.log = nullptr;
-    auto s = host::Session::Open(*folder, options, &error);
+    host::RunPlan plan;
+    plan.app = *folder;
+    host::RunHandles handles;
+    handles.log = nullptr;
+    auto s = host::Session::Open(plan, handles, &error);
     if (!s) return state.SkipWithError(error.c_str());
     s->start();  // the applet's context is current on this thread from here on
     ModuleEntries e = EntriesOf(*s);

@@ -17,10 +17,10 @@
 #include "bench/key_typer.h"
 #include "host/presenters/window/latency_probe.h"
 #include "host/presenters/window/sdl_window.h"
-#include "host/program/app_folder.h"
-#include "host/program/run_loop.h"
-#include "host/program/script.h"
-#include "host/program/session.h"
+#include "host/session/app_folder.h"
+#include "host/session/run_loop.h"
+#include "host/session/script.h"
+#include "host/session/session.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
 // Headless: nothing shown, no input.
 class NoPresenter : public host::Presenter {
   public:
-    bool open(const host::PresenterConfig&, std::string*) override { return true; }
+    bool open(const host::RunPlan&, std::string*) override { return true; }
     void present(const host::ScreenView&, uint64_t) override {}
 };
 
@@ -69,18 +69,17 @@ struct RunCounts {
 // One run of ms on the real clock: the triangle's menu item chosen first, as a user would.
 bool RunFor(const host::AppFolder& app, host::Presenter& presenter, uint64_t ms, RunCounts* out,
             std::string* error) {
-    host::SessionOptions options;
-    options.time = host::TimeMode::Real;
-    options.log = nullptr;
-    options.presenter = &presenter;
-    auto session = host::Session::Open(app, options, error);
-    if (!session) return false;
-    host::RunOptions run;
-    std::string script =
+    host::RunPlan plan;
+    plan.app = app;
+    plan.clock = host::RunClock::Real;
+    plan.keys =
         (app.name == "velkar_01" ? "tap select; " : "") + std::string("wait ") + std::to_string(ms);
-    if (!host::ParseScript(script, ';', "bench", &run.script, error)) return false;
-    run.haveScript = true;
-    host::RunResult result = host::RunSession(*session, presenter, run);
+    host::RunHandles handles;
+    handles.log = nullptr;
+    handles.frames = &presenter;
+    auto session = host::Session::Open(plan, handles, error);
+    if (!session) return false;
+    host::RunResult result = host::RunSession(*session);
     out->frames = session->framesSwapped();
     session->stop();
     if (!result.ok) *error = result.error;
@@ -141,8 +140,9 @@ int main(int argc, char** argv) {
     }
     SDL_Rect usable{0, 0, 0, 0};
     SDL_GetDisplayUsableBounds(0, &usable);
-    host::PresenterConfig config;
-    int largest = host::FitScale(config.width, config.height, usable.w, usable.h);
+    host::RunPlan config;
+    int largest = host::FitScale(config.device.screenWidth(), config.device.screenHeight(),
+                                 usable.w, usable.h);
     double loads[3] = {0, 0, 0};
     if (getloadavg(loads, 3) < 0) loads[0] = -1;
     std::printf("desktop %dx%d, scales 1-%d, %d s a run, load %.1f\n\n", usable.w, usable.h,
@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
                     ok = RunFor(*app, none, ms, &counts, &error);
                 } else {
                     config.scale = run;
-                    config.appName = app->name;
+                    config.app = *app;
                     ok = window->open(config, &error) && RunFor(*app, *window, ms, &counts, &error);
                     counts.window = window->totals();
                 }
@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
     for (const host::AppFolder& app : apps) {
         for (int scale : {1, largest}) {
             config.scale = scale;
-            config.appName = app.name;
+            config.app = app;
             if (!window->open(config, &error)) {
                 std::fprintf(stderr, "%s\n", error.c_str());
                 return 1;

@@ -1,13 +1,13 @@
 // fuzz_manifest.cpp - fuzz target: the host's manifest parser on arbitrary text.
 //
-// Host side code under test (host/program/app_folder.cpp). A manifest that parses must name a
+// Host side code under test (host/session/app_folder.cpp). A manifest that parses must name a
 // class, a module inside the folder, and an app name and title that make plain file names; the
 // sanitizers report anything else the parser does wrong.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "host/program/app_folder.h"
+#include "host/session/app_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);

@@ -1,15 +1,15 @@
 // fuzz_script.cpp - fuzz target: the host's script parser on arbitrary text, as a script file
 // and as --keys.
 //
-// Host side code under test (host/program/script.cpp). A parsed script's shots are plain file
+// Host side code under test (host/session/script.cpp). A parsed script's shots are plain file
 // names (they go into --out) and every command names a line of the text; a refused one is one
 // line of error.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "host/program/app_folder.h"
-#include "host/program/script.h"
+#include "host/session/app_folder.h"
+#include "host/session/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);

@@ -13,7 +13,7 @@
 namespace host {
 
 EglAdapter::EglAdapter(uint64_t serial, Ledger& ledger, Screen& screen,
-                       const DisplayService& displays, FrameSink& frames)
+                       const DisplayService& displays, SwapListener& frames)
     : serial_(serial), ledger_(ledger), screen_(screen), displays_(displays), frames_(frames) {}
 
 EglAdapter::Scope::Scope(EglAdapter* adapter) : previous_(Current()), current_(adapter) {

@@ -4,7 +4,7 @@
 // are checked on every call (egl_operations.cpp), so a stale or unknown handle gets the proper
 // EGL error instead of reaching Mesa. A window surface is a Mesa pbuffer of the screen's size;
 // eglSwapBuffers reads it back into the screen bitmap (frame_readback.h) and tells the
-// FrameSink. The EGL operations take no object: they reach the adapter current for the call.
+// SwapListener. The EGL operations take no object: they reach the adapter current for the call.
 #pragma once
 
 #include <EGL/egl.h>
@@ -22,9 +22,9 @@
 namespace host {
 
 // Told of every frame a window surface swaps onto the screen.
-class FrameSink {
+class SwapListener {
   public:
-    virtual ~FrameSink() = default;
+    virtual ~SwapListener() = default;
     virtual void frameSwapped() = 0;
 };
 
@@ -50,7 +50,7 @@ class EglAdapter {
   public:
     // serial tells the handles of sessions apart.
     EglAdapter(uint64_t serial, Ledger& ledger, Screen& screen, const DisplayService& displays,
-               FrameSink& frames);
+               SwapListener& frames);
     ~EglAdapter() { shutdown(); }
     EglAdapter(const EglAdapter&) = delete;
     EglAdapter& operator=(const EglAdapter&) = delete;
@@ -80,7 +80,7 @@ class EglAdapter {
     GlNames& glNames() { return glNames_; }
     Screen& screen() { return screen_; }
     const DisplayService& displays() const { return displays_; }
-    FrameSink& frames() { return frames_; }
+    SwapListener& frames() { return frames_; }
 
     // The error of the last call (eglGetError answers it and resets it to EGL_SUCCESS).
     EGLint error = EGL_SUCCESS;
@@ -146,7 +146,7 @@ class EglAdapter {
     GlNames glNames_{ledger_};
     Screen& screen_;
     const DisplayService& displays_;
-    FrameSink& frames_;
+    SwapListener& frames_;
     uintptr_t displayHandle_ = 0;
     bool initialized_ = false;
     bool mesaHeld_ = false;

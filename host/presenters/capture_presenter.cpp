@@ -3,34 +3,33 @@
 
 #include <algorithm>
 
-#include "host/presenters/free_file_name.h"
+#include "host/session/free_file_name.h"
 
 namespace host {
 
-CapturePresenter::CapturePresenter(Presenter& inner, CaptureSettings settings)
-    : inner_(inner), settings_(std::move(settings)) {
-    if (settings_.every == 0) settings_.every = 1;
-}
+CapturePresenter::CapturePresenter(Presenter& inner, FILE* notices)
+    : inner_(inner), notices_(notices) {}
 
 CapturePresenter::~CapturePresenter() { stop(); }
 
-bool CapturePresenter::open(const PresenterConfig& config, std::string* error) {
-    if (!inner_.open(config, error)) return false;
+bool CapturePresenter::open(const RunPlan& plan, std::string* error) {
+    if (!inner_.open(plan, error)) return false;
     stop();  // a capture F9 started ends with the run it belongs to
-    config_ = config;
-    scale_ = config.scale > 0 ? config.scale : 1;
+    plan_ = plan;
+    scale_ = plan.pictureScale();
+    every_ = std::max<uint64_t>(1, plan.captureEvery);
     lastFrame_ = UINT64_MAX;
     framesSeen_ = 0;
-    if (!settings_.file.empty()) return start(settings_.file, error);
+    if (!plan_.captureFile.empty()) return start(plan_.captureFile, error);
     return true;
 }
 
 bool CapturePresenter::start(const std::string& path, std::string* error) {
-    std::unique_ptr<AnimationWriter> writer =
-        OpenAnimation(path, config_.width * scale_, config_.height * scale_, error);
+    std::unique_ptr<AnimationWriter> writer = OpenAnimation(
+        path, plan_.device.screenWidth() * scale_, plan_.device.screenHeight() * scale_, error);
     if (!writer) return false;
-    encoder_ = std::make_unique<CaptureEncoder>(
-        std::move(writer), scale_, settings_.workers > 0 ? settings_.workers : CaptureWorkers());
+    encoder_ = std::make_unique<CaptureEncoder>(std::move(writer), scale_,
+                                                workers_ > 0 ? workers_ : CaptureWorkers());
     path_ = path;
     startMs_ = now();
     havePending_ = false;
@@ -50,7 +49,7 @@ void CapturePresenter::stop() {
         if (error_.empty()) error_ = why;
         return;
     }
-    if (settings_.notices) std::fprintf(settings_.notices, "velkar: wrote %s\n", path_.c_str());
+    if (notices_) std::fprintf(notices_, "velkar: wrote %s\n", path_.c_str());
 }
 
 void CapturePresenter::present(const ScreenView& screen, uint64_t frame) {
@@ -60,7 +59,7 @@ void CapturePresenter::present(const ScreenView& screen, uint64_t frame) {
     // picture all the same.
     if (frame != lastFrame_) {
         lastFrame_ = frame;
-        if (framesSeen_++ % settings_.every != 0) return;
+        if (framesSeen_++ % every_ != 0) return;
     }
     uint64_t t = now() - std::min(now(), startMs_);
     if (havePending_ && t < pendingMs_ + encoder_->shortestFrameMs()) {
@@ -102,15 +101,14 @@ void CapturePresenter::waitInputFor(std::chrono::microseconds timeout,
             continue;
         }
         std::string why;
-        std::string path = ClaimFreeFileName(config_.outDir, config_.appName + "-capture",
-                                             "." + settings_.format, &why);
+        std::string path = ClaimFreeFileName(plan_.outDir, plan_.app.name + "-capture",
+                                             "." + plan_.captureFormat, &why);
         if (path.empty() || !start(path, &why)) {
             std::fprintf(stderr, "%s\n", why.c_str());
             continue;
         }
-        if (settings_.notices)
-            std::fprintf(settings_.notices, "velkar: capturing to %s (F9 again stops)\n",
-                         path.c_str());
+        if (notices_)
+            std::fprintf(notices_, "velkar: capturing to %s (F9 again stops)\n", path.c_str());
     }
 }
 

@@ -20,22 +20,19 @@
 
 namespace host {
 
-struct CaptureSettings {
-    std::string file;            // captured from the start; empty: only when asked (F9)
-    uint64_t every = 1;          // every N-th frame
-    std::string format = "gif";  // of the captures F9 starts: gif or webp
-    FILE* notices = stdout;      // "velkar: wrote FILE" and the like
-    int workers = 0;             // encoding threads; 0: CaptureWorkers()
-};
-
+// What it captures comes from the plan it is opened with: captureFile (from the start; empty:
+// only when asked, F9), captureEvery (every N-th frame), captureFormat (of the captures F9
+// starts: gif or webp). notices gets "velkar: wrote FILE" and the like (null: nowhere).
 class CapturePresenter : public Presenter {
   public:
-    CapturePresenter(Presenter& inner, CaptureSettings settings);
+    CapturePresenter(Presenter& inner, FILE* notices);
     ~CapturePresenter() override;
     // The run's clock (ms); until set, every frame is at time 0.
     void setClock(std::function<uint64_t()> now) { now_ = std::move(now); }
+    // Encoding threads of the captures started from now on (0, the default: CaptureWorkers()).
+    void setEncodingWorkers(int workers) { workers_ = workers; }
 
-    bool open(const PresenterConfig& config, std::string* error) override;
+    bool open(const RunPlan& plan, std::string* error) override;
     void present(const ScreenView& screen, uint64_t frame) override;
     void finish(const ScreenView& screen, uint64_t frame) override;
     bool interactive() const override { return inner_.interactive(); }
@@ -45,6 +42,10 @@ class CapturePresenter : public Presenter {
     std::vector<std::string> writtenFiles() const override { return inner_.writtenFiles(); }
     void showStatus(const std::string& status) override { inner_.showStatus(status); }
     InspectorModel* inspector() override { return inner_.inspector(); }
+    bool writePicture(const std::string& path, const ScreenView& screen, int scale,
+                      std::string* error) override {
+        return inner_.writePicture(path, screen, scale, error);
+    }
 
     bool capturing() const { return encoder_ != nullptr; }
     // The first failure to write an animation, or empty.
@@ -56,9 +57,11 @@ class CapturePresenter : public Presenter {
     uint64_t now() const { return now_ ? now_() : 0; }
 
     Presenter& inner_;
-    CaptureSettings settings_;
-    PresenterConfig config_;
+    FILE* notices_;
+    RunPlan plan_;
     int scale_ = 1;
+    uint64_t every_ = 1;
+    int workers_ = 0;
     std::function<uint64_t()> now_;
     std::unique_ptr<CaptureEncoder> encoder_;
     std::string path_, error_;

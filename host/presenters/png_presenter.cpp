@@ -8,13 +8,12 @@
 
 namespace host {
 
-bool PngPresenter::open(const PresenterConfig& config, std::string* error) {
-    config_ = config;
-    if (config_.scale <= 0) config_.scale = 1;
+bool PngPresenter::open(const RunPlan& plan, std::string* error) {
+    plan_ = plan;
     std::error_code ec;
-    std::filesystem::create_directories(config_.outDir, ec);
-    if (!std::filesystem::is_directory(config_.outDir, ec)) {
-        if (error) *error = "velkar: cannot make the out folder " + config_.outDir;
+    std::filesystem::create_directories(plan_.outDir, ec);
+    if (!std::filesystem::is_directory(plan_.outDir, ec)) {
+        if (error) *error = "velkar: cannot make the out folder " + plan_.outDir;
         return false;
     }
     return true;
@@ -22,21 +21,21 @@ bool PngPresenter::open(const PresenterConfig& config, std::string* error) {
 
 void PngPresenter::present(const ScreenView& screen, uint64_t frame) {
     // The menu control presents without a new frame: one file per frame number at most.
-    if (!config_.shotEvery || frame == 0 || frame % config_.shotEvery != 0 || frame == lastShot_)
+    if (!plan_.shotEvery || frame == 0 || frame % plan_.shotEvery != 0 || frame == lastShot_)
         return;
     lastShot_ = frame;
     char name[32];
     std::snprintf(name, sizeof name, "-%06llu.png", static_cast<unsigned long long>(frame));
-    write((std::filesystem::path(config_.outDir) / (config_.appName + name)).string(), screen);
+    write((std::filesystem::path(plan_.outDir) / (plan_.app.name + name)).string(), screen);
 }
 
 void PngPresenter::finish(const ScreenView& screen, uint64_t) {
-    write((std::filesystem::path(config_.outDir) / (config_.appName + ".png")).string(), screen);
+    write((std::filesystem::path(plan_.outDir) / (plan_.app.name + ".png")).string(), screen);
 }
 
 void PngPresenter::write(const std::string& path, const ScreenView& screen) {
     std::string why;
-    if (WritePng(path, screen, config_.scale, &why))
+    if (WritePng(path, screen, plan_.pictureScale(), &why))
         written_.push_back(path);
     else if (error_.empty())
         error_ = why;

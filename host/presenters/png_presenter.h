@@ -14,7 +14,7 @@ namespace host {
 
 class PngPresenter : public Presenter {
   public:
-    bool open(const PresenterConfig& config, std::string* error) override;
+    bool open(const RunPlan& plan, std::string* error) override;
     void present(const ScreenView& screen, uint64_t frame) override;
     void finish(const ScreenView& screen, uint64_t frame) override;
     std::vector<std::string> writtenFiles() const override { return written_; }
@@ -23,7 +23,7 @@ class PngPresenter : public Presenter {
 
   private:
     void write(const std::string& path, const ScreenView& screen);
-    PresenterConfig config_;
+    RunPlan plan_;
     uint64_t lastShot_ = 0;
     std::vector<std::string> written_;
     std::string error_;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/presenters/presenter.h"
+#include "host/platform/pixel_format.h"
 
 namespace host {
 

@@ -19,9 +19,7 @@ class ProgressPresenter : public Presenter {
   public:
     ProgressPresenter(Presenter& inner, FILE* terminal, uint64_t maxFrames)
         : inner_(inner), terminal_(terminal), maxFrames_(maxFrames) {}
-    bool open(const PresenterConfig& config, std::string* error) override {
-        return inner_.open(config, error);
-    }
+    bool open(const RunPlan& plan, std::string* error) override { return inner_.open(plan, error); }
     void present(const ScreenView& screen, uint64_t frame) override;
     void finish(const ScreenView& screen, uint64_t frame) override;
     bool interactive() const override { return inner_.interactive(); }
@@ -34,6 +32,11 @@ class ProgressPresenter : public Presenter {
     }
     std::vector<std::string> writtenFiles() const override { return inner_.writtenFiles(); }
     void showStatus(const std::string& status) override { inner_.showStatus(status); }
+    InspectorModel* inspector() override { return inner_.inspector(); }
+    bool writePicture(const std::string& path, const ScreenView& screen, int scale,
+                      std::string* error) override {
+        return inner_.writePicture(path, screen, scale, error);
+    }
 
   private:
     Presenter& inner_;

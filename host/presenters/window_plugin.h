@@ -22,14 +22,13 @@ struct WindowPluginTable {
     // window/home_screen.h.
     bool (*available)();
     std::unique_ptr<Presenter> (*create)(std::string* error);
-    int (*runHomeScreen)(Presenter& window, const PresenterConfig& config,
-                         const std::vector<HomeEntry>& apps, const HomeRunApp& runApp,
-                         std::string* error);
+    int (*runHomeScreen)(Presenter& window, const RunPlan& plan, const std::vector<HomeEntry>& apps,
+                         const HomeRunApp& runApp, std::string* error);
     // KeyboardKeyNameKnown of window/window_keys.h.
     bool (*keyNameKnown)(const std::string& name);
 };
 
-constexpr int kWindowPluginVersion = 2;
+constexpr int kWindowPluginVersion = 3;
 
 }  // namespace host
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/program/app_folder.h"
+#include "host/session/app_folder.h"
 
 namespace host {
 

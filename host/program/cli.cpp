@@ -106,8 +106,8 @@ int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
     RunConfig config;
     for (const std::string& arg : argv) {
         bool plain = !arg.empty() && arg.find_first_of(" \t\"'$;&|<>*?") == std::string::npos;
-        config.commandLine +=
-            (config.commandLine.empty() ? "" : " ") + (plain ? arg : "'" + arg + "'");
+        config.plan.commandLine +=
+            (config.plan.commandLine.empty() ? "" : " ") + (plain ? arg : "'" + arg + "'");
     }
     CLI::App* run = velkar.add_subcommand("run", "run an app");
     run->formatter(std::make_shared<HelpFormatter>());
@@ -181,7 +181,6 @@ int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
         return 0;
     }
     NoteCommandLine(*command, &config);
-    FinishRunConfig(config);
     if (settings->parsed()) {
         std::string what = settings->remaining().empty() ? CheckRunConfig(config)
                                                          : Leftover(settings->remaining());

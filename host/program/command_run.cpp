@@ -1,229 +1,90 @@
-// command_run.cpp - host side: velkar run APP, one run of an applet with the run's options.
+// command_run.cpp - host side: velkar run APP, one run of an applet: build the plan, stack the
+// presenters, run.
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
-#include "host/platform/input_file.h"
-#include "host/presenters/capture_presenter.h"
 #include "host/graphics/render_threads.h"
 #include "host/presenters/inspector/texture_dump.h"
-#include "host/presenters/png_presenter.h"
-#include "host/presenters/progress_presenter.h"
+#include "host/presenters/presenter_stack.h"
 #include "host/program/app_match.h"
 #include "host/program/commands.h"
 #include "host/program/crash_report.h"
+#include "host/program/expectations.h"
 #include "host/program/out_files.h"
-#include "host/program/recorder.h"
-#include "host/program/run_checks.h"
-#include "host/program/run_limits.h"
-#include "host/program/run_loop.h"
-#include "host/program/session.h"
+#include "host/program/plan_run.h"
+#include "host/program/run_files.h"
+#include "host/program/run_report.h"
 #include "host/program/window_loader.h"
+#include "host/session/recorder.h"
+#include "host/session/run_loop.h"
+#include "host/session/session.h"
 
 namespace host {
 
-namespace {
-
-constexpr uint64_t kDefaultHeadlessFrames = 120;
-
-// "velkar: heap peak 1572864 of 268435456 bytes (256M)[, N requests past the budget refused]".
-std::string HeapLine(const Session& session, uint64_t budget) {
-    std::string line = "velkar: heap peak " + std::to_string(session.heapPeak()) + " of " +
-                       std::to_string(budget) + " bytes (" + FormatByteSize(budget) + ")";
-    if (uint64_t refused = session.heapRefused())
-        line += ", " + std::to_string(refused) + " request" + (refused == 1 ? "" : "s") +
-                " past the budget refused";
-    return line;
-}
-
-}  // namespace
-
-PresenterConfig PresenterConfigFor(const RunConfig& a) {
-    PresenterConfig config;
-    config.width = a.width;
-    config.height = a.height;
-    config.depth = a.depth;
-    config.scale = a.scale;
-    config.outDir = a.outDir;
-    config.shotEvery = a.shotEvery;
-    config.keyBindings = a.keyBindings;
-    return config;
-}
-
-int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, FILE* out,
+int RunApp(const RunConfig& config, const AppFolder& app, Presenter* shownIn, FILE* out,
            FILE* err) {
     auto fail = [&](const std::string& text, int status) {
         std::fprintf(err, "%s\n", text.c_str());
         return status;
     };
     std::string error;
-    const AppFolder* app = &appFolder;
 
-    RunOptions run;
-    if (!a.scriptFile.empty()) {
-        std::optional<std::string> text =
-            ReadInputFile(a.scriptFile, kMaxScriptBytes, "the script", &error);
-        if (!text) return fail(error, 2);
-        if (!ParseScript(*text, '\n', a.scriptFile, &run.script, &error))
-            return fail(error, 2);
-        run.haveScript = true;
+    // The plan: what was asked, for this app and where its frames go (a window where one can
+    // be shown, else PNG files).
+    bool window = shownIn || config.window || (!config.headless && WindowAvailable());
+    RunPlan plan;
+    if (!PlanRun(config, app, window, &plan, &error)) return fail(error, 2);
+    std::unique_ptr<Presenter> ownWindow;
+    if (window && !shownIn) {
+        ownWindow = OpenWindowPresenter(&error);
+        if (!ownWindow) return fail(error, config.window ? 2 : 1);
     }
-    if (!a.keys.empty()) {
-        if (!ParseScript(a.keys, ';', "--keys", &run.script, &error)) return fail(error, 2);
-        run.haveScript = true;
-    }
-
-    // The presenter: a window where one can be shown, else PNG files.
-    bool window = shownIn || a.window || (!a.headless && WindowAvailable());
-    std::unique_ptr<Presenter> windowPresenter;
-    PngPresenter png;
-    Presenter* presenter = &png;
-    if (shownIn) {
-        presenter = shownIn;
-    } else if (window) {
-        windowPresenter = OpenWindowPresenter(&error);
-        if (!windowPresenter) return fail(error, a.window ? 2 : 1);
-        presenter = windowPresenter.get();
-    }
-    // --record: in a window on a virtual clock that follows real time, so that it replays.
+    if (std::string why = CheckRecordRequest(config, window); !why.empty()) return fail(why, 2);
+    RecordFile recordFile;
     Recorder recorder;
-    bool paced = window && !a.recordFile.empty();
-    if (paced && a.realTime)
-        return fail("velkar: --record in a window runs on the virtual clock, not --real-time", 2);
-    if (paced && run.haveScript)
-        return fail("velkar: --record in a window records the keyboard; run the script headless",
-                    2);
-    if (!a.recordFile.empty()) {
-        std::string header = "# velkar --record: " + app->name + ", screen " +
-                             std::to_string(a.width) + "x" + std::to_string(a.height) + ", depth " +
-                             std::to_string(a.depth) + "\n";
-        if (paced)
-            header += "# replay: velkar run " + app->name + " --headless --screen " +
-                      std::to_string(a.width) + "x" + std::to_string(a.height) + " --depth " +
-                      std::to_string(a.depth) + " --script FILE\n";
-        if (!recorder.open(a.recordFile, header, &error)) return fail(error, 1);
-        run.recorder = &recorder;
-    }
-    run.paced = paced;
-    run.speed = a.speed;
-    run.maxFrames = a.frames;
-    run.maxMs = a.ms;
-    if (!window && !run.haveScript && !a.frames && !a.ms) run.maxFrames = kDefaultHeadlessFrames;
-    run.outDir = a.outDir;
-    run.scale = a.scale > 0 ? a.scale : 1;
-    // Animated captures: from the start with --capture, and on F9 in a window.
-    std::unique_ptr<CapturePresenter> capture;
-    if (!a.captureFile.empty() || window) {
-        capture = std::make_unique<CapturePresenter>(
-            *presenter, CaptureSettings{a.captureFile, a.captureEvery, a.captureFormat, out});
-        presenter = capture.get();
-    }
-    std::unique_ptr<ProgressPresenter> progress;
-    if (!window && isatty(fileno(err))) {
-        progress = std::make_unique<ProgressPresenter>(*presenter, err, run.maxFrames);
-        presenter = progress.get();
+    if (!plan.recordFile.empty()) {
+        if (!recordFile.open(plan.recordFile, &error)) return fail(error, 1);
+        recorder.start(recordFile.file(), RecordingHeader(plan));
     }
 
-    PresenterConfig config = PresenterConfigFor(a);
-    config.appName = app->name;
-    config.fpsCap = a.fpsCap;
-    if (!presenter->open(config, &error)) return fail(error, 1);
+    // The presenters, stacked around the window or the PNG files.
+    Presenter* shown = shownIn ? shownIn : ownWindow.get();
+    PresenterStack presenters(plan, shown, out, !window && isatty(fileno(err)) ? err : nullptr);
+    if (!presenters.open(plan, &error)) return fail(error, 1);
 
+    // The run's handles beside its plan: the log and traces, the frame sink, the recording, the
+    // inspector (the window's, or one of the run's own to dump the textures from), the ring of
+    // events a crash report lists.
     OutFiles files;
-    SessionOptions options;
-    options.width = a.width;
-    options.height = a.height;
-    options.depth = a.depth;
-    options.time =
-        (window ? !a.virtualTime && !paced : a.realTime) ? TimeMode::Real : TimeMode::Virtual;
-    options.log = err;
-    if (a.logFile.empty()) options.logPrefix = app->name + ": ";  // a --log file stays verbatim
-    options.presenter = presenter;
-    options.heapBytes = a.heapBytes;
-    if (!files.open(a.logFile, "the log", &options.log, &error) ||
-        !files.open(a.eventTrace, "the event trace", &options.eventTrace, &error) ||
-        !files.open(a.glTrace, "the GL trace", &options.glTrace, &error))
-        return fail(error, 1);
-    // The inspector: the window's, or one of the run's own to dump the textures from.
+    RunHandles handles;
+    if (!OpenRunFiles(plan, err, files, &handles, &error)) return fail(error, 1);
+    handles.frames = &presenters.top();
+    if (recorder.recording()) handles.recorder = &recorder;
     InspectorModel dumpModel;
-    if (!files.open(a.glTraceNames, "the readable GL trace", &options.glTraceNamed, &error))
-        return fail(error, 1);
-    options.inspector = presenter->inspector();
-    if (!options.inspector && !a.dumpTextures.empty()) options.inspector = &dumpModel;
-    if (options.inspector && !a.dumpTextures.empty()) options.inspector->enabled = true;
-
-    // From loading the module to its unloading a fault ends the run with a report.
+    handles.inspector = presenters.top().inspector();
+    if (!handles.inspector && !plan.dumpTextures.empty()) handles.inspector = &dumpModel;
+    if (handles.inspector && !plan.dumpTextures.empty()) handles.inspector->enabled = true;
     EventRing ring;
-    options.eventRing = &ring;
-    CrashGuard crashGuard(*app, a.outDir, a.commandLine, &ring);
-    RequestRenderThreads(a.renderThreads);
-    auto session = Session::Open(*app, options, &error);
+    handles.eventRing = &ring;
+
+    // Run: from loading the module to its unloading a fault ends the run with a report.
+    CrashGuard crashGuard(app, plan.outDir, plan.commandLine, &ring);
+    RequestRenderThreads(plan.renderThreads);
+    auto session = Session::Open(plan, handles, &error);
     if (!session) return fail(error, 1);
     crashGuard.moduleLoaded();
-    if (capture) capture->setClock([&session] { return session->now(); });
-    RunResult result = RunSession(*session, *presenter, run);
+    presenters.followClock([&session] { return session->now(); });
+    RunResult result = RunSession(*session);
     std::vector<std::string> dumped;
     // Before the stop: the applet deletes its textures when it stops.
-    if (!a.dumpTextures.empty() &&
-        !DumpTextures(*options.inspector, a.dumpTextures, &dumped, &error))
+    if (!plan.dumpTextures.empty() &&
+        !DumpTextures(*handles.inspector, plan.dumpTextures, &dumped, &error))
         return fail(error, 1);
     session->stop();
 
-    int status = 0;
-    for (const std::string& note : result.notes) std::fprintf(err, "%s\n", note.c_str());
-    if (!result.ok) {
-        std::fprintf(err, "%s\n", result.error.c_str());
-        status = 1;
-    }
-    for (const std::string& file : presenter->writtenFiles())
-        std::fprintf(out, "velkar: wrote %s\n", file.c_str());
-    for (const std::string& file : dumped) std::fprintf(out, "velkar: wrote %s\n", file.c_str());
-    for (const std::string& file : result.shots)
-        if (file.find("-shot-") == std::string::npos)  // screenshots were printed as taken
-            std::fprintf(out, "velkar: wrote %s\n", file.c_str());
-    if (capture && !capture->error().empty()) {
-        std::fprintf(err, "%s\n", capture->error().c_str());
-        status = 1;
-    }
-    if (!png.error().empty()) {
-        std::fprintf(err, "%s\n", png.error().c_str());
-        status = 1;
-    }
-    std::vector<HeldItem> held = session->held();
-    if (!held.empty() || session->badFrees()) {
-        std::fprintf(err, "velkar: %s left %zu item%s behind:\n", app->name.c_str(), held.size(),
-                     held.size() == 1 ? "" : "s");
-        for (const HeldItem& item : held) std::fprintf(err, "  %s\n", Describe(item).c_str());
-        if (session->badFrees())
-            std::fprintf(err, "  %llu free%s of blocks it had not allocated\n",
-                         static_cast<unsigned long long>(session->badFrees()),
-                         session->badFrees() == 1 ? "" : "s");
-        if (a.strict && status == 0) status = 3;
-    }
-    // The heap line follows the report (a clean run without --strict prints none).
-    if (!held.empty() || session->badFrees() || session->heapRefused() || a.strict)
-        std::fprintf(err, "%s\n", HeapLine(*session, a.heapBytes).c_str());
-    // Golden pictures, and the run's checks as JUnit XML (run_checks.h).
-    if (!a.expect.dir.empty() || !a.expect.junitFile.empty()) {
-        RunFacts facts;
-        facts.app = app->name;
-        // Headless, the PNG presenter's last file is the run's final picture.
-        std::vector<std::string> written = window ? std::vector<std::string>() : png.writtenFiles();
-        std::string last = written.empty() ? "" : written.back();
-        facts.pictures = PicturesToCheck(result.shots, written, last);
-        facts.strict = a.strict;
-        if (!held.empty() || session->badFrees())
-            facts.leftBehind = app->name + " left " + std::to_string(held.size()) +
-                               " items behind, " + std::to_string(session->badFrees()) +
-                               " bad frees";
-        facts.status = status;
-        status = FinishRunChecks(a.expect, facts, out, err);
-    }
-    if (capture) capture->setClock(nullptr);
+    int status = ReportRun(*session, result, presenters, dumped, out, err);
+    presenters.followClock(nullptr);
     session.reset();
     // A log or trace cut by a failed write is a failed run.
     for (const std::string& failure : files.finish()) {
@@ -233,23 +94,23 @@ int RunApp(const RunConfig& a, const AppFolder& appFolder, Presenter* shownIn, F
     return status;
 }
 
-int RunCommand(const RunConfig& a, FILE* out, FILE* err) {
+int RunCommand(const RunConfig& config, FILE* out, FILE* err) {
     std::string error;
     std::vector<std::string> dirs = AppSearchDirs();
-    auto app = FindApp(a.app, dirs, &error);
-    if (!app && a.app.find('/') == std::string::npos) {
+    auto app = FindApp(config.app, dirs, &error);
+    if (!app && config.app.find('/') == std::string::npos) {
         // Not an app folder's name: an app's name or title in other letters, or one close to it.
         std::vector<AppFolder> apps = ListApps(dirs);
-        app = AppByNameOrTitle(a.app, apps);
-        std::string suggestion = DidYouMean(a.app, apps);
+        app = AppByNameOrTitle(config.app, apps);
+        std::string suggestion = DidYouMean(config.app, apps);
         if (!app && !suggestion.empty() && error.rfind("velkar: no app named ", 0) == 0)
-            error = "velkar: no app named " + a.app + "; " + suggestion;
+            error = "velkar: no app named " + config.app + "; " + suggestion;
     }
     if (!app) {
         std::fprintf(err, "%s\n", error.c_str());
         return 1;
     }
-    return RunApp(a, *app, nullptr, out, err);
+    return RunApp(config, *app, nullptr, out, err);
 }
 
 }  // namespace host

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/presenters/presenter.h"
-#include "host/program/app_folder.h"
+#include "host/session/app_folder.h"
 #include "host/program/run_config.h"
 
 namespace host {
@@ -16,16 +16,14 @@ namespace host {
 // (command_list.cpp).
 int ListCommand(bool all, FILE* out);
 
-// What a presenter is opened with for config's run.
-PresenterConfig PresenterConfigFor(const RunConfig& config);
-
 // velkar config: the effective settings and where each came from (command_config.cpp).
 int ConfigCommand(const RunConfig& config, const std::string& searchedFile, FILE* out);
 
 // velkar run APP: one run of config.app (command_run.cpp).
 int RunCommand(const RunConfig& config, FILE* out, FILE* err);
 
-// One run of app; in shownIn (a window already open, e.g. the home screen's) when given.
+// One run of app: its plan built from config, the presenters stacked (in shownIn, a window
+// already open such as the home screen's, when given), the run, its report.
 int RunApp(const RunConfig& config, const AppFolder& app, Presenter* shownIn, FILE* out, FILE* err);
 
 // velkar with no app, in a window: the home screen, every chosen app run with config

@@ -9,7 +9,7 @@
 #include <functional>
 #include <sstream>
 
-#include "host/program/keys.h"
+#include "host/session/keys.h"
 #include "host/program/window_loader.h"
 
 namespace host {
@@ -21,34 +21,36 @@ namespace {
 struct Setting {
     const char* name;
     const char* option;
-    std::function<std::string(const RunConfig&)> show;
+    std::function<std::string(const RunPlan&)> show;
 };
 
 const std::vector<Setting>& Settings() {
     static const std::vector<Setting> settings = {
         {"screen", "--screen",
-         [](const RunConfig& c) {
-             return std::to_string(c.width) + "x" + std::to_string(c.height);
+         [](const RunPlan& p) {
+             // As the applet sees it: turned when landscape is set.
+             return std::to_string(p.device.screenWidth()) + "x" +
+                    std::to_string(p.device.screenHeight());
          }},
         {"landscape", "--landscape",
-         [](const RunConfig& c) { return std::string(c.landscape ? "true" : "false"); }},
-        {"depth", "--depth", [](const RunConfig& c) { return std::to_string(c.depth); }},
+         [](const RunPlan& p) { return std::string(p.device.landscape ? "true" : "false"); }},
+        {"depth", "--depth", [](const RunPlan& p) { return std::to_string(p.device.depth); }},
         {"scale", "--scale",
-         [](const RunConfig& c) { return c.scale ? std::to_string(c.scale) : std::string("fit"); }},
+         [](const RunPlan& p) { return p.scale ? std::to_string(p.scale) : std::string("fit"); }},
         {"speed", "--speed",
-         [](const RunConfig& c) {
+         [](const RunPlan& p) {
              char text[16];
-             std::snprintf(text, sizeof text, "%g", c.speed);
+             std::snprintf(text, sizeof text, "%g", p.speed);
              return std::string(text);
          }},
         {"fps_cap", "--fps-cap",
-         [](const RunConfig& c) { return c.fpsCap ? std::to_string(c.fpsCap) : "off"; }},
-        {"out", "--out", [](const RunConfig& c) { return c.outDir; }},
+         [](const RunPlan& p) { return p.fpsCap ? std::to_string(p.fpsCap) : "off"; }},
+        {"out", "--out", [](const RunPlan& p) { return p.outDir; }},
         {"capture_every", "--capture-every",
-         [](const RunConfig& c) { return std::to_string(c.captureEvery); }},
-        {"capture_format", "--capture-format", [](const RunConfig& c) { return c.captureFormat; }},
+         [](const RunPlan& p) { return std::to_string(p.captureEvery); }},
+        {"capture_format", "--capture-format", [](const RunPlan& p) { return p.captureFormat; }},
         {"shot_every", "--shot-every",
-         [](const RunConfig& c) { return c.shotEvery ? std::to_string(c.shotEvery) : "off"; }},
+         [](const RunPlan& p) { return p.shotEvery ? std::to_string(p.shotEvery) : "off"; }},
     };
     return settings;
 }
@@ -111,7 +113,7 @@ bool ApplyKeys(const std::string& path, const toml::table& keys, RunConfig* conf
         // The names are the window's to know (its plug-in, loaded only for a window): checked
         // when a window opens, and by velkar config (CheckKeyNames).
         for (const std::string& name : names)
-            config->keyBindings.push_back(KeyBinding{name, *code, where});
+            config->plan.keyBindings.push_back(KeyBinding{name, *code, where});
         config->origins["keys." + KeyName(*code)] = Where(path, value);
     }
     return true;
@@ -198,7 +200,7 @@ bool ApplyConfigFile(const std::string& path, bool mustExist, CLI::App& command,
 }
 
 std::string CheckKeyNames(const RunConfig& config) {
-    for (const KeyBinding& b : config.keyBindings) {
+    for (const KeyBinding& b : config.plan.keyBindings) {
         std::optional<bool> known = WindowKeyNameKnown(b.keyboardKey);
         if (!known) return "";  // no window plug-in: nothing can use them, nothing to check
         if (!*known) return UnknownKeyName(b);
@@ -219,9 +221,10 @@ std::vector<ShownSetting> ShowSettings(const RunConfig& config) {
         auto it = config.origins.find(name);
         return it == config.origins.end() ? std::string("default") : it->second;
     };
-    for (const Setting& s : Settings()) shown.push_back({s.name, s.show(config), origin(s.name)});
+    for (const Setting& s : Settings())
+        shown.push_back({s.name, s.show(config.plan), origin(s.name)});
     std::map<std::string, std::string> keys;  // handset key -> its keyboard keys
-    for (const KeyBinding& b : config.keyBindings) {
+    for (const KeyBinding& b : config.plan.keyBindings) {
         std::string& list = keys["keys." + KeyName(b.handsetKey)];
         list += (list.empty() ? "" : ", ") + b.keyboardKey;
     }

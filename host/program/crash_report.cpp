@@ -1,6 +1,6 @@
 // crash_report.cpp - host side: the fault handler and the tables it reads.
 #include "host/program/crash_report.h"
-#include "host/program/event_names.h"
+#include "host/session/event_names.h"
 
 #include "frame/platform.h"
 

@@ -11,8 +11,8 @@
 
 #include <string>
 
-#include "host/program/app_folder.h"
-#include "host/program/event_ring.h"
+#include "host/session/app_folder.h"
+#include "host/session/event_ring.h"
 
 namespace host {
 

@@ -14,13 +14,6 @@ namespace host {
 // Exit status of a run whose pictures differ from their expectations, or have none.
 constexpr int kExitPicturesDiffer = 4;
 
-struct ExpectOptions {
-    std::string dir;        // --expect DIR; empty: no comparison
-    int tolerance = 0;      // --tolerance N: largest difference per channel that still matches
-    bool update = false;    // --update-expect: write the pictures into dir instead
-    std::string junitFile;  // --junit FILE
-};
-
 struct PictureCheck {
     std::string name;      // the file name, the same in the out folder and in dir
     std::string actual;    // the picture the run wrote

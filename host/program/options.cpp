@@ -11,7 +11,7 @@
 #include "host/presenters/animation_writer.h"
 #include "host/program/screen_presets.h"
 
-#include "host/program/run_limits.h"
+#include "host/session/run_limits.h"
 
 namespace host {
 
@@ -28,6 +28,12 @@ bool ParseCount(const std::string& text, uint64_t* out) {
 }
 
 [[noreturn]] void Bad(const std::string& what) { throw CLI::ValidationError(what); }
+
+// The defaults the help names, from the plan's own.
+const RunPlan& Defaults() {
+    static const RunPlan plan;
+    return plan;
+}
 
 // An option taking one value, handed to set (which checks it and throws Bad on a bad one).
 CLI::Option* Value(CLI::App& app, const std::string& name, const std::string& help,
@@ -63,17 +69,18 @@ void AddPresenterOptions(CLI::App& app, RunConfig& c) {
 // --frames, --seconds: when the run ends.
 void AddLimitOptions(CLI::App& app, RunConfig& c) {
     const char* group = "When the run ends";
-    Count(app, "--frames", &c.frames, "stop after N frames")->type_name("N")->group(group);
+    Count(app, "--frames", &c.plan.maxFrames, "stop after N frames")->type_name("N")->group(group);
     Value(
         app, "--seconds",
-        "stop after S seconds on the run's clock\n(headless without a script or limit: 120 frames)",
+        "stop after S seconds on the run's clock\n(headless without a script or limit: " +
+            std::to_string(kDefaultHeadlessFrames) + " frames)",
         [&c](const std::string& v) {
             char* end = nullptr;
             double s = std::strtod(v.c_str(), &end);
             if (v.empty() || *end || !(s > 0) || s > 1e9)
                 Bad("--seconds needs a positive number, not '" + v + "'");
-            c.ms = static_cast<uint64_t>(std::llround(s * 1000.0));
-            if (c.ms == 0) c.ms = 1;
+            c.plan.maxMs = static_cast<uint64_t>(std::llround(s * 1000.0));
+            if (c.plan.maxMs == 0) c.plan.maxMs = 1;
         })
         ->type_name("S")
         ->group(group);
@@ -86,11 +93,14 @@ void AddScreenOptions(CLI::App& app, RunConfig& c) {
     for (const ScreenPreset& p : ScreenPresets())
         sizes += "\n  " + std::string(p.name) + std::string(7 - std::strlen(p.name), ' ') +
                  std::to_string(p.width) + "x" + std::to_string(p.height) + "  " + p.what;
-    Value(app, "--screen", "screen size in pixels, or a name (default 176x220):" + sizes,
+    const DeviceProfile& device = Defaults().device;
+    Value(app, "--screen",
+          "screen size in pixels, or a name (default " + std::to_string(device.width) + "x" +
+              std::to_string(device.height) + "):" + sizes,
           [&c](const std::string& v) {
               if (auto preset = FindScreenPreset(v)) {
-                  c.width = preset->width;
-                  c.height = preset->height;
+                  c.plan.device.width = preset->width;
+                  c.plan.device.height = preset->height;
                   return;
               }
               size_t x = v.find_first_of("xX");
@@ -99,17 +109,18 @@ void AddScreenOptions(CLI::App& app, RunConfig& c) {
                   !ParseCount(v.substr(x + 1), &h) || w < 1 || h < 1 || w > 4096 || h > 4096)
                   Bad("--screen needs WxH from 1x1 to 4096x4096 or a name (" + ScreenPresetNames() +
                       "), not '" + v + "'");
-              c.width = static_cast<int>(w);
-              c.height = static_cast<int>(h);
+              c.plan.device.width = static_cast<int>(w);
+              c.plan.device.height = static_cast<int>(h);
           })
         ->type_name("WxH|NAME")
         ->group(group);
-    app.add_flag("--landscape", c.landscape, "turn the screen: width and height swapped")
+    app.add_flag("--landscape", c.plan.device.landscape, "turn the screen: width and height swapped")
         ->group(group);
-    Value(app, "--depth", "screen depth: RGB565 or 0x00RRGGBB (default 16)",
+    Value(app, "--depth",
+          "screen depth: RGB565 or 0x00RRGGBB (default " + std::to_string(device.depth) + ")",
           [&c](const std::string& v) {
               if (v != "16" && v != "32") Bad("--depth must be 16 or 32, not '" + v + "'");
-              c.depth = std::atoi(v.c_str());
+              c.plan.device.depth = std::atoi(v.c_str());
           })
         ->type_name("16|32")
         ->group(group);
@@ -118,7 +129,7 @@ void AddScreenOptions(CLI::App& app, RunConfig& c) {
               uint64_t k = 0;
               if (!ParseCount(v, &k) || k < 1 || k > 16)
                   Bad("--scale must be 1 to 16, not '" + v + "'");
-              c.scale = static_cast<int>(k);
+              c.plan.scale = static_cast<int>(k);
           })
         ->type_name("K")
         ->group(group);
@@ -127,12 +138,12 @@ void AddScreenOptions(CLI::App& app, RunConfig& c) {
 // --script, --keys: scripted input.
 void AddInputOptions(CLI::App& app, RunConfig& c) {
     const char* group = "Scripted input";
-    Text(app, "--script", &c.scriptFile, "scripted input, one command a line")
+    Text(app, "--script", &c.plan.scriptSource, "scripted input, one command a line")
         ->type_name("FILE")
         ->group(group);
     // Each --keys adds its lines after those of the --keys before it.
     app.add_option_function<std::string>(
-           "--keys", [&c](const std::string& v) { c.keys += (c.keys.empty() ? "" : ";") + v; },
+           "--keys", [&c](const std::string& v) { c.plan.keys += (c.plan.keys.empty() ? "" : ";") + v; },
            "scripted input on the command line, lines split by ;")
         ->trigger_on_parse()
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
@@ -144,24 +155,25 @@ void AddInputOptions(CLI::App& app, RunConfig& c) {
 void AddOutputOptions(CLI::App& app, RunConfig& c) {
     const char* group = "Files the run writes (FILE may be - for standard output)";
     Value(app, "--out",
-          "where PNG files, screenshots, F9 captures and\ncrash reports go (default out/)",
+          "where PNG files, screenshots, F9 captures and\ncrash reports go (default " +
+              Defaults().outDir + "/)",
           [&c](const std::string& v) {
               if (v.empty()) Bad("--out needs a value");
-              c.outDir = v;
+              c.plan.outDir = v;
           })
         ->type_name("DIR")
         ->group(group);
-    Count(app, "--shot-every", &c.shotEvery, "also write a PNG every N frames")
+    Count(app, "--shot-every", &c.plan.shotEvery, "also write a PNG every N frames")
         ->type_name("N")
         ->group(group);
-    Text(app, "--log", &c.logFile, "the applet's debug lines (default stderr)")
+    Text(app, "--log", &c.plan.logFile, "the applet's debug lines (default stderr)")
         ->type_name("FILE")
         ->group(group);
-    Text(app, "--event-trace", &c.eventTrace,
+    Text(app, "--event-trace", &c.plan.eventTrace,
          "one line per event delivered:\nTIME CODE WORD LONG ANSWER")
         ->type_name("FILE")
         ->group(group);
-    Text(app, "--gl-trace", &c.glTrace, "one line per GL or EGL call of the applet")
+    Text(app, "--gl-trace", &c.plan.glTrace, "one line per GL or EGL call of the applet")
         ->type_name("FILE")
         ->group(group);
 }
@@ -172,18 +184,20 @@ void AddCaptureOptions(CLI::App& app, RunConfig& c) {
     Value(app, "--capture", "write the run as an animated FILE.gif or FILE.webp",
           [&c](const std::string& v) {
               if (!IsAnimationFile(v)) Bad("--capture needs a .gif or .webp file, not '" + v + "'");
-              c.captureFile = v;
+              c.plan.captureFile = v;
           })
         ->type_name("FILE")
         ->group(group);
-    Count(app, "--capture-every", &c.captureEvery, "only every N-th frame (default 1)")
+    Count(app, "--capture-every", &c.plan.captureEvery,
+          "only every N-th frame (default " + std::to_string(Defaults().captureEvery) + ")")
         ->type_name("N")
         ->group(group);
-    Value(app, "--capture-format", "what F9 writes: gif or webp (default gif)",
+    Value(app, "--capture-format",
+          "what F9 writes: gif or webp (default " + Defaults().captureFormat + ")",
           [&c](const std::string& v) {
               if (v != "gif" && v != "webp")
                   Bad("--capture-format must be gif or webp, not '" + v + "'");
-              c.captureFormat = v;
+              c.plan.captureFormat = v;
           })
         ->type_name("gif|webp")
         ->group(group);
@@ -205,7 +219,7 @@ void AddTimeOptions(CLI::App& app, RunConfig& c) {
               double x = std::strtod(v.c_str(), &end);
               if (v.empty() || *end || !(x >= 0.25 && x <= 8))
                   Bad("--speed needs a factor from 0.25 to 8, not '" + v + "'");
-              c.speed = x;
+              c.plan.speed = x;
           })
         ->type_name("X")
         ->group(group);
@@ -214,7 +228,7 @@ void AddTimeOptions(CLI::App& app, RunConfig& c) {
               uint64_t n = 0;
               if (!ParseCount(v, &n) || n < 1 || n > 1000)
                   Bad("--fps-cap needs a rate from 1 to 1000, not '" + v + "'");
-              c.fpsCap = static_cast<int>(n);
+              c.plan.fpsCap = static_cast<int>(n);
           })
         ->type_name("N")
         ->group(group);
@@ -222,7 +236,7 @@ void AddTimeOptions(CLI::App& app, RunConfig& c) {
 
 // --record: what was done, as a script to replay.
 void AddRecordOptions(CLI::App& app, RunConfig& c) {
-    Text(app, "--record", &c.recordFile,
+    Text(app, "--record", &c.plan.recordFile,
          "write what was done as a script: in a window the keys with\ntheir times (on a virtual "
          "clock that follows real time),\nreplayed by --headless --script FILE; headless the "
          "script\nas run")
@@ -239,9 +253,9 @@ void AddRenderOptions(CLI::App& app, RunConfig& c) {
           [&c](const std::string& v) {
               uint64_t n = 0;
               if (v == "auto")
-                  c.renderThreads = kRenderThreadsAuto;
+                  c.plan.renderThreads = kRenderThreadsAuto;
               else if (ParseCount(v, &n) && n <= kMostRenderThreads)
-                  c.renderThreads = static_cast<int>(n);
+                  c.plan.renderThreads = static_cast<int>(n);
               else
                   Bad("--render-threads needs auto or a count from 0 to " +
                       std::to_string(kMostRenderThreads) + ", not '" + v + "'");
@@ -252,7 +266,7 @@ void AddRenderOptions(CLI::App& app, RunConfig& c) {
 
 // --strict: what makes a run fail.
 void AddCheckOptions(CLI::App& app, RunConfig& c) {
-    app.add_flag("--strict", c.strict,
+    app.add_flag("--strict", c.plan.strict,
                  "exit 3 if the applet leaves objects,\nblocks or GL names behind")
         ->group("Checks");
 }
@@ -269,9 +283,10 @@ void AddSettingsOptions(CLI::App& app, RunConfig& c) {
 // --heap: the applet's heap budget for Helper_Malloc (run_limits.h).
 void AddHeapOptions(CLI::App& app, RunConfig& c) {
     Value(app, "--heap",
-          "the applet's heap budget for Helper_Malloc:\nbytes, or with K, M or G (default 256M)",
+          "the applet's heap budget for Helper_Malloc:\nbytes, or with K, M or G (default " +
+              FormatByteSize(Defaults().device.heapBytes) + ")",
           [&c](const std::string& v) {
-              if (!ParseByteSize(v, &c.heapBytes))
+              if (!ParseByteSize(v, &c.plan.device.heapBytes))
                   Bad("--heap needs a size such as 8M, 512K or 1048576 (up to 64G), not '" + v +
                       "'");
           })
@@ -288,7 +303,7 @@ void AddGoldenOptions(CLI::App& app, RunConfig& c) {
           "if one differs or is missing",
           [&c](const std::string& v) {
               if (v.empty()) Bad("--expect needs a value");
-              c.expect.dir = v;
+              c.plan.expect.dir = v;
           })
         ->type_name("DIR")
         ->group(group);
@@ -298,17 +313,17 @@ void AddGoldenOptions(CLI::App& app, RunConfig& c) {
               uint64_t n = 0;
               if (!ParseCount(v, &n) || n > 255)
                   Bad("--tolerance must be 0 to 255, not '" + v + "'");
-              c.expect.tolerance = static_cast<int>(n);
+              c.plan.expect.tolerance = static_cast<int>(n);
           })
         ->type_name("N")
         ->group(group);
-    app.add_flag("--update-expect", c.expect.update,
+    app.add_flag("--update-expect", c.plan.expect.update,
                  "write the pictures into the --expect\nfolder instead")
         ->group(group);
     Value(app, "--junit", "the run's checks (pictures, leak check,\nexit) as JUnit XML",
           [&c](const std::string& v) {
               if (v.empty()) Bad("--junit needs a value");
-              c.expect.junitFile = v;
+              c.plan.expect.junitFile = v;
           })
         ->type_name("FILE")
         ->group(group);
@@ -319,14 +334,14 @@ void AddGoldenOptions(CLI::App& app, RunConfig& c) {
 // --gl-trace-names, --dump-textures: what the inspector shows, outside the window.
 void AddInspectorOptions(CLI::App& app, RunConfig& c) {
     const char* group = "The inspector (F1 in the window) outside the window";
-    Text(app, "--gl-trace-names", &c.glTraceNames,
+    Text(app, "--gl-trace-names", &c.plan.glTraceNames,
          "the GL trace with enumerants by name:\nglShadeModel(GL_FLAT)")
         ->type_name("FILE")
         ->group(group);
     Value(app, "--dump-textures", "at the end, every texture the applet\nholds as a PNG file",
           [&c](const std::string& v) {
               if (v.empty()) Bad("--dump-textures needs a value");
-              c.dumpTextures = v;
+              c.plan.dumpTextures = v;
           })
         ->type_name("DIR")
         ->group(group);
@@ -350,18 +365,14 @@ void AddRunOptions(CLI::App& command, RunConfig& config) {
     AddSettingsOptions(command, config);
 }
 
-void FinishRunConfig(RunConfig& c) {
-    if (c.landscape) std::swap(c.width, c.height);
-}
-
 std::string CheckRunConfig(const RunConfig& c) {
     if (c.window && c.headless) return "--window and --headless exclude each other";
     if (c.realTime && c.virtualTime) return "--real-time and --virtual-time exclude each other";
-    if (c.expect.update && c.expect.dir.empty()) return "--update-expect needs --expect DIR";
+    if (c.plan.expect.update && c.plan.expect.dir.empty()) return "--update-expect needs --expect DIR";
     // Window and PNG together: no valid-looking command line asks for gigabytes.
-    if (std::string why = CheckScaledScreen(static_cast<uint64_t>(c.width),
-                                            static_cast<uint64_t>(c.height),
-                                            static_cast<uint64_t>(c.scale));
+    if (std::string why = CheckScaledScreen(static_cast<uint64_t>(c.plan.device.screenWidth()),
+                                            static_cast<uint64_t>(c.plan.device.screenHeight()),
+                                            static_cast<uint64_t>(c.plan.scale));
         !why.empty())
         return why;
     return "";

@@ -19,9 +19,6 @@ namespace host {
 // A bad value throws CLI::ValidationError with a message saying what was expected.
 void AddRunOptions(CLI::App& command, RunConfig& config);
 
-// After parsing: what options imply for others (--landscape turns the screen).
-void FinishRunConfig(RunConfig& config);
-
 // What is wrong with the options taken together; empty when nothing is.
 std::string CheckRunConfig(const RunConfig& config);
 

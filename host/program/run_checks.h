@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/program/expectations.h"
+#include "host/session/run_plan.h"  // ExpectOptions
 
 namespace host {
 

@@ -97,7 +97,7 @@ std::optional<bool> WindowKeyNameKnown(const std::string& name) {
     return p.table->keyNameKnown(name);
 }
 
-int RunHomeScreenInWindow(Presenter& window, const PresenterConfig& config,
+int RunHomeScreenInWindow(Presenter& window, const RunPlan& plan,
                           const std::vector<HomeEntry>& apps, const HomeRunApp& runApp,
                           std::string* error) {
     const Loaded& p = Plugin();
@@ -105,7 +105,7 @@ int RunHomeScreenInWindow(Presenter& window, const PresenterConfig& config,
         if (error) *error = p.error;
         return 1;
     }
-    return p.table->runHomeScreen(window, config, apps, runApp, error);
+    return p.table->runHomeScreen(window, plan, apps, runApp, error);
 }
 
 }  // namespace host

@@ -21,7 +21,7 @@ std::unique_ptr<Presenter> OpenWindowPresenter(std::string* error);
 // Whether name is a keyboard key's name the window knows; nothing when the plug-in is missing.
 std::optional<bool> WindowKeyNameKnown(const std::string& name);
 // The home screen in window (see RunHomeScreen); 1 and an error when the plug-in is missing.
-int RunHomeScreenInWindow(Presenter& window, const PresenterConfig& config,
+int RunHomeScreenInWindow(Presenter& window, const RunPlan& plan,
                           const std::vector<HomeEntry>& apps, const HomeRunApp& runApp,
                           std::string* error);
 

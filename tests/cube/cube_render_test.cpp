@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/program/session.h"
+#include "host/session/session.h"
 
 namespace {
 
@@ -32,12 +32,14 @@ class CubeRenderTest : public ::testing::Test {
         std::string error;
         auto app = host::LoadAppFolder(VELKAR_02_APP_DIR, &error);
         ASSERT_TRUE(app) << error;
-        host::SessionOptions options;
-        options.width = 176;
-        options.height = 220;
-        options.depth = 32;  // exact colours on the screen
+        host::RunPlan plan;
+        host::RunHandles options;
+        plan.device.width = 176;
+        plan.device.height = 220;
+        plan.device.depth = 32;  // exact colours on the screen
         options.log = nullptr;
-        session = host::Session::Open(*app, options, &error);
+        plan.app = *app;
+        session = host::Session::Open(plan, options, &error);
         ASSERT_TRUE(session) << error;
     }
     void TearDown() override {

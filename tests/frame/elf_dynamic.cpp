@@ -81,7 +81,12 @@ bool ReadElfDynamic(const std::string& path, ElfDynamic& out, std::string& error
                 unsigned bind = ELF64_ST_BIND(symbol.st_info);
                 unsigned type = ELF64_ST_TYPE(symbol.st_info);
                 unsigned visibility = ELF64_ST_VISIBILITY(symbol.st_other);
-                if (symbol.st_shndx == SHN_UNDEF) continue;
+                if (symbol.st_shndx == SHN_UNDEF) {
+                    std::string name;
+                    if (bind == STB_GLOBAL && NameAt(file, strtab, symbol.st_name, name))
+                        out.imports.push_back(name);
+                    continue;
+                }
                 if (bind != STB_GLOBAL && bind != STB_WEAK && bind != STB_GNU_UNIQUE) continue;
                 if (visibility == STV_HIDDEN || visibility == STV_INTERNAL) continue;
                 if (type == STT_SECTION || type == STT_FILE) continue;
@@ -113,6 +118,7 @@ bool ReadElfDynamic(const std::string& path, ElfDynamic& out, std::string& error
         return false;
     }
     std::sort(out.exports.begin(), out.exports.end());
+    std::sort(out.imports.begin(), out.imports.end());
     return true;
 }
 

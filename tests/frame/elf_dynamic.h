@@ -13,6 +13,7 @@ namespace velkar::test {
 struct ElfDynamic {
     std::vector<std::string> exports;  // defined, global or weak, visible; sorted
     std::vector<std::string> needed;   // DT_NEEDED, in order
+    std::vector<std::string> imports;  // undefined, global (weak ones left out); sorted
 };
 
 // False, with a one-line reason, when the file cannot be read as such an object.

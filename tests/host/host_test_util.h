@@ -1,5 +1,5 @@
 // host_test_util.h - test side: what the host tests share: temporary folders, the test apps,
-// quiet session options and file helpers.
+// quiet run handles and file helpers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,9 +11,9 @@
 #include <sstream>
 #include <string>
 
-#include "host/program/app_folder.h"
+#include "host/session/app_folder.h"
 #include "host/program/cli.h"
-#include "host/program/session.h"
+#include "host/session/session.h"
 #include "test_files.h"
 
 namespace hosttest {
@@ -29,17 +29,20 @@ inline host::AppFolder Spine() { return LoadApp(VELKAR_SPINE_APP_DIR); }
 inline host::AppFolder Probe() { return LoadApp(VELKAR_PROBE_APP_DIR); }
 
 // The log kept in memory, not printed.
-inline host::SessionOptions Quiet() {
-    host::SessionOptions options;
-    options.log = nullptr;
-    options.captureLog = true;
-    return options;
+inline host::RunHandles Quiet() {
+    host::RunHandles handles;
+    handles.log = nullptr;
+    handles.captureLog = true;
+    return handles;
 }
 
+// A session of app on plan (the default handset and the virtual clock unless it says).
 inline std::unique_ptr<host::Session> Open(const host::AppFolder& app,
-                                           const host::SessionOptions& options = Quiet()) {
+                                           const host::RunHandles& handles = Quiet(),
+                                           host::RunPlan plan = host::RunPlan()) {
     std::string error;
-    auto session = host::Session::Open(app, options, &error);
+    plan.app = app;
+    auto session = host::Session::Open(plan, handles, &error);
     EXPECT_TRUE(session) << error;
     return session;
 }

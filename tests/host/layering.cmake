@@ -1,10 +1,11 @@
 # layering.cmake - test side: the host's layers include only downwards.
 #
-# host/sandbox < host/platform < host/graphics < host/presenters < host/program: a file may
-# include its own layer and those below, never one above (the sandbox, at the bottom, includes
-# nothing else of the host); nothing below the presenters includes SDL or libpng.
+# host/sandbox < host/platform < host/graphics < host/session < host/presenters < host/program: a
+# file may include its own layer and those below, never one above (the sandbox, at the bottom,
+# includes nothing else of the host); nothing below the presenters includes SDL, libpng, giflib
+# or libwebp (a process that runs an applet links the session and Mesa only).
 # Run as cmake -DROOT=<source dir> -P layering.cmake; fails naming every offending line.
-set(layers sandbox platform graphics presenters program)
+set(layers sandbox platform graphics session presenters program)
 list(FIND layers presenters presenters_index)
 set(problems "")
 list(LENGTH layers count)
@@ -17,12 +18,15 @@ foreach(index RANGE ${last})
     foreach(line IN LISTS includes)
       if(line MATCHES "\"host/([a-z_]+)/")
         list(FIND layers ${CMAKE_MATCH_1} included)
-        if(included GREATER index)
+        if(included EQUAL -1)
+          list(APPEND problems "${source}: ${line} (host/${CMAKE_MATCH_1} is no layer)")
+        elseif(included GREATER index)
           list(APPEND problems "${source}: ${line} (${layer} may not include ${CMAKE_MATCH_1})")
         endif()
       endif()
-      if(index LESS presenters_index AND line MATCHES "<(SDL2?/|png\\.h)")
-        list(APPEND problems "${source}: ${line} (no SDL or libpng below the presenters)")
+      if(index LESS presenters_index AND line MATCHES "<(SDL2?/|png\\.h|gif_lib\\.h|webp/)")
+        list(APPEND problems
+          "${source}: ${line} (no SDL, libpng, giflib or libwebp below the presenters)")
       endif()
     endforeach()
   endforeach()

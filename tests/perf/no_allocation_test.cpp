@@ -13,9 +13,10 @@
 #include <new>
 #include <string>
 
+#include "host/session/session_testing.h"
 #include "bench/null_session.h"
-#include "host/program/app_folder.h"
-#include "host/program/session_impl.h"
+#include "host/session/app_folder.h"
+#include "host/session/session_impl.h"
 
 // --- the counting allocator ------------------------------------------------------------------
 
@@ -160,7 +161,7 @@ std::unique_ptr<NullSession> OpenNull(const std::string& app, uint64_t* helperMa
     EXPECT_TRUE(n) << error;
     if (!n) return nullptr;
     // Every Helper_Malloc passes the filter first: counting there sees each one.
-    n->session().setAllocationFilter([helperMallocs](uint32_t, const char*, int) {
+    host::SessionTesting(n->session()).setAllocationFilter([helperMallocs](uint32_t, const char*, int) {
         ++*helperMallocs;
         return true;
     });
@@ -219,7 +220,7 @@ TEST(CountingWindowTest, SeesEveryKindOfAllocation) {
     CountingWindow window(&helperMallocs);
     kept = new int(7);
     block = std::malloc(24);
-    n->session().callAsModule([&] { helperBlock = host::HostHelpers().Malloc(16, "probe", 1); });
+    host::SessionTesting(n->session()).callAsModule([&] { helperBlock = host::HostHelpers().Malloc(16, "probe", 1); });
     Allocations a = window.stop();
 
     EXPECT_GE(a.news, 1u);
@@ -227,7 +228,7 @@ TEST(CountingWindowTest, SeesEveryKindOfAllocation) {
     EXPECT_EQ(a.helperMallocs, 1u);
     delete kept;
     std::free(block);
-    n->session().callAsModule([&] { host::HostHelpers().Free(helperBlock); });
+    host::SessionTesting(n->session()).callAsModule([&] { host::HostHelpers().Free(helperBlock); });
 }
 
 // A tick on null graphics is the applet's own work: the swaps counted are the ticks asked for,

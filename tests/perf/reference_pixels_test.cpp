@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "bench/reference_run.h"
-#include "host/program/app_folder.h"
-#include "host/program/session.h"
+#include "host/session/app_folder.h"
+#include "host/session/session.h"
 
 namespace {
 
@@ -61,12 +61,14 @@ TEST_P(ReferencePixels, ScreenMatchesTheReferenceAfterSomeFrames) {
 
     std::vector<uint8_t> screen;
     {
-        host::SessionOptions options;
-        options.width = c.width;
-        options.height = c.height;
-        options.depth = c.depth;
+        host::RunPlan plan;
+        host::RunHandles options;
+        plan.device.width = c.width;
+        plan.device.height = c.height;
+        plan.device.depth = c.depth;
         options.log = nullptr;
-        auto s = host::Session::Open(*app, options, &error);
+        plan.app = *app;
+        auto s = host::Session::Open(plan, options, &error);
         ASSERT_TRUE(s) << error;
         s->start();
         if (s->framesSwapped() == 0) s->tap(KeySelect);  // the triangle's menu item

@@ -26,8 +26,9 @@
 #include <thread>
 
 #include "frame/platform.h"
+#include "host/session/session_testing.h"
 #include "host/platform/helpers.h"
-#include "host/program/session.h"
+#include "host/session/session.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VELKAR_UNDER_ASAN 1
@@ -412,10 +413,12 @@ std::unique_ptr<host::Session> StartedSkybox(bool traced, FILE* trace = nullptr)
     auto app = host::LoadAppFolder(VELKAR_03_APP_DIR, &error);
     EXPECT_TRUE(app) << error;
     if (!app) return nullptr;
-    host::SessionOptions options;
+    host::RunPlan plan;
+    host::RunHandles options;
     options.log = nullptr;
     if (traced) options.glTrace = trace;
-    auto s = host::Session::Open(*app, options, &error);
+    plan.app = *app;
+    auto s = host::Session::Open(plan, options, &error);
     EXPECT_TRUE(s) << error;
     if (s) s->start();
     return s;
@@ -430,9 +433,9 @@ TEST_P(GuardedGl, RefusesWhatMesaWouldTrustAndTheAppletSeesTheError) {
         auto s = StartedSkybox(traced, trace);
         ASSERT_TRUE(s);
         GLenum seen = 0xFFFF, after = 0xFFFF;
-        s->callAsModule([&] {
+        host::SessionTesting(*s).callAsModule([&] {
             void* service = nullptr;
-            ASSERT_EQ(Shell_CreateInstance(s->shell(), ClsGLService, &service), StatusSuccess);
+            ASSERT_EQ(Shell_CreateInstance(host::SessionTesting(*s).shell(), ClsGLService, &service), StatusSuccess);
             const GLServiceOps& gl = *static_cast<GLService*>(service)->ops;
             while (gl.glGetError() != GL_NO_ERROR) {
             }
@@ -463,9 +466,9 @@ TEST(GuardedGlNames, ATextureLeftAtTheContextsEndIsReported) {
     auto s = StartedSkybox(false);
     ASSERT_TRUE(s);
     GLuint name = 0;
-    s->callAsModule([&] {
+    host::SessionTesting(*s).callAsModule([&] {
         void* service = nullptr;
-        ASSERT_EQ(Shell_CreateInstance(s->shell(), ClsGLService, &service), StatusSuccess);
+        ASSERT_EQ(Shell_CreateInstance(host::SessionTesting(*s).shell(), ClsGLService, &service), StatusSuccess);
         const GLServiceOps& gl = *static_cast<GLService*>(service)->ops;
         gl.glGenTextures(1, &name);
         gl.glBindTexture(GL_TEXTURE_2D, name);

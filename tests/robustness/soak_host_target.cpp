@@ -8,7 +8,7 @@
 // releases; the fake target is where a timer left for a freed record is caught.)
 #include <memory>
 
-#include "host/program/session.h"
+#include "host/session/session.h"
 #include "soak_driver.h"
 
 namespace velkar::robust {
@@ -28,9 +28,11 @@ class HostTarget : public SoakTarget {
     bool open(std::string* error) override {
         auto app = host::LoadAppFolder(applet_.appDir, error);
         if (!app) return false;
-        host::SessionOptions options;
+        host::RunPlan plan;
+        host::RunHandles options;
         options.log = nullptr;  // a million events log a lot
-        session_ = host::Session::Open(*app, options, error);
+        plan.app = *app;
+        session_ = host::Session::Open(plan, options, error);
         if (!session_) return false;
         baseline_ = Described(session_->held());
         return true;

@@ -15,7 +15,8 @@
 
 #include <unistd.h>
 
-#include "host/program/session.h"
+#include "host/presenters/png_writer.h"
+#include "host/session/session.h"
 
 namespace {
 
@@ -87,13 +88,15 @@ class SkyboxOnMesa : public ::testing::Test {
             app->dir = dir.string();  // the module stays the built one
             faceDir_ = dir;
         }
-        host::SessionOptions options;
-        options.width = kSize;
-        options.height = kSize;
-        options.depth = 32;
+        host::RunPlan plan;
+        host::RunHandles options;
+        plan.device.width = kSize;
+        plan.device.height = kSize;
+        plan.device.depth = 32;
         options.log = nullptr;
         options.captureLog = true;
-        session_ = host::Session::Open(*app, options, &error);
+        plan.app = *app;
+        session_ = host::Session::Open(plan, options, &error);
         ASSERT_TRUE(session_) << error;
         ASSERT_TRUE(session_->start());
     }
@@ -227,7 +230,7 @@ TEST_F(SkyboxOnMesa, TheBuiltFacesMakeOneScene) {
         for (int i = 0; i < 3; ++i) session_->key(0xE031);
         ASSERT_EQ(session_->runFrames(1), 1u);
         std::string error;
-        EXPECT_TRUE(session_->writePng(path, &error, 2)) << error;
+        EXPECT_TRUE(host::WritePng(path, session_->screen(), 2, &error)) << error;
     }
 }
 

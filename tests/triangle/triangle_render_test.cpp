@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "host/program/session.h"
+#include "host/session/session.h"
 
 namespace {
 
@@ -23,13 +23,15 @@ class TriangleOnMesa : public ::testing::TestWithParam<int> {
         std::string error;
         auto app = host::LoadAppFolder(VELKAR_01_APP_DIR, &error);
         ASSERT_TRUE(app) << error;
-        host::SessionOptions options;
-        options.width = kWidth;
-        options.height = kHeight;
-        options.depth = GetParam();
+        host::RunPlan plan;
+        host::RunHandles options;
+        plan.device.width = kWidth;
+        plan.device.height = kHeight;
+        plan.device.depth = GetParam();
         options.log = nullptr;
         options.captureLog = true;
-        session_ = host::Session::Open(*app, options, &error);
+        plan.app = *app;
+        session_ = host::Session::Open(plan, options, &error);
         ASSERT_TRUE(session_) << error;
     }
     void TearDown() override {

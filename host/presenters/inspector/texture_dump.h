@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/presenters/inspector/inspector_model.h"
+#include "host/session/inspector_model.h"
 
 namespace host {
 

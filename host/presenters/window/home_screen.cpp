@@ -173,9 +173,8 @@ void DrawHomeScreen(const ScreenView& screen, HomeList& list, const HomeFonts& f
              list.empty() ? "Esc: quit" : "Enter: run    Esc: quit", kHintText);
 }
 
-int RunHomeScreen(Presenter& window, const PresenterConfig& config,
-                  const std::vector<HomeEntry>& apps, const HomeRunApp& runApp,
-                  std::string* error) {
+int RunHomeScreen(Presenter& window, const RunPlan& plan, const std::vector<HomeEntry>& apps,
+                  const HomeRunApp& runApp, std::string* error) {
     if (!window.interactive()) {
         if (error) *error = "velkar: the home screen needs a window; name an app to run";
         return 1;
@@ -183,19 +182,21 @@ int RunHomeScreen(Presenter& window, const PresenterConfig& config,
     std::optional<HomeFonts> fonts = HomeFonts::Open(error);
     if (!fonts) return 1;
 
-    PresenterConfig home = config;
-    home.appName.clear();  // the window is titled "velkar" while it shows the list
+    RunPlan home = plan;
+    home.app = AppFolder();  // the window is titled "velkar" while it shows the list
     home.shotEvery = 0;
-    if (home.width <= 0 || home.height <= 0 || (home.depth != 16 && home.depth != 32)) {
+    const int width = home.device.screenWidth(), height = home.device.screenHeight();
+    const int depth = home.device.depth;
+    if (width <= 0 || height <= 0 || (depth != 16 && depth != 32)) {
         if (error) *error = "velkar: the home screen cannot use a screen of that size or depth";
         return 1;
     }
-    const size_t bytes = home.depth / 8;
-    std::vector<uint8_t> pixels(static_cast<size_t>(home.width) * home.height * bytes);
-    ScreenView screen{pixels.data(), home.width, home.height, home.depth};
+    const size_t bytes = depth / 8;
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * bytes);
+    ScreenView screen{pixels.data(), width, height, depth};
 
     HomeList list(apps);
-    const int page = std::max<int>(1, static_cast<int>(HomeRowsShown(*fonts, home.height)));
+    const int page = std::max<int>(1, static_cast<int>(HomeRowsShown(*fonts, height)));
     int status = 0;
     bool reopen = true, dirty = true;
     std::vector<InputEvent> events;

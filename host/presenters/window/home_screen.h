@@ -73,11 +73,11 @@ void DrawHomeScreen(const ScreenView& screen, HomeList& list, const HomeFonts& f
 // Runs one app (apps[index]) in the window until it stops; answers its exit status (0: a clean run).
 using HomeRunApp = std::function<int(size_t index, const HomeEntry& app, Presenter& window)>;
 
-// Shows the list in window, on a screen of config's size and depth, until the user quits;
-// runApp runs the chosen app (it opens the window for the app's own screen; the home screen
-// opens it again afterwards). Answers 0 when every run answered 0, else the last nonzero answer;
+// Shows the list in window, on plan's screen and with its window settings (scale, fps cap,
+// keys), until the user quits; runApp runs the chosen app (it opens the window for the app's
+// own plan; the home screen opens it again afterwards). Answers 0 when every run answered 0, else the last nonzero answer;
 // 1 and a one-line error when the home screen cannot be shown at all.
-int RunHomeScreen(Presenter& window, const PresenterConfig& config,
-                  const std::vector<HomeEntry>& apps, const HomeRunApp& runApp, std::string* error);
+int RunHomeScreen(Presenter& window, const RunPlan& plan, const std::vector<HomeEntry>& apps,
+                  const HomeRunApp& runApp, std::string* error);
 
 }  // namespace host

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "host/presenters/inspector/inspector_model.h"
+#include "host/session/inspector_model.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -63,7 +63,7 @@ class InspectorOverlay {
     SDL_Renderer* renderer_ = nullptr;
     bool imguiStarted_ = false;
     int width_ = 0, height_ = 0, scale_ = 1;
-    std::string outDir_ = "out";
+    std::string outDir_;  // the run's out folder, from setScreen
     uint64_t lastDrawMs_ = 0;
 };
 

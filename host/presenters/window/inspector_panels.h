@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "host/presenters/inspector/inspector_model.h"
+#include "host/session/inspector_model.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;

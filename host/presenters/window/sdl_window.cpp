@@ -185,33 +185,35 @@ bool SdlWindowPresenter::ensureTexture(int width, int height, int depth, std::st
     return true;
 }
 
-bool SdlWindowPresenter::open(const PresenterConfig& config, std::string* error) {
-    if (config.width <= 0 || config.height <= 0 || (config.depth != 16 && config.depth != 32)) {
+bool SdlWindowPresenter::open(const RunPlan& plan, std::string* error) {
+    const int width = plan.device.screenWidth(), height = plan.device.screenHeight();
+    const int depth = plan.device.depth;
+    if (width <= 0 || height <= 0 || (depth != 16 && depth != 32)) {
         if (error) *error = "velkar: the window cannot show a screen of that size or depth";
         return false;
     }
     std::lock_guard<std::timed_mutex> video(video_);
-    int scale = config.scale;
+    int scale = plan.scale;
     if (scale <= 0) {
         SDL_Rect usable{0, 0, 0, 0};
         int display = window_ ? std::max(0, SDL_GetWindowDisplayIndex(window_)) : 0;
         if (SDL_GetDisplayUsableBounds(display, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
-        scale = usable.w > 0 ? FitScale(config.width, config.height, usable.w, usable.h) : 1;
+        scale = usable.w > 0 ? FitScale(width, height, usable.w, usable.h) : 1;
     }
     // X11 refuses a window side above 32767 pixels with an error that ends the process; stay
     // well below that.
-    if (static_cast<long>(config.width) * scale > kMaxWindowSide ||
-        static_cast<long>(config.height) * scale > kMaxWindowSide) {
+    if (static_cast<long>(width) * scale > kMaxWindowSide ||
+        static_cast<long>(height) * scale > kMaxWindowSide) {
         if (error)
-            *error = "velkar: a " + std::to_string(config.width) + "x" +
-                     std::to_string(config.height) + " screen at scale " + std::to_string(scale) +
+            *error = "velkar: a " + std::to_string(width) + "x" +
+                     std::to_string(height) + " screen at scale " + std::to_string(scale) +
                      " needs a window over " + std::to_string(kMaxWindowSide) +
                      " pixels a side; use a smaller --scale";
         return false;
     }
-    baseTitle_ = config.appName.empty() ? std::string("velkar") : "velkar - " + config.appName;
-    int windowWidth = config.width * scale, windowHeight = config.height * scale;
-    inspector_->setScreen(config.width, config.height, scale, config.outDir);
+    baseTitle_ = plan.app.name.empty() ? std::string("velkar") : "velkar - " + plan.app.name;
+    int windowWidth = width * scale, windowHeight = height * scale;
+    inspector_->setScreen(width, height, scale, plan.outDir);
     inspector_->windowSize(&windowWidth, &windowHeight);
     if (!window_) {
         window_ =
@@ -234,12 +236,12 @@ bool SdlWindowPresenter::open(const PresenterConfig& config, std::string* error)
             refresh_ = std::chrono::microseconds(1000000 / mode.refresh_rate);
         connection_ = ConnectionOf(window_);
         wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    } else if (config.width != width_ || config.height != height_ || scale != scale_) {
+    } else if (width != width_ || height != height_ || scale != scale_) {
         SDL_SetWindowSize(window_, windowWidth, windowHeight);
     }
     scale_ = scale;
-    if (!ensureTexture(config.width, config.height, config.depth, error)) return false;
-    inspector_->setScreen(config.width, config.height, scale, config.outDir);
+    if (!ensureTexture(width, height, depth, error)) return false;
+    inspector_->setScreen(width, height, scale, plan.outDir);
     SDL_SetWindowTitle(window_, baseTitle_.c_str());
     std::snprintf(titleBuffer_, sizeof titleBuffer_, "%s", baseTitle_.c_str());
     if (!closed_) SDL_ShowWindow(window_);
@@ -247,13 +249,13 @@ bool SdlWindowPresenter::open(const PresenterConfig& config, std::string* error)
     {
         std::lock_guard<std::mutex> lock(paintMutex_);
         drawEvery_ = refresh_;
-        if (config.fpsCap > 0)
+        if (plan.fpsCap > 0)
             drawEvery_ = std::max<Steady::duration>(
-                refresh_, std::chrono::microseconds(1000000 / config.fpsCap));
+                refresh_, std::chrono::microseconds(1000000 / plan.fpsCap));
     }
     status_.clear();
     bound_.clear();
-    for (const KeyBinding& b : config.keyBindings) {
+    for (const KeyBinding& b : plan.keyBindings) {
         if (!KeyboardKeyNameKnown(b.keyboardKey)) {
             if (error) *error = UnknownKeyName(b);
             return false;
@@ -263,7 +265,7 @@ bool SdlWindowPresenter::open(const PresenterConfig& config, std::string* error)
 
     // A new run: its own frame count, its own rates, and no keys held from before.
     pressed_.fill(0);
-    buffer_.reset(config.width, config.height, config.depth);
+    buffer_.reset(width, height, depth);
     if (!painter_.joinable()) painter_ = std::thread([this] { paintLoop(); });
     return true;
 }

@@ -39,10 +39,10 @@ class SdlWindowPresenter : public Presenter {
     SdlWindowPresenter(const SdlWindowPresenter&) = delete;
     SdlWindowPresenter& operator=(const SdlWindowPresenter&) = delete;
 
-    // Opens the window, or, when it is open already, shows config's screen in the same window
+    // Opens the window, or, when it is open already, shows plan's screen in the same window
     // (resized only when that screen's size or scale differs from the one shown before). Keys
     // held before a reopen get no KeyUp afterwards: they belong to what was shown before.
-    bool open(const PresenterConfig& config, std::string* error) override;
+    bool open(const RunPlan& plan, std::string* error) override;
     void present(const ScreenView& screen, uint64_t frame) override;
     void finish(const ScreenView& screen, uint64_t frame) override;
     bool interactive() const override { return true; }

@@ -3,6 +3,7 @@
 // The handles are the host's own: every unknown, stale or foreign one must get its EGL error
 // and never reach Mesa; eglGetError answers EGL_SUCCESS after every successful call; the
 // applets' release with no display works; a swap lands the right way up on the screen.
+#include "host/session/session_testing.h"
 #include "host_test_util.h"
 
 namespace {
@@ -14,12 +15,12 @@ using hosttest::Spine;
 class EglAdapter : public ::testing::Test {
   protected:
     void SetUp() override {
-        s_ = Open(Spine(), options());
+        s_ = Open(Spine(), Quiet(), plan());
         ASSERT_TRUE(s_);
         call([&] {
-            ASSERT_EQ(Shell_CreateInstance(s_->shell(), ClsDisplay, &display_), StatusSuccess);
-            ASSERT_EQ(Shell_CreateInstance(s_->shell(), ClsEGLService, &service_), StatusSuccess);
-            ASSERT_EQ(Shell_CreateInstance(s_->shell(), ClsGLService, &gl_), StatusSuccess);
+            ASSERT_EQ(Shell_CreateInstance(host::SessionTesting(*s_).shell(), ClsDisplay, &display_), StatusSuccess);
+            ASSERT_EQ(Shell_CreateInstance(host::SessionTesting(*s_).shell(), ClsEGLService, &service_), StatusSuccess);
+            ASSERT_EQ(Shell_CreateInstance(host::SessionTesting(*s_).shell(), ClsGLService, &gl_), StatusSuccess);
             ASSERT_EQ(Display_GetDeviceBitmap(static_cast<Display*>(display_), &bitmap_),
                       StatusSuccess);
             ASSERT_EQ(Bitmap_QueryInterface(bitmap_, IidNativeWindow, &window_), StatusSuccess);
@@ -31,9 +32,9 @@ class EglAdapter : public ::testing::Test {
                 if (o) Object_Release(o);
         });
     }
-    virtual host::SessionOptions options() { return Quiet(); }
+    virtual host::RunPlan plan() { return host::RunPlan(); }
 
-    void call(const std::function<void()>& f) { s_->callAsModule(f); }
+    void call(const std::function<void()>& f) { host::SessionTesting(*s_).callAsModule(f); }
     const EGLServiceOps& egl() { return *static_cast<EGLService*>(service_)->ops; }
     const GLServiceOps& gl() { return *static_cast<GLService*>(gl_)->ops; }
     EGLint error() { return egl().eglGetError(); }
@@ -170,10 +171,10 @@ TEST_F(EglAdapter, FirstConfigRendersGlEs1WithADepthBufferInTheScreensFormat) {
 }
 
 class EglAdapter32 : public EglAdapter {
-    host::SessionOptions options() override {
-        auto o = Quiet();
-        o.depth = 32;
-        return o;
+    host::RunPlan plan() override {
+        host::RunPlan p;
+        p.device.depth = 32;
+        return p;
     }
 };
 
@@ -334,19 +335,19 @@ TEST(EglAdapterSessions, HandlesOfAnotherSessionAreRefused) {
     EGLDisplay aDisplay = EGL_NO_DISPLAY;
     EGLConfig aConfig = nullptr;
     void *aService = nullptr, *aDisplayObject = nullptr;
-    a->callAsModule([&] {
-        Shell_CreateInstance(a->shell(), ClsDisplay, &aDisplayObject);
-        Shell_CreateInstance(a->shell(), ClsEGLService, &aService);
+    host::SessionTesting(*a).callAsModule([&] {
+        Shell_CreateInstance(host::SessionTesting(*a).shell(), ClsDisplay, &aDisplayObject);
+        Shell_CreateInstance(host::SessionTesting(*a).shell(), ClsEGLService, &aService);
         const EGLServiceOps& e = *static_cast<EGLService*>(aService)->ops;
         aDisplay = e.eglGetDisplay(aDisplayObject);
         e.eglInitialize(aDisplay, nullptr, nullptr);
         EGLint n = 0;
         e.eglGetConfigs(aDisplay, &aConfig, 1, &n);
     });
-    b->callAsModule([&] {
+    host::SessionTesting(*b).callAsModule([&] {
         void *display = nullptr, *service = nullptr;
-        Shell_CreateInstance(b->shell(), ClsDisplay, &display);
-        Shell_CreateInstance(b->shell(), ClsEGLService, &service);
+        Shell_CreateInstance(host::SessionTesting(*b).shell(), ClsDisplay, &display);
+        Shell_CreateInstance(host::SessionTesting(*b).shell(), ClsEGLService, &service);
         const EGLServiceOps& e = *static_cast<EGLService*>(service)->ops;
         EXPECT_EQ(e.eglGetDisplay(aDisplayObject), EGL_NO_DISPLAY);
         EXPECT_FALSE(e.eglInitialize(aDisplay, nullptr, nullptr));
@@ -360,7 +361,7 @@ TEST(EglAdapterSessions, HandlesOfAnotherSessionAreRefused) {
         Object_Release(service);
         Object_Release(display);
     });
-    a->callAsModule([&] {
+    host::SessionTesting(*a).callAsModule([&] {
         static_cast<EGLService*>(aService)->ops->eglTerminate(aDisplay);
         Object_Release(aService);
         Object_Release(aDisplayObject);
@@ -371,13 +372,13 @@ TEST(EglAdapterOutsideModule, CallsWithNoSessionAnswerFailureWithoutCrashing) {
     auto s = Open(Spine());
     ASSERT_TRUE(s);
     void* service = nullptr;
-    s->callAsModule([&] { Shell_CreateInstance(s->shell(), ClsEGLService, &service); });
+    host::SessionTesting(*s).callAsModule([&] { Shell_CreateInstance(host::SessionTesting(*s).shell(), ClsEGLService, &service); });
     ASSERT_TRUE(service);
     const EGLServiceOps& e = *static_cast<EGLService*>(service)->ops;
     EXPECT_EQ(e.eglGetDisplay(EGL_DEFAULT_DISPLAY), EGL_NO_DISPLAY);
     EXPECT_FALSE(e.eglInitialize(kBogus, nullptr, nullptr));
     EXPECT_NE(e.eglGetError(), EGL_SUCCESS);
-    s->callAsModule([&] { Object_Release(service); });
+    host::SessionTesting(*s).callAsModule([&] { Object_Release(service); });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // gl_trace_test.cpp - test side: the GL trace's lines, and the digest it prints for texels.
 #include <algorithm>
 
+#include "host/session/session_testing.h"
 #include "host/graphics/gl_guard.h"
 #include "host/graphics/gl_service.h"
 #include "host/graphics/gl_trace.h"
@@ -82,8 +83,8 @@ TEST(GlTrace, MatricesTexelsAndPointers) {
     void* gl = nullptr;
     const unsigned char texels[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     GLfixed m[16] = {0x10000, 0, 0, 0, 0, 0x10000, 0, 0, 0, 0, 0x10000, 0, 0, 0, -0xF0000, 0x10000};
-    s->callAsModule([&] {
-        ASSERT_EQ(Shell_CreateInstance(s->shell(), ClsGLService, &gl), StatusSuccess);
+    host::SessionTesting(*s).callAsModule([&] {
+        ASSERT_EQ(Shell_CreateInstance(host::SessionTesting(*s).shell(), ClsGLService, &gl), StatusSuccess);
         const GLServiceOps& ops = *static_cast<GLService*>(gl)->ops;
         // No context is current: Mesa ignores the calls, the trace still shows them.
         ops.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 2, 2, 0, GL_RGB, GL_UNSIGNED_BYTE, texels);
@@ -121,9 +122,9 @@ TEST(GlTrace, MatricesTexelsAndPointers) {
 TEST(GlTrace, OffMeansTheServicesUseMesasTableItselfButForTheGuardedCalls) {
     auto s = hosttest::Open(hosttest::Spine());
     ASSERT_TRUE(s);
-    s->callAsModule([&] {
+    host::SessionTesting(*s).callAsModule([&] {
         void* gl = nullptr;
-        ASSERT_EQ(Shell_CreateInstance(s->shell(), ClsGLService, &gl), StatusSuccess);
+        ASSERT_EQ(Shell_CreateInstance(host::SessionTesting(*s).shell(), ClsGLService, &gl), StatusSuccess);
         const GLServiceOps& ops = *static_cast<GLService*>(gl)->ops;
         EXPECT_EQ(&ops, &host::GuardedGLOps());
         EXPECT_EQ(ops.glClear, &::glClear);

@@ -42,11 +42,11 @@ class SpineOnMesa : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SpineOnMesa, TheClearedColourShowsOnTheScreenAndInThePng) {
     const Case c = GetParam();
-    auto options = Quiet();
-    options.width = c.width;
-    options.height = c.height;
-    options.depth = c.depth;
-    auto s = Open(Spine(), options);
+    host::RunPlan plan;
+    plan.device.width = c.width;
+    plan.device.height = c.height;
+    plan.device.depth = c.depth;
+    auto s = Open(Spine(), Quiet(), plan);
     ASSERT_TRUE(s);
     // The screen starts black; the first frame is drawn at start-up.
     auto before = s->screenRGB888();
@@ -81,7 +81,7 @@ TEST_P(SpineOnMesa, TheClearedColourShowsOnTheScreenAndInThePng) {
 
     hosttest::TempDir dir;
     std::string path = dir / "sub/frame.png", error;
-    ASSERT_TRUE(s->writePng(path, &error)) << error;
+    ASSERT_TRUE(host::WritePng(path, s->screen(), 1, &error)) << error;
     int w = 0, h = 0;
     std::vector<uint8_t> png;
     ASSERT_TRUE(host::ReadPng(path, &w, &h, &png));
@@ -106,9 +106,9 @@ TEST(SpineOnMesaDepth, DepthSixteenAndThirtyTwoGiveDifferentPixels) {
     std::vector<uint8_t> frames[2];
     int depths[2] = {16, 32};
     for (int i = 0; i < 2; ++i) {
-        auto options = Quiet();
-        options.depth = depths[i];
-        auto s = Open(Spine(), options);
+        host::RunPlan plan;
+        plan.device.depth = depths[i];
+        auto s = Open(Spine(), Quiet(), plan);
         ASSERT_TRUE(s);
         s->start();
         frames[i] = s->screenRGB888();
@@ -119,34 +119,33 @@ TEST(SpineOnMesaDepth, DepthSixteenAndThirtyTwoGiveDifferentPixels) {
 }
 
 TEST(SpineOnMesaScale, PngScaleRepeatsEachPixel) {
-    auto options = Quiet();
-    options.width = 5;
-    options.height = 3;
-    auto s = Open(Spine(), options);
+    host::RunPlan plan;
+    plan.device.width = 5;
+    plan.device.height = 3;
+    auto s = Open(Spine(), Quiet(), plan);
     ASSERT_TRUE(s);
     s->start();
     hosttest::TempDir dir;
     std::string error;
-    ASSERT_TRUE(s->writePng(dir / "x3.png", &error, 3)) << error;
+    ASSERT_TRUE(host::WritePng(dir / "x3.png", s->screen(), 3, &error)) << error;
     int w = 0, h = 0;
     std::vector<uint8_t> png;
     ASSERT_TRUE(host::ReadPng(dir / "x3.png", &w, &h, &png));
     EXPECT_EQ(w, 15);
     EXPECT_EQ(h, 9);
-    EXPECT_FALSE(s->writePng(dir / "bad.png", &error, 0));
+    EXPECT_FALSE(host::WritePng(dir / "bad.png", s->screen(), 0, &error));
     EXPECT_NE(error.find("scale"), std::string::npos);
 }
 
 // Two applets at once in one process: each frame must land on its own screen, though Mesa has
 // one current context per thread and the module's globals are shared.
 TEST(SpineOnMesaTwice, TwoSessionsInterleavedKeepTheirOwnSurfaces) {
-    auto a_options = Quiet();
-    auto b_options = Quiet();
-    b_options.width = 64;
-    b_options.height = 48;
-    b_options.depth = 32;
-    auto a = Open(Spine(), a_options);
-    auto b = Open(Spine(), b_options);
+    host::RunPlan b_plan;
+    b_plan.device.width = 64;
+    b_plan.device.height = 48;
+    b_plan.device.depth = 32;
+    auto a = Open(Spine());
+    auto b = Open(Spine(), Quiet(), b_plan);
     ASSERT_TRUE(a && b);
     a->start();
     b->start();

@@ -5,6 +5,7 @@
 // or in big reads.
 #include <sys/stat.h>
 
+#include "host/session/session_testing.h"
 #include "host/platform/files.h"
 #include "host_test_util.h"
 
@@ -33,17 +34,17 @@ class FileSandbox : public ::testing::Test {
         app_.dir = root_ / "app";  // the spine's module with this folder as its own
         s_ = hosttest::Open(app_);
         ASSERT_TRUE(s_);
-        s_->callAsModule([&] {
-            ASSERT_EQ(Shell_CreateInstance(s_->shell(), ClsFileMgr, &mgr_), StatusSuccess);
+        host::SessionTesting(*s_).callAsModule([&] {
+            ASSERT_EQ(Shell_CreateInstance(host::SessionTesting(*s_).shell(), ClsFileMgr, &mgr_), StatusSuccess);
         });
     }
     void TearDown() override {
-        s_->callAsModule([&] { Object_Release(mgr_); });
+        host::SessionTesting(*s_).callAsModule([&] { Object_Release(mgr_); });
     }
 
     File* open(const char* name, int mode = FileModeRead) {
         File* f = nullptr;
-        s_->callAsModule([&] { f = FileMgr_OpenFile(static_cast<FileMgr*>(mgr_), name, mode); });
+        host::SessionTesting(*s_).callAsModule([&] { f = FileMgr_OpenFile(static_cast<FileMgr*>(mgr_), name, mode); });
         return f;
     }
     std::string readAll(File* f, uint32_t chunk) {
@@ -82,7 +83,7 @@ TEST_F(FileSandbox, EveryEscapingNameIsRefused) {
     for (const char* name : refused) {
         File* f = open(name);
         EXPECT_EQ(f, nullptr) << "'" << name << "' was opened";
-        if (f) s_->callAsModule([&] { Object_Release(f); });
+        if (f) host::SessionTesting(*s_).callAsModule([&] { Object_Release(f); });
     }
     EXPECT_EQ(open(nullptr), nullptr);
     EXPECT_EQ(open("good.dat", 2), nullptr);  // read is the only mode
@@ -94,7 +95,7 @@ TEST_F(FileSandbox, BareNamesAndLinksThatStayInsideOpen) {
         ASSERT_NE(f, nullptr) << name;
         EXPECT_EQ(readAll(f, 1), "hello, handset");
         EXPECT_EQ(File_Read(f, nullptr, 4), 0);
-        s_->callAsModule([&] { Object_Release(f); });
+        host::SessionTesting(*s_).callAsModule([&] { Object_Release(f); });
     }
 }
 
@@ -103,7 +104,7 @@ TEST_F(FileSandbox, OneByteReadsAndBigReadsGiveTheSameBytes) {
         File* f = open("big.dat");
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(readAll(f, chunk), big_) << "chunk " << chunk;
-        s_->callAsModule([&] { Object_Release(f); });
+        host::SessionTesting(*s_).callAsModule([&] { Object_Release(f); });
     }
 }
 
@@ -123,7 +124,7 @@ TEST_F(FileSandbox, MixedReadsGiveTheFileInOrder) {
         for (uint32_t count : reads) {
             std::vector<char> buffer(count);
             int32_t n = 0;
-            s_->callAsModule([&] { n = File_Read(f, buffer.data(), count); });
+            host::SessionTesting(*s_).callAsModule([&] { n = File_Read(f, buffer.data(), count); });
             ASSERT_GE(n, 0);
             ASSERT_LE(static_cast<uint32_t>(n), count);
             // Short only at the end of the file.
@@ -138,7 +139,7 @@ TEST_F(FileSandbox, MixedReadsGiveTheFileInOrder) {
                       for (uint32_t c : reads) sum += c;
                       return sum;
                   }()));
-        s_->callAsModule([&] { Object_Release(f); });
+        host::SessionTesting(*s_).callAsModule([&] { Object_Release(f); });
     }
 }
 
@@ -147,7 +148,7 @@ TEST_F(FileSandbox, AReadWithNowhereToPutItOrOfNothingReadsNothing) {
     ASSERT_NE(f, nullptr);
     char c = 0;
     int32_t got[4] = {-1, -1, -1, -1};
-    s_->callAsModule([&] {
+    host::SessionTesting(*s_).callAsModule([&] {
         got[0] = File_Read(f, &c, 1);       // 'h', and the buffer filled
         got[1] = File_Read(f, nullptr, 1);  // a byte is there, but nowhere to put it
         got[2] = File_Read(f, &c, 0);
@@ -158,7 +159,7 @@ TEST_F(FileSandbox, AReadWithNowhereToPutItOrOfNothingReadsNothing) {
     EXPECT_EQ(got[2], 0);
     EXPECT_EQ(got[3], 1);
     EXPECT_EQ(c, 'e');
-    s_->callAsModule([&] { Object_Release(f); });
+    host::SessionTesting(*s_).callAsModule([&] { Object_Release(f); });
 }
 
 TEST_F(FileSandbox, AFileLeftOpenIsHeldUnderItsName) {
@@ -167,7 +168,7 @@ TEST_F(FileSandbox, AFileLeftOpenIsHeldUnderItsName) {
     bool listed = false;
     for (const auto& item : s_->held()) listed |= item.what == "file good.dat" && item.refs == 1;
     EXPECT_TRUE(listed);
-    s_->callAsModule([&] { Object_Release(f); });
+    host::SessionTesting(*s_).callAsModule([&] { Object_Release(f); });
     for (const auto& item : s_->held()) EXPECT_NE(item.what, "file good.dat");
 }
 

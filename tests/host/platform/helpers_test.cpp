@@ -5,7 +5,8 @@
 // blocks; Helper_MemCopy copies.
 #include <cstring>
 
-#include "host/program/session_impl.h"
+#include "host/session/session_testing.h"
+#include "host/session/session_impl.h"
 #include "host_test_util.h"
 
 namespace {
@@ -20,7 +21,7 @@ TEST(Helpers, DebugPrintWritesEachLineExactly) {
     ASSERT_TRUE(s);
     const HelperFuncs& h = host::HostHelpers();
     std::string longLine(3000, 'x');
-    s->callAsModule([&] {
+    host::SessionTesting(*s).callAsModule([&] {
         h.DebugPrint("[AEEClsCreateInstance] ");
         h.DebugPrint("ends with its own newline\n");
         h.DebugPrint("%d event posted", 256);
@@ -39,7 +40,7 @@ TEST(Helpers, MallocIsZeroFilledAndTaggedFreeTakesOnlyItsOwnBlocks) {
     ASSERT_TRUE(s);
     const HelperFuncs& h = host::HostHelpers();
     size_t before = s->held().size();
-    s->callAsModule([&] {
+    host::SessionTesting(*s).callAsModule([&] {
         auto* block = static_cast<unsigned char*>(h.Malloc(64, "cube.cpp", 42));
         ASSERT_NE(block, nullptr);
         for (int i = 0; i < 64; ++i) ASSERT_EQ(block[i], 0) << i;
@@ -70,25 +71,25 @@ TEST(Helpers, MallocIsZeroFilledAndTaggedFreeTakesOnlyItsOwnBlocks) {
 TEST(Helpers, AllocationFilterAndCreateInstanceFailuresOnDemand) {
     auto s = hosttest::Open(hosttest::Spine());
     ASSERT_TRUE(s);
-    s->setAllocationFilter([](uint32_t size, const char*, int) { return size < 100; });
-    s->failCreateInstance(ClsFileMgr);
-    s->callAsModule([&] {
+    host::SessionTesting(*s).setAllocationFilter([](uint32_t size, const char*, int) { return size < 100; });
+    host::SessionTesting(*s).failCreateInstance(ClsFileMgr);
+    host::SessionTesting(*s).callAsModule([&] {
         const HelperFuncs& h = host::HostHelpers();
         void* small = h.Malloc(10, "a.cpp", 1);
         EXPECT_NE(small, nullptr);
         EXPECT_EQ(h.Malloc(100, "a.cpp", 2), nullptr);
         h.Free(small);
         void* object = reinterpret_cast<void*>(1);
-        EXPECT_NE(Shell_CreateInstance(s->shell(), ClsFileMgr, &object), StatusSuccess);
+        EXPECT_NE(Shell_CreateInstance(host::SessionTesting(*s).shell(), ClsFileMgr, &object), StatusSuccess);
         EXPECT_EQ(object, nullptr);
-        EXPECT_NE(Shell_CreateInstance(s->shell(), 0x01234567, &object), StatusSuccess);
-        EXPECT_NE(Shell_CreateInstance(s->shell(), ClsDisplay, nullptr), StatusSuccess);
-        s->failCreateInstance(ClsFileMgr, false);
-        ASSERT_EQ(Shell_CreateInstance(s->shell(), ClsFileMgr, &object), StatusSuccess);
+        EXPECT_NE(Shell_CreateInstance(host::SessionTesting(*s).shell(), 0x01234567, &object), StatusSuccess);
+        EXPECT_NE(Shell_CreateInstance(host::SessionTesting(*s).shell(), ClsDisplay, nullptr), StatusSuccess);
+        host::SessionTesting(*s).failCreateInstance(ClsFileMgr, false);
+        ASSERT_EQ(Shell_CreateInstance(host::SessionTesting(*s).shell(), ClsFileMgr, &object), StatusSuccess);
         Object_Release(object);
     });
     // With its GL service refused the spine starts nothing and ticks never.
-    s->failCreateInstance(ClsGLService);
+    host::SessionTesting(*s).failCreateInstance(ClsGLService);
     s->start();
     EXPECT_EQ(s->framesSwapped(), 0u);
     EXPECT_EQ(s->timersArmed(), 0u);
@@ -97,16 +98,16 @@ TEST(Helpers, AllocationFilterAndCreateInstanceFailuresOnDemand) {
 }
 
 TEST(Helpers, DeviceBitmapAnswersTheScreenAndTheNativeWindow) {
-    auto options = hosttest::Quiet();
-    options.width = 120;
-    options.height = 90;
-    options.depth = 32;
-    auto s = hosttest::Open(hosttest::Spine(), options);
+    host::RunPlan plan;
+    plan.device.width = 120;
+    plan.device.height = 90;
+    plan.device.depth = 32;
+    auto s = hosttest::Open(hosttest::Spine(), hosttest::Quiet(), plan);
     ASSERT_TRUE(s);
     size_t before = s->held().size();  // the applet's record, display and module
-    s->callAsModule([&] {
+    host::SessionTesting(*s).callAsModule([&] {
         void* d = nullptr;
-        ASSERT_EQ(Shell_CreateInstance(s->shell(), ClsDisplay, &d), StatusSuccess);
+        ASSERT_EQ(Shell_CreateInstance(host::SessionTesting(*s).shell(), ClsDisplay, &d), StatusSuccess);
         Bitmap *b1 = nullptr, *b2 = nullptr;
         ASSERT_EQ(Display_GetDeviceBitmap(static_cast<Display*>(d), &b1), StatusSuccess);
         ASSERT_EQ(Display_GetDeviceBitmap(static_cast<Display*>(d), &b2), StatusSuccess);

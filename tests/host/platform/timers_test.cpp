@@ -3,6 +3,7 @@
 // A pair of callback and user pointer names one timer (set again: replaced); cancelling with no
 // callback drops every timer of the user pointer; timers fire at exactly their due time, in
 // order; and none survives the applet, not even one whose user pointer is not the applet.
+#include "host/session/session_testing.h"
 #include "host_test_util.h"
 
 namespace {
@@ -39,9 +40,9 @@ class Timers : public ::testing::Test {
     }
     void TearDown() override { fired = nullptr; }
     int set(int32_t ms, TimerCallback cb, Tag* user) {
-        return Shell_SetTimer(s_->shell(), ms, cb, user);
+        return Shell_SetTimer(host::SessionTesting(*s_).shell(), ms, cb, user);
     }
-    int cancel(TimerCallback cb, Tag* user) { return Shell_CancelTimer(s_->shell(), cb, user); }
+    int cancel(TimerCallback cb, Tag* user) { return Shell_CancelTimer(host::SessionTesting(*s_).shell(), cb, user); }
     std::vector<std::pair<std::string, uint64_t>> calls() const { return log_.calls; }
 
     std::unique_ptr<host::Session> s_;
@@ -163,13 +164,13 @@ TEST(TimersAtRelease, NoTimerOutlivesTheApplet) {
     s->advance(100);
     EXPECT_EQ(s->runFrames(5), 0u);
     EXPECT_EQ(hosttest::CountOf(s->logLines(), "probe stray tick"), 2);
-    EXPECT_NE(Shell_SetTimer(s->shell(), 5, CallbackA, nullptr), StatusSuccess);
+    EXPECT_NE(Shell_SetTimer(host::SessionTesting(*s).shell(), 5, CallbackA, nullptr), StatusSuccess);
 }
 
 TEST(TimersRealTime, RealClockFiresTheSameTicks) {
-    auto options = hosttest::Quiet();
-    options.time = host::TimeMode::Real;
-    auto s = Open(Spine(), options);
+    host::RunPlan plan;
+    plan.clock = host::RunClock::Real;
+    auto s = Open(Spine(), hosttest::Quiet(), plan);
     ASSERT_TRUE(s);
     s->start();
     EXPECT_EQ(s->runFrames(3), 3u);

@@ -203,7 +203,7 @@ std::string ReadBytes(const std::string& path) {
 TEST(CaptureEncoder, OneWorkerAndSeveralWriteTheSameFile) {
     class Nothing : public host::Presenter {
       public:
-        bool open(const host::PresenterConfig&, std::string*) override { return true; }
+        bool open(const host::RunPlan&, std::string*) override { return true; }
         void present(const host::ScreenView&, uint64_t) override {}
     };
     for (const char* extension : {".gif", ".webp"}) {
@@ -212,16 +212,17 @@ TEST(CaptureEncoder, OneWorkerAndSeveralWriteTheSameFile) {
         for (int k = 0; k < 2; ++k) {
             Nothing inner;
             files[k] = dir / (std::string("run") + std::to_string(k) + extension);
-            host::CaptureSettings settings{files[k], 1, "gif", nullptr, k == 0 ? 1 : 4};
-            host::CapturePresenter capture(inner, settings);
+            host::CapturePresenter capture(inner, nullptr);
+            capture.setEncodingWorkers(k == 0 ? 1 : 4);
             uint64_t now = 0;
             capture.setClock([&now] { return now; });
-            host::PresenterConfig config;
-            config.width = 48;
-            config.height = 40;
-            config.scale = 2;
+            host::RunPlan plan;
+            plan.device.width = 48;
+            plan.device.height = 40;
+            plan.scale = 2;
+            plan.captureFile = files[k];
             std::string error;
-            ASSERT_TRUE(capture.open(config, &error)) << error;
+            ASSERT_TRUE(capture.open(plan, &error)) << error;
             host::Screen screen;
             ASSERT_TRUE(screen.configure(48, 40, 16, &error));
             for (int i = 0; i < 30; ++i) {

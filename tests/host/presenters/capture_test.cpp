@@ -103,7 +103,7 @@ TEST(ColorQuantizer, APictureOfFewColoursIsKeptExactly) {
 // A presenter that takes the frames and does nothing with them.
 class NullPresenter : public host::Presenter {
   public:
-    bool open(const host::PresenterConfig&, std::string*) override { return true; }
+    bool open(const host::RunPlan&, std::string*) override { return true; }
     void present(const host::ScreenView&, uint64_t) override { ++presented; }
     int presented = 0;
 };
@@ -125,15 +125,17 @@ TEST_P(CaptureTiming, KeepsEveryNthFrameAtTheRunsTimes) {
     TempDir dir;
     NullPresenter inner;
     std::string file = dir / (std::string("run") + c.extension);
-    host::CapturePresenter capture(inner, host::CaptureSettings{file, c.every, "gif", nullptr});
+    host::CapturePresenter capture(inner, nullptr);
     uint64_t now = 0;
     capture.setClock([&now] { return now; });
-    host::PresenterConfig config;
-    config.width = 8;
-    config.height = 6;
-    config.scale = 2;
+    host::RunPlan plan;
+    plan.device.width = 8;
+    plan.device.height = 6;
+    plan.scale = 2;
+    plan.captureFile = file;
+    plan.captureEvery = c.every;
     std::string error;
-    ASSERT_TRUE(capture.open(config, &error)) << error;
+    ASSERT_TRUE(capture.open(plan, &error)) << error;
     host::Screen screen;
     ASSERT_TRUE(screen.configure(8, 6, 32, &error));
     for (int i = 0; i < c.frames; ++i) {

@@ -23,7 +23,7 @@ using host::HomeList;
 using host::InputEvent;
 using host::InputKind;
 using host::Presenter;
-using host::PresenterConfig;
+using host::RunPlan;
 using host::ScreenView;
 
 HomeEntry App(const std::string& name, const std::string& title) { return HomeEntry{name, title}; }
@@ -250,13 +250,13 @@ TEST_F(HomeScreenTest, TinyScreensAreDrawnWithoutWritingOutside) {
 class ScriptedWindow : public Presenter {
   public:
     std::deque<std::vector<InputEvent>> batches;
-    std::vector<PresenterConfig> opens;
+    std::vector<RunPlan> opens;
     std::vector<std::vector<uint8_t>> pictures;  // RGB888 of each present
     bool interactiveFlag = true;
     bool failOpen = false;
 
-    bool open(const PresenterConfig& config, std::string* error) override {
-        opens.push_back(config);
+    bool open(const RunPlan& plan, std::string* error) override {
+        opens.push_back(plan);
         if (failOpen && error) *error = "velkar: no window";
         return !failOpen;
     }
@@ -295,13 +295,13 @@ struct RunRecord {
     }
 };
 
-PresenterConfig Config() {
-    PresenterConfig c;
-    c.width = 176;
-    c.height = 220;
-    c.depth = 16;
+RunPlan Config() {
+    RunPlan c;
+    c.device.width = 176;
+    c.device.height = 220;
+    c.device.depth = 16;
     c.scale = 3;
-    c.appName = "ignored";
+    c.app.name = "ignored";
     return c;
 }
 
@@ -320,12 +320,40 @@ TEST(HomeScreenLoop, EnterRunsTheChosenAppAndTheListComesBack) {
     // Opened for the list at first and again after each run, at the configured screen and scale,
     // titled for the home screen.
     ASSERT_EQ(window.opens.size(), 3u);
-    for (const PresenterConfig& c : window.opens) {
-        EXPECT_EQ(c.width, 176);
-        EXPECT_EQ(c.height, 220);
+    for (const RunPlan& c : window.opens) {
+        EXPECT_EQ(c.device.screenWidth(), 176);
+        EXPECT_EQ(c.device.screenHeight(), 220);
         EXPECT_EQ(c.scale, 3);
-        EXPECT_EQ(c.appName, "");
+        EXPECT_EQ(c.app.name, "");
     }
+}
+
+TEST(HomeScreenLoop, TheListIsShownWithTheRunsPlanTurnedAndCapped) {
+    // The plan the runs get: landscape, an fps cap, an added key, PNGs every frame.
+    RunPlan plan = Config();
+    plan.device.landscape = true;
+    plan.fpsCap = 24;
+    plan.shotEvery = 1;
+    plan.keyBindings = {{"W", KeyUp, "test"}};
+    ScriptedWindow window;
+    window.batches = {{Down(KeySelect)}, {Quit()}};
+    RunRecord runs;
+    std::string error;
+    EXPECT_EQ(host::RunHomeScreen(window, plan, Apps(2), runs.runner(&window), &error), 0);
+    ASSERT_EQ(window.opens.size(), 2u);
+    for (const RunPlan& shown : window.opens) {
+        EXPECT_EQ(shown.device.screenWidth(), 220);
+        EXPECT_EQ(shown.device.screenHeight(), 176);
+        EXPECT_EQ(shown.fpsCap, 24);
+        EXPECT_EQ(shown.scale, 3);
+        ASSERT_EQ(shown.keyBindings.size(), 1u);
+        EXPECT_EQ(shown.keyBindings[0].keyboardKey, "W");
+        EXPECT_EQ(shown.shotEvery, 0u) << "the list is no run: no PNGs of it";
+        EXPECT_EQ(shown.app.name, "");
+    }
+    // The list is drawn on the turned screen.
+    ASSERT_FALSE(window.pictures.empty());
+    EXPECT_EQ(window.pictures[0].size(), 220u * 176u * 3u);
 }
 
 TEST(HomeScreenLoop, QuitOnTheListEndsWithoutRunningAnything) {
@@ -431,10 +459,10 @@ TEST(HomeScreenLoop, ABadScreenConfigIsRefused) {
     for (auto [w, h, d] :
          {std::tuple{0, 220, 16}, std::tuple{176, -1, 16}, std::tuple{176, 220, 24}}) {
         ScriptedWindow window;
-        PresenterConfig c = Config();
-        c.width = w;
-        c.height = h;
-        c.depth = d;
+        RunPlan c = Config();
+        c.device.width = w;
+        c.device.height = h;
+        c.device.depth = d;
         RunRecord runs;
         std::string error;
         EXPECT_EQ(host::RunHomeScreen(window, c, Apps(1), runs.runner(&window), &error), 1);

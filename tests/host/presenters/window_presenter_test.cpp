@@ -14,7 +14,7 @@ namespace {
 
 using host::InputEvent;
 using host::InputKind;
-using host::PresenterConfig;
+using host::RunPlan;
 using host::ScreenView;
 using host::SdlWindowPresenter;
 
@@ -31,17 +31,17 @@ class WindowPresenterTest : public ::testing::Test {
         unsetenv("SDL_VIDEODRIVER");
     }
 
-    PresenterConfig Config(int w, int h, int depth, int scale, const char* name = "velkar_02") {
-        PresenterConfig c;
-        c.width = w;
-        c.height = h;
-        c.depth = depth;
+    RunPlan Config(int w, int h, int depth, int scale, const char* name = "velkar_02") {
+        RunPlan c;
+        c.device.width = w;
+        c.device.height = h;
+        c.device.depth = depth;
         c.scale = scale;
-        c.appName = name;
+        c.app.name = name;
         return c;
     }
 
-    void Open(const PresenterConfig& c) {
+    void Open(const RunPlan& c) {
         std::string error;
         ASSERT_TRUE(window->open(c, &error)) << error;
     }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -89,11 +90,13 @@ class WindowOnXvfb : public ::testing::Test {
         if (!dir_.empty()) std::system(("rm -rf " + Quote(dir_)).c_str());
     }
 
-    // Runs velkar with args under a fresh Xvfb (1280x1024, 24 bits) while the probe takes steps.
-    ProbeRun Run(const std::vector<std::string>& steps, const std::vector<std::string>& args) {
+    // Runs velkar with args under a fresh Xvfb (1280x1024, 24 bits) while the probe takes steps;
+    // env: NAME=VALUE words set for them.
+    ProbeRun Run(const std::vector<std::string>& steps, const std::vector<std::string>& args,
+                 const std::string& env = "") {
         std::string log = dir_ + "/velkar.log";
-        std::string cmd = "cd " + Quote(dir_) +
-                          " && xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' " +
+        std::string cmd = "cd " + Quote(dir_) + " && " + env +
+                          " xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' " +
                           Quote(VELKAR_WINDOW_PROBE) + " --log " + Quote(log);
         for (const std::string& s : steps) cmd += " " + Quote(s);
         cmd += " -- " + Quote(VELKAR_PROGRAM);
@@ -267,6 +270,22 @@ TEST_F(WindowOnXvfb, HomeScreenRunsTheChosenAppAndEscBringsTheListBack) {
     // wakeup message to the window would show here every time, not only when the X server
     // happens to carry it out after the window is gone.
     EXPECT_TRUE(run.sentNothingToItsWindow()) << run.all();
+}
+
+TEST_F(WindowOnXvfb, TheHomeScreenTakesTheSettingsAsARunDoes) {
+    // velkar alone, its settings file turning the screen at scale 2 and capping the rate: the
+    // list and the app it runs both show the turned 220x176 screen, as velkar run would.
+    std::filesystem::create_directories(dir_ + "/config/velkar");
+    std::ofstream(dir_ + "/config/velkar/config.toml")
+        << "landscape = true\nscale = 2\nfps_cap = 20\n";
+    ProbeRun run = Run({"name=velkar", "size", "key=Return", "title=velkar - velkar_", "size",
+                        "key=Escape", "name=velkar", "size", "key=Escape", "exit"},
+                       {}, "XDG_CONFIG_HOME=" + Quote(dir_ + "/config"));
+    ASSERT_EQ(run.status, 0) << run.all();
+    int turned = 0;
+    for (const std::string& l : run.lines) turned += l == "size 440 352";
+    EXPECT_EQ(turned, 3) << run.all();
+    EXPECT_TRUE(run.has("exit 0")) << run.all();
 }
 
 TEST_F(WindowOnXvfb, ClosingTheWindowDuringAnAppletQuitsTheProgram) {

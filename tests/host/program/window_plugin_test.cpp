@@ -3,11 +3,15 @@
 //
 // A headless run and a listing map neither the plug-in nor SDL (the dynamic loader's own
 // record, LD_DEBUG=libs, of the velkar program); asked for a window, the program reaches
-// SDL's through the plug-in.
+// SDL's through the plug-in. The plug-in holds no copy of the host's code: it takes the
+// presenters, the session and the drawing code from the program.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
+#include "elf_dynamic.h"
 #include "host/presenters/presenter.h"
+#include "host/presenters/window_plugin.h"
 #include "host/program/window_loader.h"
 #include "host_test_util.h"
 
@@ -38,6 +42,31 @@ TEST(WindowPlugin, AHeadlessRunAndAListingLoadNoSdl) {
     }
 }
 
+TEST(WindowPlugin, TakesTheHostsCodeFromTheProgramAndExportsOnlyItsEntry) {
+    velkar::test::ElfDynamic plugin, program;
+    std::string error;
+    ASSERT_TRUE(velkar::test::ReadElfDynamic(VELKAR_WINDOW_PLUGIN_FILE, plugin, error)) << error;
+    ASSERT_TRUE(velkar::test::ReadElfDynamic(VELKAR_PROGRAM, program, error)) << error;
+    std::vector<std::string> hostImports;
+    for (const std::string& name : plugin.imports)
+        if (name.rfind("_ZN4host", 0) == 0) hostImports.push_back(name);
+    // It calls into the presenters (a shot's PNG), the session's inspector model and the
+    // platform's drawing, each the one the program holds and exports.
+    for (const char* wanted :
+         {"_ZN4host9Presenter12writePicture", "_ZN4host12RunStateName", "_ZN4host6Canvas4fill"}) {
+        bool imported = false;
+        for (const std::string& name : hostImports) imported |= name.rfind(wanted, 0) == 0;
+        EXPECT_TRUE(imported) << wanted << " is not taken from the program";
+    }
+    for (const std::string& name : hostImports)
+        EXPECT_TRUE(std::binary_search(program.exports.begin(), program.exports.end(), name))
+            << name << " is not among the program's exports";
+    for (const std::string& name : plugin.exports)
+        EXPECT_NE(name.rfind("_ZN4host", 0), 0u) << "the plug-in defines " << name;
+    EXPECT_TRUE(std::binary_search(plugin.exports.begin(), plugin.exports.end(),
+                                   std::string(VELKAR_WINDOW_PLUGIN_ENTRY)));
+}
+
 bool Mapped(const std::string& name) {
     std::ifstream maps("/proc/self/maps");
     std::string line;
@@ -63,10 +92,10 @@ TEST(WindowPlugin, AWindowComesFromThePluginOnlyWhenAskedFor) {
     EXPECT_TRUE(Mapped("velkar_window.so"));
     EXPECT_TRUE(Mapped("libSDL2"));
     EXPECT_TRUE(window->interactive());
-    host::PresenterConfig config;
-    config.width = 8;
-    config.height = 8;
-    ASSERT_TRUE(window->open(config, &error)) << error;
+    host::RunPlan plan;
+    plan.device.width = 8;
+    plan.device.height = 8;
+    ASSERT_TRUE(window->open(plan, &error)) << error;
     window.reset();
     unsetenv("SDL_VIDEODRIVER");
 }

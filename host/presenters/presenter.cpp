@@ -1,0 +1,13 @@
+// presenter.cpp - host side (presenters): what every presenter does alike.
+#include "host/presenters/presenter.h"
+
+#include "host/presenters/png_writer.h"
+
+namespace host {
+
+bool Presenter::writePicture(const std::string& path, const ScreenView& screen, int scale,
+                             std::string* error) {
+    return WritePng(path, screen, scale, error);
+}
+
+}  // namespace host

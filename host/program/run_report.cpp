@@ -1,0 +1,75 @@
+// run_report.cpp - host side: what a run wrote and left behind, and its checks.
+#include "host/program/run_report.h"
+
+#include "host/program/run_checks.h"
+#include "host/session/run_limits.h"
+
+namespace host {
+
+namespace {
+
+// "velkar: heap peak 1572864 of 268435456 bytes (256M)[, N requests past the budget refused]".
+std::string HeapLine(const Session& session, uint64_t budget) {
+    std::string line = "velkar: heap peak " + std::to_string(session.heapPeak()) + " of " +
+                       std::to_string(budget) + " bytes (" + FormatByteSize(budget) + ")";
+    if (uint64_t refused = session.heapRefused())
+        line += ", " + std::to_string(refused) + " request" + (refused == 1 ? "" : "s") +
+                " past the budget refused";
+    return line;
+}
+
+}  // namespace
+
+int ReportRun(Session& session, const RunResult& result, PresenterStack& presenters,
+              const std::vector<std::string>& dumped, FILE* out, FILE* err) {
+    const RunPlan& plan = session.plan();
+    const std::string& name = plan.app.name;
+    int status = 0;
+    for (const std::string& note : result.notes) std::fprintf(err, "%s\n", note.c_str());
+    if (!result.ok) {
+        std::fprintf(err, "%s\n", result.error.c_str());
+        status = 1;
+    }
+    for (const std::string& file : presenters.top().writtenFiles())
+        std::fprintf(out, "velkar: wrote %s\n", file.c_str());
+    for (const std::string& file : dumped) std::fprintf(out, "velkar: wrote %s\n", file.c_str());
+    for (const std::string& file : result.shots)
+        if (file.find("-shot-") == std::string::npos)  // screenshots were printed as taken
+            std::fprintf(out, "velkar: wrote %s\n", file.c_str());
+    for (const std::string& failure : presenters.errors()) {
+        std::fprintf(err, "%s\n", failure.c_str());
+        status = 1;
+    }
+    std::vector<HeldItem> held = session.held();
+    if (!held.empty() || session.badFrees()) {
+        std::fprintf(err, "velkar: %s left %zu item%s behind:\n", name.c_str(), held.size(),
+                     held.size() == 1 ? "" : "s");
+        for (const HeldItem& item : held) std::fprintf(err, "  %s\n", Describe(item).c_str());
+        if (session.badFrees())
+            std::fprintf(err, "  %llu free%s of blocks it had not allocated\n",
+                         static_cast<unsigned long long>(session.badFrees()),
+                         session.badFrees() == 1 ? "" : "s");
+        if (plan.strict && status == 0) status = 3;
+    }
+    // The heap line follows the report (a clean run without --strict prints none).
+    if (!held.empty() || session.badFrees() || session.heapRefused() || plan.strict)
+        std::fprintf(err, "%s\n", HeapLine(session, plan.device.heapBytes).c_str());
+    // Golden pictures, and the run's checks as JUnit XML (run_checks.h).
+    if (!plan.expect.dir.empty() || !plan.expect.junitFile.empty()) {
+        RunFacts facts;
+        facts.app = name;
+        // Headless, the PNG presenter's last file is the run's final picture.
+        std::vector<std::string> written = presenters.pngFiles();
+        std::string last = written.empty() ? "" : written.back();
+        facts.pictures = PicturesToCheck(result.shots, written, last);
+        facts.strict = plan.strict;
+        if (!held.empty() || session.badFrees())
+            facts.leftBehind = name + " left " + std::to_string(held.size()) + " items behind, " +
+                               std::to_string(session.badFrees()) + " bad frees";
+        facts.status = status;
+        status = FinishRunChecks(plan.expect, facts, out, err);
+    }
+    return status;
+}
+
+}  // namespace host

@@ -1,0 +1,78 @@
+// frame_sink.h - host side (session): where a run's pictures go and where its input comes from.
+//
+// The session hands every new picture of the screen to a FrameSink, and the run loop asks it for
+// the user's input and hands it the pictures a script or a screenshot wants kept. The presenters
+// (host/presenters/presenter.h) implement it; the session knows nothing of windows or files.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/platform/pixel_format.h"
+
+namespace host {
+
+// What a window hands the run loop. Keys are handset key codes (0xE021 ...); a window reports
+// the first press of a key only (the applets repeat a held key themselves). Pause to Faster
+// drive the run's clock: pause or resume it, one frame while paused, fast forward while held,
+// the speed a step down or up.
+enum class InputKind {
+    KeyDown,
+    KeyUp,
+    Suspend,
+    Resume,
+    Screenshot,
+    Quit,
+    Capture,
+    Pause,
+    Step,
+    FastOn,
+    FastOff,
+    Slower,
+    Faster
+};
+struct InputEvent {
+    InputKind kind = InputKind::Quit;
+    uint16_t key = 0;
+};
+
+class FrameSink {
+  public:
+    virtual ~FrameSink() = default;
+    // A new picture on the screen: frame is the number of swaps so far (0 before the first,
+    // e.g. for a menu drawn before any frame). Called on the event thread; must not allocate
+    // per call in the steady state.
+    virtual void present(const ScreenView& screen, uint64_t frame) = 0;
+    // The end of the run: the last picture (the PNG presenter writes its final file here).
+    virtual void finish(const ScreenView& screen, uint64_t frame) { (void)screen, (void)frame; }
+
+    // A window: it supplies input and the run loop uses real time for it.
+    virtual bool interactive() const { return false; }
+    // Wait at most timeoutMs (0: just poll) for input, appending what arrived to events.
+    virtual void waitInput(int timeoutMs, std::vector<InputEvent>& events) {
+        (void)timeoutMs, (void)events;
+    }
+    // The same to the microsecond: the run loop waits for input until its next timer is due.
+    // Sinks that cannot wait that finely wait the whole milliseconds that cover it.
+    virtual void waitInputFor(std::chrono::microseconds timeout, std::vector<InputEvent>& events) {
+        waitInput(static_cast<int>((std::max<int64_t>(0, timeout.count()) + 999) / 1000), events);
+    }
+    // What state the run's clock is in ("paused", "speed 2x", ...; empty: running as usual),
+    // for a window to show.
+    virtual void showStatus(const std::string& status) { (void)status; }
+
+    // Keep screen as the picture file path, each pixel scale x scale (a script's shot, a
+    // screenshot). False and a one-line error when it cannot be written; a sink that keeps no
+    // files answers so.
+    virtual bool writePicture(const std::string& path, const ScreenView& screen, int scale,
+                              std::string* error) {
+        (void)screen, (void)scale;
+        if (error) *error = "velkar: cannot write " + path + ": this run keeps no pictures";
+        return false;
+    }
+};
+
+}  // namespace host
