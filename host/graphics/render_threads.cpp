@@ -52,11 +52,7 @@ int ChooseRenderThreads(const RenderThreadInputs& in) {
 }
 
 RenderThreadInputs ReadRenderThreadInputs(int width, int height, int depth, int request) {
-    RenderThreadInputs in;
-    in.width = width;
-    in.height = height;
-    in.depth = depth;
-    in.request = request;
+    RenderThreadInputs in{width, height, depth, request};
     // The user's value is Mesa's to read, whatever it says; it is never replaced.
     if (const char* user = getenv("LP_NUM_THREADS"); user && *user) {
         in.userThreads = std::max(atoi(user), 0);
@@ -68,12 +64,7 @@ RenderThreadInputs ReadRenderThreadInputs(int width, int height, int depth, int 
 }
 
 int AutoRenderThreads(int width, int height, int depth, int cores) {
-    RenderThreadInputs in;
-    in.width = width;
-    in.height = height;
-    in.depth = depth;
-    in.usableCores = cores;
-    return ChooseRenderThreads(in);
+    return ChooseRenderThreads({width, height, depth, kRenderThreadsAuto, cores});
 }
 
 void RequestRenderThreads(int request) { ThePlan().request = request; }
