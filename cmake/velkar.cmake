@@ -13,7 +13,8 @@
 # velkar_app_dir(<name> <var>) answers the app folder, for the rules that put data files there.
 # velkar_add_golden_test(<test> APP <name> SCRIPT <file> EXPECT <dir> [DEPTH 16|32]
 #                        [SCREEN WxH] [TOLERANCE n]) runs the app headless under --strict and
-# compares its shots with the PNGs in EXPECT; the target update_golden rewrites them all.
+# compares its shots with the PNGs in EXPECT; the target update_golden rewrites them all. Neither
+# reads the user's settings file (--no-config).
 # The global property VELKAR_MODULES lists every module made so far (tests/ is added last).
 #
 # Who includes this file says first where the frame is (the tree's own targets by default):
@@ -131,8 +132,9 @@ function(velkar_add_golden_test test)
   get_filename_component(script ${G_SCRIPT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   get_filename_component(expect ${G_EXPECT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   set(out ${CMAKE_CURRENT_BINARY_DIR}/golden/${test})
-  set(args run ${app_dir} --headless --virtual-time --strict --script ${script} --expect ${expect}
-      --out ${out})
+  # --no-config: the user's settings (a screen, a scale) never change a golden run or its update.
+  set(args run ${app_dir} --no-config --headless --virtual-time --strict --script ${script}
+      --expect ${expect} --out ${out})
   if(G_DEPTH)
     list(APPEND args --depth ${G_DEPTH})
   endif()

@@ -59,6 +59,8 @@ class CaptureEncoder {
     bool finish(uint64_t endMs, std::string* error);
     // The first failure, or empty.
     std::string error() const;
+    // The file's name (known for sure once finish() has put it in place).
+    const std::string& path() const { return writer_->path(); }
     // How many frames may be queued, being encoded or waiting to be written at one time.
     size_t capacity() const { return capacity_; }
     // The most frames that were at one time so far.

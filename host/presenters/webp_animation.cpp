@@ -16,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/platform/output_file.h"
 #include "host/presenters/webp_animation.h"
 
 namespace host {
@@ -84,8 +85,8 @@ std::vector<uint8_t> EncodeLossless(const WebPConfig& config, const uint32_t* ar
 
 class WebpAnimation : public AnimationWriter {
   public:
-    WebpAnimation(std::string path, int width, int height)
-        : path_(std::move(path)), width_(width), height_(height) {
+    WebpAnimation(OutputFile file, int width, int height)
+        : file_(std::move(file)), width_(width), height_(height) {
         WebPConfigInit(&config_);
         config_.lossless = 1;
         // Method 1 compresses these pictures within 1.5 % of method 4's size in a third to a
@@ -166,14 +167,13 @@ class WebpAnimation : public AnimationWriter {
             WebPDataClear(&data);
             return fail("the frames could not be put together", error);
         }
-        FILE* f = std::fopen(path_.c_str(), "wb");
-        ok = f && std::fwrite(data.bytes, 1, data.size, f) == data.size;
-        if (f && std::fclose(f) != 0) ok = false;
+        ok = file_.write(data.bytes, data.size);
         WebPDataClear(&data);
-        return ok || fail("the file could not be written", error);
+        return file_.commit(error) && ok;
     }
 
     uint64_t shortestFrameMs() const override { return kShortestMs; }
+    const std::string& path() const override { return file_.path(); }
 
   private:
     struct Timed {
@@ -207,12 +207,12 @@ class WebpAnimation : public AnimationWriter {
     }
 
     bool fail(const std::string& what, std::string* error) {
-        if (error) *error = "velkar: cannot write " + path_ + ": " + what;
+        if (error) *error = "velkar: cannot write " + file_.path() + ": " + what;
         return false;
     }
 
     WebPConfig config_;
-    std::string path_;
+    OutputFile file_;  // under its temporary name until finish()
     int width_, height_;
     std::vector<Timed> frames_;  // encoded, with their times, until the file is assembled
     std::vector<uint8_t> transparentPixel_;
@@ -222,21 +222,16 @@ class WebpAnimation : public AnimationWriter {
 
 }  // namespace
 
-std::unique_ptr<AnimationWriter> OpenWebpAnimation(const std::string& path, int width, int height,
+std::unique_ptr<AnimationWriter> OpenWebpAnimation(OutputFile file, int width, int height,
                                                    std::string* error) {
-    // Check the file can be made now rather than at the end of the run.
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        if (error) *error = "velkar: cannot write " + path;
+    // The file is made by the caller at the start, so that a name that cannot be written is
+    // said at once; the picture is written into it when the animation is assembled.
+    if (width <= 0 || height <= 0 || width > 16383 || height > 16383) {
+        if (error)
+            *error = "velkar: cannot write " + file.path() + ": the WebP encoder would not start";
         return nullptr;
     }
-    std::fclose(f);
-    WebPConfig check;
-    if (!WebPConfigInit(&check) || width <= 0 || height <= 0 || width > 16383 || height > 16383) {
-        if (error) *error = "velkar: cannot write " + path + ": the WebP encoder would not start";
-        return nullptr;
-    }
-    return std::make_unique<WebpAnimation>(path, width, height);
+    return std::make_unique<WebpAnimation>(std::move(file), width, height);
 }
 
 }  // namespace host

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "host/platform/output_file.h"
 #include "host/presenters/animation_writer.h"
 
 namespace host {
@@ -13,7 +14,8 @@ namespace host {
 constexpr int kWebpCaptureQuality = 75;
 constexpr int kWebpCaptureMethod = 1;
 
-std::unique_ptr<AnimationWriter> OpenWebpAnimation(const std::string& path, int width, int height,
+// Into file (OutputFile: complete under its name once finish() succeeds).
+std::unique_ptr<AnimationWriter> OpenWebpAnimation(OutputFile file, int width, int height,
                                                    std::string* error);
 
 }  // namespace host

@@ -73,9 +73,11 @@ class RecordingWriter : public host::AnimationWriter {
         return true;
     }
     uint64_t shortestFrameMs() const override { return 7; }
+    const std::string& path() const override { return path_; }
 
   private:
     Log& log_;
+    std::string path_ = "test.gif";
 };
 
 // A 4x3 32-bit screen whose pixels are all the grey `shade` (RGB888 of a pixel: shade, shade,

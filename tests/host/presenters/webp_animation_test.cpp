@@ -49,7 +49,7 @@ std::string ReadBytes(const std::string& path) {
 // The writer's file for the pictures, the last one shown until endMs.
 std::string WriterFile(const std::vector<Picture>& pictures, uint64_t endMs, const TempDir& dir) {
     std::string path = dir / "writer.webp", error;
-    auto writer = host::OpenWebpAnimation(path, kWidth, kHeight, &error);
+    auto writer = host::OpenAnimation(path, kWidth, kHeight, &error);
     EXPECT_TRUE(writer) << error;
     if (!writer) return {};
     const uint8_t* previous = nullptr;
@@ -173,7 +173,7 @@ TEST(WebpAnimation, ReadsBackAsThePicturesAtTheirTimes) {
 TEST(WebpAnimation, NoFrameIsAnError) {
     TempDir dir;
     std::string path = dir / "empty.webp", error;
-    auto writer = host::OpenWebpAnimation(path, kWidth, kHeight, &error);
+    auto writer = host::OpenAnimation(path, kWidth, kHeight, &error);
     ASSERT_TRUE(writer) << error;
     EXPECT_FALSE(writer->finish(100, &error));
     EXPECT_NE(error.find("cannot write " + path), std::string::npos) << error;
