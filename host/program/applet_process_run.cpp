@@ -40,14 +40,12 @@ std::string ShaderCacheFolder() {
     return base + "/velkar/mesa_shader_cache";
 }
 
-// velkar's choice of llvmpipe's threads for the plan's screen; -1 where the user's
-// LP_NUM_THREADS is to win.
+// velkar's choice of llvmpipe's threads for the plan's screen, made here, before the applet's
+// display exists (the user's LP_NUM_THREADS still wins: render_threads.h).
 int RenderThreadsFor(const RunPlan& plan) {
-    const char* user = std::getenv("LP_NUM_THREADS");
-    if (user && *user) return -1;
-    if (plan.renderThreads != kRenderThreadsAuto) return plan.renderThreads;
-    return AutoRenderThreads(plan.device.screenWidth(), plan.device.screenHeight(),
-                             plan.device.depth, UsableCores());
+    return ChooseRenderThreads(ReadRenderThreadInputs(plan.device.screenWidth(),
+                                                      plan.device.screenHeight(),
+                                                      plan.device.depth, plan.renderThreads));
 }
 
 // What velkar does with what the child sends.
