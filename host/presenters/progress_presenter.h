@@ -17,6 +17,8 @@ namespace host {
 // A presenter that shows progress on the terminal ("frame N, T s") around another one.
 class ProgressPresenter : public Presenter {
   public:
+    // The frames whose number this divides are the ones it looks at.
+    static constexpr uint64_t kEvery = 64;
     ProgressPresenter(Presenter& inner, FILE* terminal, uint64_t maxFrames)
         : inner_(inner), terminal_(terminal), maxFrames_(maxFrames) {}
     bool open(const RunPlan& plan, std::string* error) override { return inner_.open(plan, error); }

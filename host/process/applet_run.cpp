@@ -99,7 +99,7 @@ int Run(ChildContext& context) {
     inspector.enabled = order.inspector;
     // A window shows each picture as it comes; headless velkar takes them half a ring at a time.
     context.publisher->wakeAfter(order.window ? 1 : static_cast<uint64_t>(order.slots) / 2);
-    RemoteFrameSink sink(context, order.window, &inspector);
+    RemoteFrameSink sink(context, order.window, &inspector, order.pictures);
     // The traces go to velkar at least once a picture, so that a crash loses the least.
     sink.flushEachPicture({handles.log, handles.eventTrace, handles.glTrace, handles.glTraceNamed});
     handles.frames = &sink;

@@ -39,7 +39,10 @@ void RemoteFrameSink::publish(const ScreenView& screen, uint64_t frame, FrameRea
 
 void RemoteFrameSink::present(const ScreenView& screen, uint64_t frame) {
     flush();
-    publish(screen, frame, frame == lastFrame_ ? FrameReason::Changed : FrameReason::Swap);
+    // A picture velkar does not look at stays where it is: the next frame is read back into
+    // the same slot (nextBuffer), and nothing crosses.
+    if (pictures_.wants(frame))
+        publish(screen, frame, frame == lastFrame_ ? FrameReason::Changed : FrameReason::Swap);
     lastFrame_ = frame;
     checkStop();
     if (inspector_ && inspector_->enabled) sendInspector(inspectorDue_);

@@ -26,8 +26,10 @@ namespace host {
 
 class RemoteFrameSink : public FrameSink, public ScreenBuffers {
   public:
-    RemoteFrameSink(ChildContext& context, bool interactive, InspectorModel* inspector)
-        : context_(context), interactive_(interactive), inspector_(inspector) {}
+    RemoteFrameSink(ChildContext& context, bool interactive, InspectorModel* inspector,
+                    PictureDemand pictures = PictureDemand{})
+        : context_(context), interactive_(interactive), inspector_(inspector),
+          pictures_(std::move(pictures)) {}
     // The session the pictures come from (its clock, its stop).
     void setSession(Session* session) { session_ = session; }
 
@@ -70,6 +72,7 @@ class RemoteFrameSink : public FrameSink, public ScreenBuffers {
     ChildContext& context_;
     bool interactive_;
     InspectorModel* inspector_;
+    PictureDemand pictures_;
     Session* session_ = nullptr;
     std::deque<InputEvent> pending_;
     uint64_t lastFrame_ = UINT64_MAX;

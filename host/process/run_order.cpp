@@ -28,6 +28,30 @@ bool ReadInt(const std::string& text, int low, int high, int* value) {
     return true;
 }
 
+// "all", or "every" and up to four moduli of 1 to 10^9.
+bool ReadPictures(const std::string& text, PictureDemand* pictures) {
+    if (text == "all") {
+        *pictures = PictureDemand{};
+        return true;
+    }
+    if (text.rfind("every", 0) != 0) return false;
+    PictureDemand d;
+    d.all = false;
+    size_t at = 5;
+    while (at < text.size()) {
+        if (text[at] != ' ') return false;
+        size_t end = text.find(' ', at + 1);
+        if (end == std::string::npos) end = text.size();
+        int m = 0;
+        if (!ReadInt(text.substr(at + 1, end - at - 1), 1, 999999, &m) || d.every.size() >= 4)
+            return false;
+        d.every.push_back(static_cast<uint64_t>(m));
+        at = end;
+    }
+    *pictures = d;
+    return true;
+}
+
 }  // namespace
 
 std::string WriteRunOrder(const RunOrder& order) {
@@ -38,6 +62,14 @@ std::string WriteRunOrder(const RunOrder& order) {
     text += "slots = " + std::to_string(order.slots) + "\n";
     text += "render-threads = " + std::to_string(order.renderThreads) + "\n";
     text += std::string("inspector = ") + YesNo(order.inspector) + "\n";
+    text += "pictures = ";
+    if (order.pictures.all) {
+        text += "all";
+    } else {
+        text += "every";
+        for (uint64_t m : order.pictures.every) text += " " + std::to_string(m);
+    }
+    text += "\n";
     text += "plan:\n";
     return text + WriteRunPlan(order.plan);
 }
@@ -74,6 +106,8 @@ bool ReadRunOrder(const std::string& text, RunOrder* order, std::string* error) 
             order->shaderCache = value;
         else if (name == "slots")
             ok = ReadInt(value, 1, kMaxFrameSlots, &order->slots);
+        else if (name == "pictures")
+            ok = ReadPictures(value, &order->pictures);
         else if (name == "render-threads")
             ok = ReadInt(value, -1, 64, &order->renderThreads);
         else

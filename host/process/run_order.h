@@ -8,12 +8,15 @@
 //   slots = 64              screen buffers in the shared ring
 //   render-threads = 0      llvmpipe's threads, as velkar chose them (-1: the user's LP_NUM_THREADS)
 //   inspector = no          the inspector's recording is on from the start
+//   pictures = all          the pictures velkar looks at: all, or "every N M": the swaps whose
+//                           frame number N or M divides (and the last picture, always)
 //   plan:
 //   <the RunPlan's text form>
 #pragma once
 
 #include <string>
 
+#include "host/session/frame_sink.h"
 #include "host/session/run_plan.h"
 
 namespace host {
@@ -26,6 +29,7 @@ struct RunOrder {
     int slots = 8;  // velkar sets SharedLayout::SlotsFor the screen
     int renderThreads = 0;
     bool inspector = false;
+    PictureDemand pictures;
 };
 
 std::string WriteRunOrder(const RunOrder& order);

@@ -89,7 +89,7 @@ struct SharedControl {
 
 // What the ring of screen buffers may take at most, whatever the screen (small screens get
 // more slots, never fewer than four).
-constexpr size_t kRingBytes = 16u << 20;
+constexpr size_t kRingBytes = 4u << 20;
 
 // The region's size and where everything is in it, from velkar's own numbers.
 struct SharedLayout {

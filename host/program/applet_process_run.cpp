@@ -222,6 +222,7 @@ int RunOnce(const RunConfig& config, const RunPlan& plan, bool window, Presenter
     order.shaderCache = ShaderCacheFolder();
     order.renderThreads = RenderThreadsFor(plan);
     order.inspector = handles.inspector && handles.inspector->enabled;
+    order.pictures = presenters.demand();
     order.slots = SharedLayout::SlotsFor(plan.device.screenWidth(), plan.device.screenHeight(),
                                          plan.device.depth);
     AppletProcessSettings settings;

@@ -237,3 +237,55 @@ TEST(MessageCodec, ATailPastTheLargestMessageMarksItTooLarge) {
 }
 
 }  // namespace
+
+#include "host/process/run_order.h"
+
+namespace {
+
+TEST(RunOrder, IsReadBackAsWrittenAndRefusedLineByLine) {
+    host::RunOrder order;
+    order.plan.app.name = "velkar_02";
+    order.window = true;
+    order.confine = false;
+    order.shaderCache = "/tmp/cache";
+    order.slots = 12;
+    order.renderThreads = -1;
+    order.inspector = true;
+    order.pictures.all = false;
+    order.pictures.every = {7, 64};
+    std::string text = host::WriteRunOrder(order);
+    host::RunOrder back;
+    std::string error;
+    ASSERT_TRUE(host::ReadRunOrder(text, &back, &error)) << error << "\n" << text;
+    EXPECT_EQ(back.plan.app.name, "velkar_02");
+    EXPECT_TRUE(back.window);
+    EXPECT_FALSE(back.confine);
+    EXPECT_EQ(back.shaderCache, "/tmp/cache");
+    EXPECT_EQ(back.slots, 12);
+    EXPECT_EQ(back.renderThreads, -1);
+    EXPECT_TRUE(back.inspector);
+    EXPECT_FALSE(back.pictures.all);
+    EXPECT_EQ(back.pictures.every, (std::vector<uint64_t>{7, 64}));
+    // Each line that is not one of an order's is refused, naming it.
+    struct Bad {
+        const char* from;
+        const char* to;
+        const char* line;
+    };
+    for (const Bad& b : {Bad{"velkar applet run 1", "velkar applet run 2", "line 1"},
+                         Bad{"window = yes", "window = maybe", "line 2"},
+                         Bad{"slots = 12", "slots = 65", "line 5"},
+                         Bad{"pictures = every 7 64", "pictures = every 0", "line 8"},
+                         Bad{"pictures = every 7 64", "pictures = some", "line 8"},
+                         Bad{"render-threads = -1", "threads = 2", "line 6"}}) {
+        std::string changed = text;
+        changed.replace(changed.find(b.from), std::strlen(b.from), b.to);
+        host::RunOrder refused;
+        EXPECT_FALSE(host::ReadRunOrder(changed, &refused, &error)) << b.to;
+        EXPECT_NE(error.find(b.line), std::string::npos) << error;
+    }
+    EXPECT_FALSE(host::ReadRunOrder(text.substr(0, text.find("plan:")), &back, &error));
+    EXPECT_NE(error.find("no plan"), std::string::npos) << error;
+}
+
+}  // namespace

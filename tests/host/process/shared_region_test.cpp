@@ -95,7 +95,7 @@ TEST(SharedRegion, GivesSmallScreensMoreSlotsWithinItsBudget) {
     struct Row {
         int width, height, depth, slots;
     };
-    for (const Row& r : {Row{176, 220, 16, 64}, Row{480, 800, 16, 21}, Row{480, 800, 32, 10},
+    for (const Row& r : {Row{176, 220, 16, 53}, Row{480, 800, 16, 5}, Row{480, 800, 32, 4},
                          Row{4096, 4096, 32, 4}, Row{1, 1, 16, 64}}) {
         EXPECT_EQ(host::SharedLayout::SlotsFor(r.width, r.height, r.depth), r.slots)
             << r.width << "x" << r.height << "x" << r.depth;
