@@ -99,7 +99,8 @@ std::string ScriptToTime(const std::vector<InputEntry>& entries, uint64_t ms) {
 
 void InputHistory::startRun() {
     // What the user could go forward through stays so while the new run replays.
-    before_ = all();
+    if (!replaying_) before_ = all();
+    replaying_ = true;
     entries_.clear();
     kept_.clear();
 }
@@ -117,6 +118,7 @@ void InputHistory::take(const HistoryLine& line) {
             kept_.assign(before_.begin() + static_cast<std::ptrdiff_t>(entries_.size()),
                          before_.end());
         before_.clear();
+        replaying_ = false;
         reached(line.entry.ms);
         break;
     case HistoryLine::Kind::Input:

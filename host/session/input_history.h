@@ -39,8 +39,9 @@ std::string ScriptToTime(const std::vector<InputEntry>& entries, uint64_t ms);
 
 class InputHistory {
   public:
-    // A new run of the applet starts: its replayed input arrives again (replayed()), then its
-    // end (replayDone), then its new input (live()).
+    // A new run of the applet starts: its replayed input arrives again ("replay" lines), then
+    // the replay's end, then its new input. A run that ended before its replay was over (it
+    // crashed, or did not load) leaves the history as it was before it.
     void startRun();
     void take(const HistoryLine& line);
 
@@ -63,6 +64,7 @@ class InputHistory {
     std::vector<InputEntry> entries_;  // the present run's, replayed and live
     std::vector<InputEntry> before_;   // the previous run's, while the present one replays
     std::vector<InputEntry> kept_;     // past the point gone back to
+    bool replaying_ = false;           // between startRun and the replay's end
     uint64_t furthestMs_ = 0, replayedMs_ = 0, replayedFrame_ = 0;
 };
 

@@ -94,4 +94,23 @@ TEST(InputHistory, InputPastThePointGoneBackToIsKeptUntilNewInputIsGivenThere) {
     EXPECT_EQ(h.furthestMs(), 130u);
 }
 
+TEST(InputHistory, ARunThatEndsBeforeItsReplayIsOverLeavesTheHistoryAsItWas) {
+    InputHistory h;
+    h.startRun();
+    h.take(Line(kReplayed, 0, 0));
+    for (const InputEntry& e : kEntries) h.take(HistoryLine{kInput, e});
+    // A reload whose module crashes after replaying one entry, then one that does not load.
+    h.startRun();
+    h.take(Line(kReplay, 100, 90, "press up"));
+    h.startRun();
+    h.startRun();
+    h.take(Line(kReplay, 100, 90, "press up"));
+    h.take(Line(kReplay, 100, 90, "release up"));
+    h.take(Line(kReplay, 250, 230, "tap select"));
+    h.take(Line(kReplayed, 300, 280));
+    ASSERT_EQ(h.all().size(), 3u);
+    EXPECT_EQ(h.all()[2].command, "tap select");
+    EXPECT_FALSE(h.hasKept());
+}
+
 }  // namespace
