@@ -2,6 +2,7 @@
 // presenters, run.
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "host/graphics/render_threads.h"
@@ -148,7 +149,12 @@ int RunCommand(const RunConfig& given, FILE* out, FILE* err) {
             std::fprintf(err, "%s\n", error.c_str());
             return 2;
         }
-        config.app = snapshot.plan.app.name;
+        // The folder it was taken in when it is still there, else the app of its name.
+        std::error_code ec;
+        config.app = !snapshot.plan.app.dir.empty() &&
+                             std::filesystem::is_directory(snapshot.plan.app.dir, ec)
+                         ? snapshot.plan.app.dir
+                         : snapshot.plan.app.name;
     }
     std::vector<std::string> dirs = AppSearchDirs();
     auto app = FindApp(config.app, dirs, &error);
