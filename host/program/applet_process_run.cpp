@@ -3,6 +3,9 @@
 
 #include <sys/wait.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -62,6 +65,9 @@ struct LoopState {
     uint64_t targetMs = 0;   // where the restarted run replays to
     std::string replay;      // its input
     uint64_t askedNs = 0;    // when the restart was asked for
+    bool paused = false;     // the clock was paused then: the new run pauses where it got to
+    // The run's plan as asked (a watched run loads a copy of its module: ModuleCopies).
+    const RunPlan* asked = nullptr;
 };
 
 // The longest line of the child's input history velkar keeps waiting for its end.
@@ -146,6 +152,7 @@ class ParentSink : public AppletProcessSink {
     }
     void status(const std::string& text) override {
         presenters_.top().showStatus(text);
+        if (text.rfind("replaying ", 0) != 0) paused_ = (", " + text + ",").find(", paused,") != std::string::npos;
         // A replay that takes longer than a second shows how far it got.
         if (text.rfind("replaying ", 0) == 0 && loop_.askedNs &&
             MonotonicNs() - loop_.askedNs > 1000000000ull)
@@ -159,6 +166,8 @@ class ParentSink : public AppletProcessSink {
 
     // The child's replay has ended (its "replayed" line came): once true, stays.
     bool replayOver() const { return replayOver_; }
+    // The child's clock is paused (its last status said so).
+    bool paused() const { return paused_; }
     uint64_t clockMs() const { return clockMs_; }
     uint64_t lastFrame() const { return lastFrame_; }
     const RunResult& result() const { return result_; }
@@ -209,6 +218,7 @@ class ParentSink : public AppletProcessSink {
     LoopState& loop_;
     std::string historyPartial_;
     bool replayOver_ = false;
+    bool paused_ = false;
 };
 
 // The report's file, OUT/APP-crash.txt, written whole or not at all; false when it could not be.
@@ -394,10 +404,11 @@ int RunOnce(const RunConfig& config, const RunPlan& plan, bool window, Presenter
             for (const InputEvent& e : events) {
                 if (e.kind == InputKind::Snapshot) {
                     process->pump(0, sink);  // the input lines sent before the picture shown
-                    TakeSnapshot(plan, loop, sink.lastFrame(), top, out, err);
+                    TakeSnapshot(*loop.asked, loop, sink.lastFrame(), top, out, err);
                     continue;
                 }
                 if (e.kind > InputKind::Faster) {
+                    loop.paused = sink.paused();
                     if (sink.replayOver() && AskRestart(e, plan, sink.clockMs(), loop, top)) break;
                     continue;
                 }
@@ -445,7 +456,8 @@ int RunOnce(const RunConfig& config, const RunPlan& plan, bool window, Presenter
             // its ELF headers and sections are whole; the run goes on as it was otherwise.
             if (loop.watcher && sink.replayOver() && loop.watcher->settled(MonotonicNs() / 1000000)) {
                 std::string why;
-                if (CheckModuleFile(plan.app.modulePath, &why)) {
+                if (CheckModuleFile(loop.asked->app.modulePath, &why)) {
+                    loop.paused = sink.paused();
                     AskRestart(InputEvent{InputKind::Reload, 0}, plan, sink.clockMs(), loop, top);
                     break;
                 }
@@ -511,7 +523,8 @@ int RunOnce(const RunConfig& config, const RunPlan& plan, bool window, Presenter
         }
         int status =
             ReportRun(plan, outcome, sink.result(), presenters, dumped, stopSignal, out, err);
-        if (!outcome.faulted && WriteAskedSnapshot(plan, loop, outcome.frames, out, err) && !status)
+        if (!outcome.faulted && WriteAskedSnapshot(*loop.asked, loop, outcome.frames, out, err) &&
+            !status)
             status = 1;
         if (outcome.faulted) std::fprintf(err, "%s\n", ClosingLine(ChildEnding::Faulted).c_str());
         // A child that crashes on its way out (a thread of the applet's own, say) is still the
@@ -620,12 +633,52 @@ bool WaitForGoodBuild(Presenter& window, LoopState& loop, const RunPlan& plan,
     return false;
 }
 
+// While velkar watches, the applet's process loads a copy of the module of its own, made when
+// the module checked whole: a rebuild that rewrites the module in place then never changes
+// the pages of a module that is running, and a half-written one is never what is loaded.
+class ModuleCopies {
+  public:
+    ~ModuleCopies() {
+        std::error_code ec;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+    }
+    // plan with its module the copy of the module as it is now; false and one line.
+    bool copy(RunPlan* plan, std::string* error) {
+        namespace fs = std::filesystem;
+        if (dir_.empty()) {
+            std::string pattern = (fs::temp_directory_path() / "velkar-watch-XXXXXX").string();
+            if (!mkdtemp(pattern.data())) {
+                *error = "velkar: cannot make a folder for the watched module in " +
+                         fs::temp_directory_path().string() + ": " + std::strerror(errno);
+                return false;
+            }
+            dir_ = pattern;
+        }
+        std::string name = fs::path(plan->app.modulePath).filename().string();
+        std::string temporary = dir_ + "/." + name + ".copy", target = dir_ + "/" + name;
+        std::error_code ec;
+        fs::copy_file(plan->app.modulePath, temporary, fs::copy_options::overwrite_existing, ec);
+        if (!ec) fs::rename(temporary, target, ec);
+        if (ec) {
+            *error = "velkar: cannot copy " + plan->app.modulePath + " to load it: " + ec.message();
+            return false;
+        }
+        if (!CheckModuleFile(target, error)) return false;  // changed between check and copy
+        plan->app.modulePath = target;
+        return true;
+    }
+
+  private:
+    std::string dir_;
+};
+
 }  // namespace
 
 int RunInAppletProcess(const RunConfig& config, const RunPlan& plan, bool window,
                        PresenterStack& presenters, const RunHandles& handles, FILE* recording,
                        FILE* out, FILE* err) {
     LoopState loop;
+    loop.asked = &plan;
     if (window && config.watch) {
         std::string error;
         std::optional<FolderWatcher> opened = FolderWatcher::Open(plan.app.dir, &error);
@@ -635,18 +688,28 @@ int RunInAppletProcess(const RunConfig& config, const RunPlan& plan, bool window
         }
         loop.watcher.emplace(std::move(*opened));
     }
+    ModuleCopies copies;
     RunPlan current = plan;
     bool restarted = false;
     for (bool first = true;; first = false) {
         Ending badly;
         loop.restart = false;
         loop.history.startRun();
+        std::string copyError;
+        if (loop.watcher && !copies.copy(&current, &copyError)) {
+            std::fprintf(err, "%s\n", copyError.c_str());
+            if (first || !WaitForGoodBuild(presenters.top(), loop, plan, copyError)) return 1;
+            current = plan;
+            current.replayInput = ScriptToTime(loop.history.current(), loop.targetMs);
+            continue;
+        }
         // A run started again records nothing more: the recording was of the first.
         int status = RunOnce(config, current, window, presenters, handles,
                              first ? recording : nullptr, out, err, window ? &badly : nullptr, loop);
         if (status == kRestarted) {
             current = plan;
             current.replayInput = loop.replay;
+            current.replayPaused = loop.paused;
             restarted = true;
             continue;
         }

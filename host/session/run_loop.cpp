@@ -54,7 +54,10 @@ class Runner {
         s_.setLimits(o_.maxFrames, o_.maxMs);
         applyClock();
         s_.start();
-        if (!o_.replayInput.empty()) replayAll(replay);
+        if (!o_.replayInput.empty())
+            replayAll(replay);
+        else
+            tell("replayed", nullptr);  // nothing to replay: the run is live from its start
         if (o_.hasScript()) {
             for (const ScriptCommand& cmd : script.commands) {
                 if (s_.stopRequested() || !result_.ok) break;
@@ -105,6 +108,8 @@ class Runner {
         p_.replaying(false);
         tell("replayed", nullptr);
         pace_.setNow(static_cast<double>(s_.now()));
+        // Paused where the run that was replaced was paused.
+        if (o_.replayPaused && p_.interactive() && !time_.paused()) time_.handle(InputKind::Pause);
         applyClock();
         for (const InputEvent& e : held_) handle(e);
         held_.clear();

@@ -113,6 +113,8 @@ PropertyTable<RunPlan> MakeRunPlanProperties() {
                            "more commands, split by ;, after the script file's"));
     add(MakeProperty<Text>("replay.input", &RunPlan::replayInput, "",
                            "commands replayed from the start, without pictures, before the run"));
+    add(MakeProperty<Bool>("replay.paused", &RunPlan::replayPaused, "",
+                           "in a window, the clock paused where the replay ended"));
     add(MakeProperty<Count>("snapshot.frame", &RunPlan::snapshotFrame, "",
                             "write a snapshot of the run at this frame (0: none)"));
     add(MakeProperty<Text>("snapshot.file", &RunPlan::snapshotFile, "",

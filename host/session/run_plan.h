@@ -52,6 +52,7 @@ struct RunPlan {
     // Input replayed from the start before the run goes on (a snapshot restored, a rebuilt
     // module reloaded, a seek): script commands, run at once without pictures.
     std::string replayInput;
+    bool replayPaused = false;  // in a window, the clock paused where the replay ended
     // A snapshot of the run at this frame into snapshotFile (0: none).
     uint64_t snapshotFrame = 0;
     std::string snapshotFile;

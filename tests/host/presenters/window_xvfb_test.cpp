@@ -545,4 +545,90 @@ TEST_F(WindowOnXvfb, SpeedStartsFromTheCommandLine) {
     ASSERT_EQ(run.status, 0) << run.all();
 }
 
+// The tint module's red build copied into a folder of the test's own, for velkar to watch.
+std::string TintApp(const std::string& dir) {
+    std::filesystem::copy(VELKAR_TINT_APP_DIR, dir + "/app",
+                          std::filesystem::copy_options::recursive);
+    return dir + "/app";
+}
+
+// Whether two pictures of the tint module show its white bar in the same place (the same
+// virtual time, the same input), the rest of each all one colour; *bar: the bar's pixels.
+// Only the rows above the bottom 40 %: the reload's notice lies over the bottom of a 100-pixel
+// window for a while.
+bool SameBar(const Picture& a, const int ra[3], const Picture& b, const int rb[3], int* bar,
+             int* highest) {
+    if (a.width != b.width || a.height != b.height || a.width == 0) return false;
+    *bar = 0;
+    *highest = a.height;
+    auto is = [](const unsigned char* c, const int rgb[3]) {
+        return std::abs(c[0] - rgb[0]) <= 2 && std::abs(c[1] - rgb[1]) <= 2 &&
+               std::abs(c[2] - rgb[2]) <= 2;
+    };
+    const int white[3] = {255, 255, 255};
+    for (int y = 0; y < a.height * 6 / 10; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            bool wa = is(a.at(x, y), white), wb = is(b.at(x, y), white);
+            if (wa != wb) return false;
+            if (wa) {
+                ++*bar;
+                *highest = std::min(*highest, y);
+            } else if (!is(a.at(x, y), ra) || !is(b.at(x, y), rb)) {
+                return false;
+            }
+        }
+    return true;
+}
+
+TEST_F(WindowOnXvfb, AWatchedModuleRebuiltInAnotherColourShowsItWhereTheRunWas) {
+    // Red, the bar made half as tall by select, paused; the blue build renamed over the red
+    // one: the same window shows blue with the bar where it was (the same virtual time, the
+    // input replayed), still paused.
+    std::string app = TintApp(dir_), before = dir_ + "/before.png", after = dir_ + "/after.png";
+    ProbeRun run = Run({"title=velkar - velkar_tint - ", "at=50,5,255,0,0,2", "key=Return",
+                        "key=p", "ends=paused", "shot=" + before,
+                        "replace=" + std::string(VELKAR_TINT_BLUE_MODULE) + "," + app +
+                            "/velkar_tint.so",
+                        "at=50,5,0,0,255,2", "said=reloaded velkar_tint.so, replayed ",
+                        // The first picture of the new build has its bar there, full height.
+                        "at=1,5,0,0,255,2", "ends=paused", "shot=" + after, "key=Escape", "exit"},
+                       {"run", app, "--window", "--watch", "--screen", "100x100", "--depth",
+                        "32", "--scale", "1", "--out", dir_ + "/out"});
+    EXPECT_TRUE(run.has("exit 0")) << run.all();
+    const int red[3] = {255, 0, 0}, blue[3] = {0, 0, 255};
+    int bar = 0, highest = 0;
+    EXPECT_TRUE(SameBar(ReadPicture(before), red, ReadPicture(after), blue, &bar, &highest))
+        << before << " " << after << "\n" << run.all();
+    EXPECT_GT(bar, 0) << "no bar in " << before;
+    EXPECT_GE(highest, 50) << "the select before the reload was not replayed";
+    // Once, in the same program (one window all along), with the frames it replayed.
+    size_t said = run.log.find("velkar: reloaded velkar_tint.so, replayed ");
+    ASSERT_NE(said, std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("velkar: reloaded", said + 1), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find(" frames in ", said), std::string::npos) << run.log;
+}
+
+TEST_F(WindowOnXvfb, AModuleStillBeingWrittenIsNeverLoaded) {
+    // The blue build written into the red one's file in place: first a part of it (a link step
+    // still running), which keeps the red picture with the reason said; then the whole.
+    std::string app = TintApp(dir_), module = app + "/velkar_tint.so";
+    std::string blue = VELKAR_TINT_BLUE_MODULE;
+    ProbeRun run = Run({"title=velkar - velkar_tint - ", "at=50,5,255,0,0,2",
+                        "rewrite=" + blue + "," + module + ",4096",
+                        "said=velkar: cannot load " + module + ": cut short",
+                        "at=50,5,255,0,0,2", "rewrite=" + blue + "," + module + ",all",
+                        "at=50,5,0,0,255,2", "said=velkar: reloaded velkar_tint.so",
+                        "key=Escape", "exit"},
+                       {"run", app, "--window", "--watch", "--screen", "100x100", "--depth",
+                        "32", "--scale", "1", "--out", dir_ + "/out"});
+    EXPECT_TRUE(run.has("exit 0")) << run.all();
+    size_t refused = run.log.find("velkar: cannot load " + module + ": cut short");
+    size_t reloaded = run.log.find("velkar: reloaded velkar_tint.so");
+    ASSERT_NE(refused, std::string::npos) << run.log;
+    ASSERT_NE(reloaded, std::string::npos) << run.log;
+    EXPECT_LT(refused, reloaded) << run.log;
+    EXPECT_EQ(run.log.find("velkar: reloaded", reloaded + 1), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("crashed"), std::string::npos) << run.log;
+}
+
 }  // namespace
