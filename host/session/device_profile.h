@@ -12,6 +12,7 @@
 
 #include "host/graphics/gl_limits.h"
 #include "host/platform/ledger.h"
+#include "host/platform/menu_host.h"
 #include "host/session/property_table.h"
 
 namespace host {

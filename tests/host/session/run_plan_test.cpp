@@ -178,9 +178,11 @@ TEST(DeviceProfileText, AKeypadWithoutKeysIsWrittenAndReadBackAsNone) {
 
 TEST(DeviceProfile, TheDefaultKeypadHasEveryNamedKeyAndItsValuesGoTogether) {
     host::DeviceProfile device;
-    for (uint16_t code = 0xE000; code < 0xE100; ++code)
-        if (host::KeyHasName(code))
+    for (uint16_t code = 0xE000; code < 0xE100; ++code) {
+        if (host::KeyHasName(code)) {
             EXPECT_TRUE(device.hasKey(code)) << host::KeyName(code);
+        }
+    }
     EXPECT_EQ(host::CheckDeviceProfile(device), "");
     host::DeviceProfile fitted = device;
     host::FitDeviceProfile(&fitted);
@@ -228,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                      d.landscape = true;
                  },
                  "gl.max_viewport_dims 240x320 does not cover the screen, 320x240"}),
-    [](const ::testing::TestParamInfo<Mismatch>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Mismatch>& tested) { return std::string(tested.param.name); });
 
 TEST(RunPlanText, ListLinesAddUpInOrderAndReplaceTheList) {
     RunPlan plan;
