@@ -11,6 +11,7 @@
 #include "host/presenters/presenter.h"
 #include "host/program/commands.h"
 #include "host/program/config_file.h"
+#include "host/program/device_catalog.h"
 #include "host/program/new_project.h"
 #include "host/program/options.h"
 #include "host/program/window_loader.h"
@@ -22,6 +23,8 @@ namespace {
 const char kUsage[] =
     "usage: velkar list [--all]          the applets found (--all: the test modules too)\n"
     "       velkar config [options]      the settings in effect, and where each came from\n"
+    "       velkar devices [show NAME]   the device profiles, or one with where each value\n"
+    "                                    came from (NAME may be a profile file)\n"
     "       velkar new NAME [DIR]        write a new applet project (DIR defaults to NAME)\n"
     "       velkar run APP [options]     APP: an app name (see list) or an app folder\n"
     "       velkar trace FILE            a --gl-trace file (- for standard input) in the\n"
@@ -32,7 +35,8 @@ const char kUsage[] =
 const char kFooter[] =
     "script commands: wait MS, frames N, press KEY, release KEY, key KEY, tap KEY, suspend,\n"
     "  resume, command ID, event CODE WORD LONG, shot FILE; # starts a comment\n"
-    "keys: 0-9, star, pound, clr, up, down, left, right, select, or a code such as 0xE030\n"
+    "keys: 0-9, star, pound, clr, up, down, left, right, select, soft1, soft2, or a code such\n"
+    "  as 0xE030; a key the device's keypad lacks is refused (exit 2)\n"
     "window keys: digits, arrows, Enter = select, Backspace = clr, keypad * or Shift+8 = star,\n"
     "  keypad - or Shift+3 = pound, F5 suspend, F6 resume, F9 capture on/off, F12 screenshot,\n"
     "  P pause/resume, period one frame, Tab (held) fast, - and = speed, Esc quits,\n"
@@ -104,6 +108,7 @@ int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
     CLI::App velkar("velkar", "velkar");
     velkar.set_help_flag();
     RunConfig config;
+    config.userDevicesDir = UserDevicesDir();
     for (const std::string& arg : argv) {
         bool plain = !arg.empty() && arg.find_first_of(" \t\"'$;&|<>*?") == std::string::npos;
         config.plan.commandLine +=
@@ -131,7 +136,8 @@ int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
     std::string configPath = ConfigPathInArgs(args), error;
     bool named = !configPath.empty();
     if (!named) configPath = DefaultConfigPath();
-    bool ownCommand = !args.empty() && (args[0] == "new" || args[0] == "trace");
+    bool ownCommand =
+        !args.empty() && (args[0] == "new" || args[0] == "trace" || args[0] == "devices");
     if (!configPath.empty() && !ownCommand &&
         !ApplyConfigFile(configPath, named, *command, &config, &error)) {
         std::fprintf(err, "%s\n", error.c_str());
@@ -152,8 +158,10 @@ int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
     if (args[0].rfind("--", 0) == 0) args.insert(args.begin(), "run");
     if (args[0] == "new") return NewProjectCommand(argv, out, err);  // new_project.h
     if (args[0] == "trace") return TraceCommand(argv, out, err);     // command_trace.cpp
+    if (args[0] == "devices")                                        // command_devices.cpp
+        return DevicesCommand(argv, config.userDevicesDir, out, err);
     if (args[0] != "run" && args[0] != "list" && args[0] != "config") {
-        std::fprintf(err, "velkar: unknown command '%s' (list, run, config or --help)\n",
+        std::fprintf(err, "velkar: unknown command '%s' (list, run, config, devices or --help)\n",
                      args[0].c_str());
         return 2;
     }
@@ -180,7 +188,15 @@ int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
         std::fprintf(out, "velkar %s\n", VELKAR_VERSION);
         return 0;
     }
+    for (const std::string& notice : config.notices) std::fprintf(err, "%s\n", notice.c_str());
+    if (!config.deviceError.empty()) {
+        std::fprintf(err, "%s\n", config.deviceError.c_str());
+        return 2;
+    }
     NoteCommandLine(*command, &config);
+    // A single setting that changed the device brings the rest of it along (its colour bits
+    // follow its depth, its viewport its screen).
+    FitDeviceProfile(&config.plan.device);
     if (settings->parsed()) {
         std::string what = settings->remaining().empty() ? CheckRunConfig(config)
                                                          : Leftover(settings->remaining());

@@ -3,12 +3,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "host/presenters/animation_writer.h"
+#include "host/program/device_catalog.h"
 #include "host/program/screen_presets.h"
 
 #include "host/session/run_limits.h"
@@ -90,15 +92,21 @@ void AddLimitOptions(CLI::App& app, RunConfig& c) {
 void AddScreenOptions(CLI::App& app, RunConfig& c) {
     const char* group = "The screen";
     std::string sizes;
+    size_t nameWidth = 0;
+    for (const ScreenPreset& p : ScreenPresets()) nameWidth = std::max(nameWidth, std::strlen(p.name));
     for (const ScreenPreset& p : ScreenPresets())
-        sizes += "\n  " + std::string(p.name) + std::string(7 - std::strlen(p.name), ' ') +
+        sizes += "\n  " + std::string(p.name) + std::string(nameWidth + 1 - std::strlen(p.name), ' ') +
                  std::to_string(p.width) + "x" + std::to_string(p.height) + "  " + p.what;
     const DeviceProfile& device = Defaults().device;
     Value(app, "--screen",
           "screen size in pixels, or a name (default " + std::to_string(device.width) + "x" +
               std::to_string(device.height) + "):" + sizes,
           [&c](const std::string& v) {
-              if (auto preset = FindScreenPreset(v)) {
+              bool former = false;
+              if (auto preset = FindScreenPreset(v, &former)) {
+                  if (former)
+                      c.notices.push_back("velkar: the screen '" + v + "' is now called '" +
+                                          preset->name + "' (the old name still works)");
                   c.plan.device.width = preset->width;
                   c.plan.device.height = preset->height;
                   return;
@@ -133,6 +141,27 @@ void AddScreenOptions(CLI::App& app, RunConfig& c) {
           })
         ->type_name("K")
         ->group(group);
+}
+
+// --device: the handset, a whole profile (device_catalog.h). Declared before the options of
+// single values (the screen, the heap), whose callbacks CLI11 runs after it: they change it.
+void AddDeviceOptions(CLI::App& app, RunConfig& c) {
+    Value(app, "--device",
+          "the handset: a profile's name (velkar devices\nlists them; default " +
+              std::string(kDefaultDevice) + ") or a profile\nfile (a path, or NAME.toml); "
+              "--screen,\n--depth, --heap ... change it",
+          [&c](const std::string& v) {
+              LoadedDevice loaded;
+              if (!LoadDevice(v, c.userDevicesDir, &loaded, &c.deviceError)) return;
+              c.deviceError.clear();
+              c.plan.device = loaded.profile;
+              c.deviceOrigins = loaded.origins;
+              // The single settings it holds come from it now, until one is set again.
+              for (const char* setting : {"screen", "landscape", "depth", "heap"})
+                  c.origins[setting] = "device " + loaded.profile.name;
+          })
+        ->type_name("NAME|FILE")
+        ->group("The device");
 }
 
 // --script, --keys: scripted input.
@@ -350,6 +379,7 @@ void AddRunOptions(CLI::App& command, RunConfig& config) {
     command.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     AddPresenterOptions(command, config);
     AddLimitOptions(command, config);
+    AddDeviceOptions(command, config);
     AddScreenOptions(command, config);
     AddInputOptions(command, config);
     AddOutputOptions(command, config);

@@ -113,7 +113,8 @@ bool ReadRunPlan(const std::string& text, const std::string& source, RunPlan* pl
                  std::string* error);
 
 // The plan's scripted input as commands: the script file's, then --keys'. False and the
-// script's one-line error when a line is not a command.
+// script's one-line error when a line is not a command, or presses a key the device's keypad
+// does not have (a code with no name is no keypad's key: sent on any device).
 bool ParsePlanScript(const RunPlan& plan, Script* script, std::string* error);
 
 }  // namespace host
