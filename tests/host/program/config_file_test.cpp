@@ -75,7 +75,7 @@ TEST(ConfigFile, ABadLineIsOneErrorNamingFileLineAndWhatWasExpected) {
         {"depth = 24\n", "line 1: depth must be 16 or 32, not '24'"},
         {"# a comment\nscreen = \"12\"\n", "line 2: screen needs WxH"},
         {"scale = 99\n", "line 1: scale must be 1 to 16"},
-        {"colour = 1\n", "line 1: unknown setting 'colour' (expected screen, "},
+        {"colour = 1\n", "line 1: unknown setting 'colour' (expected device, screen, "},
         {"depth =\n", "line 1: "},
         {"depth = [16]\n", "line 1: depth needs a plain value"},
         {"keys = 3\n", "line 1: keys must be a table"},
