@@ -329,7 +329,7 @@ void AddGoldenOptions(CLI::App& app, RunConfig& c) {
     const char* group = "Golden pictures";
     Value(app, "--expect",
           "compare every shot (and --shot-every frame)\nwith DIR's PNG of the same name; exit 4\n"
-          "if one differs or is missing",
+          "if one differs or is missing; {device} in\nDIR is the device's name",
           [&c](const std::string& v) {
               if (v.empty()) Bad("--expect needs a value");
               c.plan.expect.dir = v;

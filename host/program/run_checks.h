@@ -17,6 +17,7 @@ struct RunFacts {
     bool strict = false;
     std::string leftBehind;             // empty: nothing was left behind
     int status = 0;                     // the run's status so far (0, 1, 3, 5)
+    DeviceProfile device;               // the handset it played: the report's properties
 };
 
 // Compare or update the pictures, write the report; answers the run's final status: a failure

@@ -72,6 +72,7 @@ int ReportRun(Session& session, const RunResult& result, PresenterStack& present
             facts.leftBehind = name + " left " + std::to_string(held.size()) + " items behind, " +
                                std::to_string(badFrees) + " bad frees";
         facts.status = status;
+        facts.device = plan.device;
         status = FinishRunChecks(plan.expect, facts, out, err);
     }
     return status;
