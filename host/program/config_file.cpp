@@ -39,6 +39,8 @@ const std::vector<Setting>& Settings() {
          [](const RunPlan& p) { return std::string(p.device.landscape ? "true" : "false"); }},
         {"depth", "--depth", [](const RunPlan& p) { return std::to_string(p.device.depth); }},
         {"heap", "--heap", [](const RunPlan& p) { return FormatByteSize(p.device.heapBytes); }},
+        {"keypad", "--keypad",
+         [](const RunPlan& p) { return std::string(p.keypad ? "true" : "false"); }},
         {"scale", "--scale",
          [](const RunPlan& p) { return p.scale ? std::to_string(p.scale) : std::string("fit"); }},
         {"speed", "--speed",

@@ -124,6 +124,9 @@ void AddScreenOptions(CLI::App& app, RunConfig& c) {
         ->group(group);
     app.add_flag("--landscape", c.plan.device.landscape, "turn the screen: width and height swapped")
         ->group(group);
+    app.add_flag("--keypad", c.plan.keypad,
+                 "the window shows the device's keypad beside\nthe screen (K shows and hides it)")
+        ->group(group);
     Value(app, "--depth",
           "screen depth: RGB565 or 0x00RRGGBB (default " + std::to_string(device.depth) + ")",
           [&c](const std::string& v) {
@@ -252,7 +255,8 @@ void AddTimeOptions(CLI::App& app, RunConfig& c) {
           })
         ->type_name("X")
         ->group(group);
-    Value(app, "--fps-cap", "the window draws at most N frames a second",
+    Value(app, "--fps-cap",
+          "the window draws at most N frames a second\n(default: the device's display refresh)",
           [&c](const std::string& v) {
               uint64_t n = 0;
               if (!ParseCount(v, &n) || n < 1 || n > 1000)

@@ -139,6 +139,8 @@ PropertyTable<RunPlan> MakeRunPlanProperties() {
                           "the window draws at most this many frames a second (0: no cap)"));
     add(MakeListProperty<Binding>("window.key", &RunPlan::keyBindings,
                                   "a keyboard key that stands for a handset key, one a line"));
+    add(MakeProperty<Bool>("window.keypad", &RunPlan::keypad, "",
+                           "the window shows the device's keypad beside the screen from the start"));
     add(MakeProperty<Threads>("render.threads", &RunPlan::renderThreads, "",
                               "Mesa's rasteriser threads (auto: chosen for the screen)"));
     add(MakeProperty<Bool>("checks.strict", &RunPlan::strict, "",

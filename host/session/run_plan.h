@@ -62,9 +62,11 @@ struct RunPlan {
     uint64_t captureEvery = 1;
     std::string captureFormat = "gif";
 
-    // The window: its drawing rate cap (0: the display's) and the keys added to its own.
+    // The window: its drawing rate cap (0: the display's, or the device's refresh), the keys
+    // added to its own, and whether it shows the device's keypad from the start (K toggles it).
     int fpsCap = 0;
     std::vector<KeyBinding> keyBindings;
+    bool keypad = false;
 
     // llvmpipe's rasteriser threads: kRenderThreadsAuto or a count (render_threads.h).
     int renderThreads = kRenderThreadsAuto;

@@ -75,6 +75,7 @@ RunPlan Unusual() {
     p.captureEvery = 2;
     p.captureFormat = "webp";
     p.fpsCap = 30;
+    p.keypad = true;
     p.keyBindings = {{"W", KeyUp, "config.toml line 3: keys.up"},
                      {"Keypad 8", 0xE0FF, std::string("odd \x01 origin")}};
     p.renderThreads = 3;
