@@ -120,7 +120,7 @@ std::vector<std::string> WindowKeyNames(uint16_t handsetKey,
     // The built-in keys: every key code there is (those of the characters, and those SDL makes
     // from the keys that type none), whichever MapWindowKey gives this handset key.
     std::vector<SDL_Keycode> syms;
-    for (SDL_Keycode c = 0x20; c < 0x7F; ++c) syms.push_back(c);
+    for (SDL_Keycode c = 0x01; c < 0x80; ++c) syms.push_back(c);
     for (int code = SDL_SCANCODE_UNKNOWN + 1; code < SDL_NUM_SCANCODES; ++code)
         syms.push_back(SDL_SCANCODE_TO_KEYCODE(code));
     std::vector<std::string> builtIn;
