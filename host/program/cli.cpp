@@ -38,12 +38,14 @@ const char kFooter[] =
     "keys: 0-9, star, pound, clr, up, down, left, right, select, soft1, soft2, or a code such\n"
     "  as 0xE030; a key the device's keypad lacks is refused (exit 2)\n"
     "window keys: digits, arrows, Enter = select, Backspace = clr, keypad * or Shift+8 = star,\n"
-    "  keypad - or Shift+3 = pound, F5 suspend, F6 resume, F9 capture on/off, F12 screenshot,\n"
+    "  keypad - or Shift+3 = pound, F3 and F4 = soft1 and soft2, K the on-screen keypad (a\n"
+    "  click presses its keys), F5 suspend, F6 resume, F9 capture on/off, F12 screenshot,\n"
     "  P pause/resume, period one frame, Tab (held) fast, - and = speed, Esc quits,\n"
     "  F1 the inspector (frames, events, GL calls, textures, objects, log; F2 writes the\n"
     "  textures as PNGs)\n"
-    "exit status: 0 done, 1 a failure (loading, writing), 2 a bad command line, script or\n"
-    "  settings line, 3 with --strict: the applet left objects or blocks behind, 4 with\n"
+    "exit status: 0 done, 1 a failure (loading, writing, a device above what Mesa gives), 2 a\n"
+    "  bad command line, script, settings line or device profile, 3 with --strict: the\n"
+    "  applet left objects or blocks behind, 4 with\n"
     "  --expect: a picture differs or has none, 5 the applet crashed (the report is on\n"
     "  stderr and in OUT/APP-crash.txt)\n";
 

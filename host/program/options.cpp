@@ -150,8 +150,8 @@ void AddScreenOptions(CLI::App& app, RunConfig& c) {
 // single values (the screen, the heap), whose callbacks CLI11 runs after it: they change it.
 void AddDeviceOptions(CLI::App& app, RunConfig& c) {
     Value(app, "--device",
-          "the handset: a profile's name (velkar devices\nlists them; default " +
-              std::string(kDefaultDevice) + ") or a profile\nfile (a path, or NAME.toml); "
+          "the handset: a profile's name (velkar devices\nlists them; without one: " +
+              std::string(kDefaultDevice) + ") or a\nprofile file (a path, or NAME.toml); "
               "--screen,\n--depth, --heap ... change it",
           [&c](const std::string& v) {
               LoadedDevice loaded;
