@@ -500,6 +500,11 @@ bool SdlWindowPresenter::keypadShown() const {
     return keypadShown_;
 }
 
+std::chrono::microseconds SdlWindowPresenter::drawInterval() {
+    std::lock_guard<std::mutex> lock(paintMutex_);
+    return std::chrono::duration_cast<std::chrono::microseconds>(drawEvery_);
+}
+
 bool SdlWindowPresenter::keyHeld(uint16_t key) const {
     if (key == mouseKey_) return true;
     for (uint16_t held : pressed_)

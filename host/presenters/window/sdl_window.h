@@ -75,6 +75,9 @@ class SdlWindowPresenter : public Presenter {
     bool readBack(std::vector<uint8_t>& rgb, int* width, int* height);
     // Whether the keypad is shown beside the screen (K toggles it).
     bool keypadShown() const;
+    // How often at most the window draws a picture: a display refresh, or longer for the
+    // device's refresh or --fps-cap (which wins).
+    std::chrono::microseconds drawInterval();
     // Frames swapped, shown and dropped since open() (for tests and benchmarks).
     FrameTotals totals() const { return buffer_.totals(); }
     // Record the way of every key press to the screen into probe (null: stop); for benchmarks.
