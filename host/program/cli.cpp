@@ -110,7 +110,11 @@ int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
     CLI::App velkar("velkar", "velkar");
     velkar.set_help_flag();
     RunConfig config;
-    config.userDevicesDir = UserDevicesDir();
+    // The user's own profiles, unless the user's settings are hidden (VELKAR_NO_CONFIG, as tests
+    // and scripts set it).
+    const char* noConfig = std::getenv("VELKAR_NO_CONFIG");
+    if (!(noConfig && *noConfig && std::string(noConfig) != "0"))
+        config.userDevicesDir = UserDevicesDir();
     for (const std::string& arg : argv) {
         bool plain = !arg.empty() && arg.find_first_of(" \t\"'$;&|<>*?") == std::string::npos;
         config.plan.commandLine +=

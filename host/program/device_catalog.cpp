@@ -44,12 +44,12 @@ struct Loader {
 
     // Every name there is, from the files' names alone (nothing read).
     std::string KnownNames() const {
-        std::set<std::string> names = {kDefaultDevice};
+        std::set<std::string> names = {kDefaultDeviceName};
         for (const EmbeddedFile& f : ShippedDeviceFiles()) names.insert(Stem(f.path));
         for (const std::string& path : UserFiles(userDir)) names.insert(Stem(path));
-        std::string list = kDefaultDevice;
+        std::string list = kDefaultDeviceName;
         for (const std::string& name : names)
-            if (name != kDefaultDevice) list += ", " + name;
+            if (name != kDefaultDeviceName) list += ", " + name;
         return list;
     }
 
@@ -73,7 +73,7 @@ struct Loader {
     }
 
     bool byName(const std::string& name, LoadedDevice* device, std::string* error) {
-        if (name == kDefaultDevice) {  // the built-in handset's name is its own
+        if (name == kDefaultDeviceName) {  // the built-in handset's name is its own
             *device = DefaultDevice();
             return true;
         }
@@ -140,7 +140,7 @@ std::vector<DeviceListing> ListDevices(const std::string& userDir,
     for (const std::string& path : UserFiles(userDir)) {
         LoadedDevice d;
         std::string error;
-        if (Stem(path) == kDefaultDevice) {
+        if (Stem(path) == kDefaultDeviceName) {
             if (errors)
                 errors->push_back("velkar: " + path +
                                   ": 'default' is the built-in handset's name; give this "
@@ -156,7 +156,7 @@ std::vector<DeviceListing> ListDevices(const std::string& userDir,
     std::vector<DeviceListing> all = {{builtIn.profile.name, builtIn.profile.title,
                                        builtIn.profile.screenText(), "built in", false}};
     for (const auto& [name, entry] : byName)
-        if (name != kDefaultDevice) all.push_back(entry);
+        if (name != kDefaultDeviceName) all.push_back(entry);
     return all;
 }
 

@@ -1,7 +1,7 @@
 // device_catalog.h - host side: the device profiles velkar knows and where each comes from.
 //
 // Three places, later ones hiding earlier ones of the same name: the default handset (built
-// into the property table, "default"), the profiles velkar ships (devices/*.toml in the source
+// into the property table, kDefaultDeviceName: "default"), the profiles velkar ships (devices/*.toml in the source
 // tree, built into the program), and the user's own, $XDG_CONFIG_HOME/velkar/devices/NAME.toml
 // (or ~/.config/velkar/devices), which --no-config hides. A profile file named on the command
 // line (--device FILE: anything with a '/' or ending in ".toml") is read wherever it is.
@@ -13,9 +13,6 @@
 #include "host/program/device_file.h"
 
 namespace host {
-
-// The name of the default handset's profile, the one every run plays unless told otherwise.
-constexpr const char* kDefaultDevice = "default";
 
 // Where the user's profiles are looked for; an empty folder for none (no XDG_CONFIG_HOME and no
 // HOME, or the user's settings hidden).

@@ -151,7 +151,7 @@ void AddScreenOptions(CLI::App& app, RunConfig& c) {
 void AddDeviceOptions(CLI::App& app, RunConfig& c) {
     Value(app, "--device",
           "the handset: a profile's name (velkar devices\nlists them; without one: " +
-              std::string(kDefaultDevice) + ") or a\nprofile file (a path, or NAME.toml); "
+              std::string(kDefaultDeviceName) + ") or a\nprofile file (a path, or NAME.toml); "
               "--screen,\n--depth, --heap ... change it",
           [&c](const std::string& v) {
               LoadedDevice loaded;

@@ -55,7 +55,7 @@ int FinishRunChecks(const ExpectOptions& options, const RunFacts& facts, FILE* o
         // The suite is the app's, on a device other than the default the device's too: one
         // report of each device a suite runs on.
         const DeviceProfile& d = facts.device;
-        std::string suite = "velkar." + facts.app + (d.name == "default" ? "" : "." + d.name);
+        std::string suite = "velkar." + facts.app + (d.isDefault() ? "" : "." + d.name);
         std::vector<SuiteProperty> properties = {
             {"device", d.name}, {"device.title", d.title}, {"device.screen", d.screenText()}};
         if (!WriteJUnitReport(options.junitFile, suite, records, &error, properties)) {

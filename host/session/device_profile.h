@@ -17,6 +17,9 @@
 
 namespace host {
 
+// The default handset's name: the profile every run plays unless told otherwise.
+constexpr const char* kDefaultDeviceName = "default";
+
 // A keypad as drawn: rows of key codes, 0 for a gap.
 using KeyRows = std::vector<std::vector<uint16_t>>;
 
@@ -52,6 +55,8 @@ struct DeviceProfile {
     bool hasKey(uint16_t code) const;
     // "176x220x16" (the screen as the applet sees it).
     std::string screenText() const;
+    // Whether this is the default handset, which reports need not name.
+    bool isDefault() const { return name == kDefaultDeviceName; }
 };
 
 // The rows of device_properties.def and gl_limits.def.

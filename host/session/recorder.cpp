@@ -42,7 +42,7 @@ std::string RecordingHeader(const RunPlan& plan) {
     const DeviceProfile& d = plan.device;
     std::string screen = std::to_string(d.screenWidth()) + "x" + std::to_string(d.screenHeight());
     // A device other than the default is named: its keys, tick and GL are part of what replays.
-    bool named = d.name != "default";
+    bool named = !d.isDefault();
     std::string header = "# velkar --record: " + plan.app.name + (named ? " on " + d.name : "") +
                          ", screen " + screen + ", depth " + std::to_string(d.depth) + "\n";
     if (plan.clock == RunClock::Paced)

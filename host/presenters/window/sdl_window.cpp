@@ -218,7 +218,7 @@ bool SdlWindowPresenter::open(const RunPlan& plan, std::string* error) {
     }
     baseTitle_ = plan.app.name.empty() ? std::string("velkar") : "velkar - " + plan.app.name;
     // A device other than the default is named: the same applet looks other on each.
-    if (plan.device.name != "default") baseTitle_ += " on " + plan.device.name;
+    if (!plan.device.isDefault()) baseTitle_ += " on " + plan.device.name;
     device_ = plan.device;
     keypad_.layOut(plan.device.keypad, plan.keyBindings);
     keypadShown_ = plan.keypad && !keypad_.empty();

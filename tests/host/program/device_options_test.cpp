@@ -248,3 +248,37 @@ TEST(DevicesCommand, ListsEveryProfileAndShowsOneWithItsOrigins) {
 }
 
 }  // namespace
+
+namespace {
+
+// VELKAR_NO_CONFIG set for the test's life, then taken away.
+class NoUserConfig {
+  public:
+    NoUserConfig() { setenv("VELKAR_NO_CONFIG", "1", 1); }
+    ~NoUserConfig() { unsetenv("VELKAR_NO_CONFIG"); }
+};
+
+TEST(DeviceOption, TheUsersProfilesAreHiddenWithTheUsersSettings) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "velkar/devices");
+    WriteFile(dir / "velkar/devices/tiny.toml", "title = \"kept\"\n[screen]\nwidth = 20\n");
+    WriteFile(dir / "velkar/devices/keypad-small.toml", "title = \"mine\"\n");
+    WriteFile(dir / "tiny.toml", "title = \"a file\"\n[screen]\nwidth = 30\n");
+    UserConfig user(dir.path());
+    NoUserConfig hidden;
+    Outcome byName = RunVelkar({"config", "--device", "tiny"});
+    EXPECT_EQ(byName.status, 2);
+    EXPECT_EQ(byName.err.rfind("velkar: no device profile named 'tiny'", 0), 0u) << byName.err;
+    Outcome shipped = RunVelkar({"config", "--device", "keypad-small"});
+    ASSERT_EQ(shipped.status, 0) << shipped.err;
+    EXPECT_EQ(Shown(shipped.out, "screen"), "128x160 # device keypad-small") << "not the user's";
+    // A file named on the command line is read all the same.
+    Outcome file = RunVelkar({"config", "--device", dir / "tiny.toml"});
+    ASSERT_EQ(file.status, 0) << file.err;
+    EXPECT_EQ(Shown(file.out, "screen"), "30x220 # device tiny");
+    Outcome list = RunVelkar({"devices"});
+    EXPECT_EQ(list.out.find("kept"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("your own: none"), std::string::npos) << list.out;
+}
+
+}  // namespace
