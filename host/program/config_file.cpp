@@ -9,6 +9,8 @@
 #include <functional>
 #include <sstream>
 
+#include "host/platform/input_file.h"
+#include "host/program/toml_text.h"
 #include "host/session/keys.h"
 #include "host/session/run_limits.h"
 #include "host/program/window_loader.h"
@@ -157,14 +159,10 @@ bool ApplyConfigFile(const std::string& path, bool mustExist, CLI::App& command,
         *error = "velkar: no settings file " + path;
         return false;
     }
+    std::optional<std::string> contents =
+        ReadInputFile(path, kMaxScriptBytes, "the settings file", error);
     toml::table file;
-    try {
-        file = toml::parse_file(path);
-    } catch (const toml::parse_error& e) {
-        *error = "velkar: " + path + " line " + std::to_string(e.source().begin.line) + ": " +
-                 std::string(e.description());
-        return false;
-    }
+    if (!contents || !ParseTomlText(*contents, path, &file, error)) return false;
     config->configFile = path;
     // The device first, whatever the file's order: its single values change it.
     std::vector<std::pair<std::string, const toml::node*>> entries;

@@ -2,7 +2,7 @@
 // table, and writing one back with the origins of its values.
 #include "host/program/device_file.h"
 
-#include <toml++/toml.h>
+#include "host/program/toml_text.h"
 
 #include <cstdio>
 #include <vector>
@@ -99,9 +99,11 @@ bool TextOf(const Property<DeviceProfile>& p, const toml::node& node, std::strin
             for (const toml::node& key : *keys) {
                 if (!key.as_string()) return false;
                 std::string name = key.as_string()->get();
-                // A word of the grid's text form: no blanks, no separators of its own.
-                if (name == "-" || name == "/" || name.find_first_of(" \t\"") != std::string::npos)
-                    return false;
+                // A word of the grid's text form: no blanks, quotes, control characters or
+                // separators of its own.
+                if (name == "-" || name == "/") return false;
+                for (unsigned char ch : name)
+                    if (ch <= 0x20 || ch == '"' || ch == 0x7F) return false;
                 grid += (grid.empty() ? "" : " ") + (name.empty() ? std::string("-") : name);
             }
         }
@@ -147,7 +149,7 @@ struct Reader {
                 return fail(node, name + " needs " + TomlWhat(*p));
             if (!p->read(device->profile, text)) {
                 std::string shown = p->shape == ValueShape::Text ? node.as_string()->get() : text;
-                return fail(node, name + " needs " + Expected(*p) + ", not " + shown);
+                return fail(node, name + " needs " + Expected(*p) + ", not " + OneLine(shown));
             }
             device->origins[name] = source + " line " + std::to_string(node.source().begin.line);
         }
@@ -219,14 +221,7 @@ std::string Origin(const LoadedDevice& device, const std::string& name) {
 bool ReadDeviceText(const std::string& text, const std::string& source, const std::string& stem,
                     const DeviceResolver& resolve, LoadedDevice* device, std::string* error) {
     toml::table file;
-    try {
-        file = toml::parse(text, source);
-    } catch (const toml::parse_error& e) {
-        if (error)
-            *error = "velkar: " + source + " line " + std::to_string(e.source().begin.line) +
-                     ": " + std::string(e.description());
-        return false;
-    }
+    if (!ParseTomlText(text, source, &file, error)) return false;
     LoadedDevice read;
     read.source = source;
     Reader reader{source, &read, error};
@@ -248,10 +243,13 @@ bool ReadDeviceText(const std::string& text, const std::string& source, const st
         if (error) *error = "velkar: " + source + ": a profile needs a title (title = \"...\")";
         return false;
     }
-    if (read.profile.name.empty() || read.profile.name.find_first_of(" \t/") != std::string::npos) {
+    // A name is a word a command line and a file name can hold.
+    bool word = !read.profile.name.empty();
+    for (unsigned char c : read.profile.name) word = word && c > 0x20 && c != 0x7F && c != '/';
+    if (!word) {
         if (error)
             *error = "velkar: " + source + ": a profile's name is one word without '/', not '" +
-                     read.profile.name + "'";
+                     OneLine(read.profile.name) + "'";
         return false;
     }
     if (std::string why = CheckDeviceProfile(read.profile); !why.empty()) {

@@ -81,6 +81,7 @@ TEST(ConfigFile, ABadLineIsOneErrorNamingFileLineAndWhatWasExpected) {
         {"keys = 3\n", "line 1: keys must be a table"},
         {"[keys]\nfly = \"W\"\n", "line 2: keys.fly: not a handset key"},
         {"[keys]\n\nup = [\"W\", 5]\n", "line 3: keys.up: expected keyboard key names"},
+        {"depth = 32\n\xC3\xA9 = 1\n", "line 2: a character beyond ASCII outside a string"},
     };
     for (const Case& c : cases) {
         std::string file = dir / "bad.toml";
