@@ -16,6 +16,7 @@
 # --strict on the device (a profile's name, or a profile file: a path or NAME.toml, relative to
 # the calling folder; DEPTH and SCREEN change it) and compares its shots with the PNGs in
 # EXPECT ({device} in it is the device's name); the target update_golden rewrites them all.
+# Neither reads the user's settings file or device profiles (--no-config).
 # The global property VELKAR_MODULES lists every module made so far (tests/ is added last).
 #
 # Who includes this file says first where the frame is (the tree's own targets by default):
@@ -133,8 +134,10 @@ function(velkar_add_golden_test test)
   get_filename_component(script ${G_SCRIPT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   get_filename_component(expect ${G_EXPECT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   set(out ${CMAKE_CURRENT_BINARY_DIR}/golden/${test})
-  set(args run ${app_dir} --headless --virtual-time --strict --script ${script} --expect ${expect}
-      --out ${out})
+  # --no-config: the user's settings (a screen, a scale) and profiles never change a golden run
+  # or its update.
+  set(args run ${app_dir} --no-config --headless --virtual-time --strict --script ${script}
+      --expect ${expect} --out ${out})
   if(G_DEVICE)
     # A profile file as velkar tells one from a name: a path, or a name ending in .toml.
     if(G_DEVICE MATCHES "/" OR G_DEVICE MATCHES "\\.toml$")

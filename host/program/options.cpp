@@ -281,7 +281,8 @@ void AddRecordOptions(CLI::App& app, RunConfig& c) {
 void AddRenderOptions(CLI::App& app, RunConfig& c) {
     Value(app, "--render-threads",
           "Mesa's rasteriser threads; 0 draws on the\ncalling thread (default auto: chosen for\n"
-          "the screen size and the machine's cores;\nLP_NUM_THREADS, where set, wins)",
+          "the screen size and the machine's cores,\nwithin VELKAR_CPU_SHARE; LP_NUM_THREADS,\n"
+          "where set, wins)",
           [&c](const std::string& v) {
               uint64_t n = 0;
               if (v == "auto")
@@ -308,6 +309,11 @@ void AddSettingsOptions(CLI::App& app, RunConfig& c) {
     Text(app, "--config", &c.configFile,
          "settings file (default $XDG_CONFIG_HOME/velkar/config.toml)")
         ->type_name("FILE")
+        ->group("Other");
+    // Read before the rest of the command line (config_file.h: ChooseSettingsFile); declared
+    // here so that it is accepted and listed.
+    app.add_flag("--no-config", "read no settings file (VELKAR_NO_CONFIG=1 does the\nsame for "
+                                "the default one; tests use it)")
         ->group("Other");
     app.add_flag("--all", c.all, "the home screen also shows the test modules")->group("Other");
 }

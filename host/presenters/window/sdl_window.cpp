@@ -26,6 +26,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/platform/stop_request.h"
 #include "host/presenters/window/window_keys.h"
 #include "host/presenters/window/window_title.h"
 #include "host/session/keys.h"
@@ -37,8 +38,12 @@ namespace {
 constexpr auto kTitleEvery = std::chrono::milliseconds(250);
 constexpr auto kPumpEvery = std::chrono::milliseconds(50);
 constexpr long kMaxWindowSide = 16384;
-// How long a notice stays in the title.
-constexpr auto kNoticeFor = std::chrono::seconds(3);
+// From the window's edges to a notice and to the recording mark, in window pixels.
+constexpr int kNoticeMargin = 6;
+
+// SDL's video as the display probe (WindowPresenterAvailable) left it started: the window that
+// follows takes this start over instead of stopping it and starting again. Event thread only.
+bool gProbedVideo = false;
 
 bool NoRealDisplay(const char* driver) {
     return driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
@@ -54,7 +59,9 @@ bool Set(const char* name) {
 // pixels square.
 void SetHints() {
     // With DISPLAY or WAYLAND_DISPLAY set, only the driver for it: a display that does not answer
-    // must not make SDL fall through to the text console. SDL_VIDEODRIVER, when set, wins.
+    // must not make SDL fall through to the text console. SDL_VIDEODRIVER, when set, wins; set
+    // but empty it is no choice, and SDL would take it as "try every driver" (some of which wait
+    // for ever on a machine without one): the hint is forced over it.
     if (!Set("SDL_VIDEODRIVER")) {
         std::string drivers;
         if (Set("DISPLAY")) drivers = "x11";
@@ -62,8 +69,11 @@ void SetHints() {
         if (drivers.empty())
             SDL_ResetHint(SDL_HINT_VIDEODRIVER);
         else
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+            SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
     }
+    // SIGINT and SIGTERM are the program's (stop_request.h): the run ends as on Esc, its
+    // outputs finished, and the program by the signal.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -143,11 +153,16 @@ std::unique_ptr<SdlWindowPresenter> SdlWindowPresenter::Create(std::string* erro
                 "--headless, or name an SDL video driver in SDL_VIDEODRIVER";
         return nullptr;
     }
-    SetHints();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (error) *error = UnreachableDisplay();
-        return nullptr;
+    // The start the probe made, when it made one: the window opens on the display that answered
+    // it, never through a second connection that a busy machine may refuse.
+    if (!gProbedVideo) {
+        SetHints();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            if (error) *error = UnreachableDisplay();
+            return nullptr;
+        }
     }
+    gProbedVideo = false;
     std::unique_ptr<SdlWindowPresenter> presenter(new SdlWindowPresenter());
     presenter->videoStarted_ = true;
     return presenter;
@@ -158,6 +173,8 @@ SdlWindowPresenter::~SdlWindowPresenter() {
     inspector_.reset();  // ImGui's textures belong to the renderer
     if (keypadTexture_) SDL_DestroyTexture(keypadTexture_);
     if (texture_) SDL_DestroyTexture(texture_);
+    if (noticeTexture_) SDL_DestroyTexture(noticeTexture_);
+    if (markTexture_) SDL_DestroyTexture(markTexture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     if (wakeFd_ >= 0) close(wakeFd_);
@@ -225,7 +242,7 @@ bool SdlWindowPresenter::open(const RunPlan& plan, std::string* error) {
     keypadDrawn_ = false;
     lit_.clear();
     mouseKey_ = 0;
-    notice_.clear();
+    lastNotice_.clear();
     inspector_->setBeside(keypadShown_ ? keypad_.width() : 0, keypadShown_ ? keypad_.height() : 0);
     int windowWidth = width * scale, windowHeight = height * scale;
     inspector_->setScreen(width, height, scale, plan.outDir);
@@ -275,6 +292,8 @@ bool SdlWindowPresenter::open(const RunPlan& plan, std::string* error) {
                 std::max<Steady::duration>(refresh_, std::chrono::microseconds(1000000 / cap));
     }
     status_.clear();
+    // A window run that is recorded shows a mark as long as it runs.
+    notices_.setRecording(plan.clock == RunClock::Paced && !plan.recordFile.empty());
     bound_.clear();
     for (const KeyBinding& b : plan.keyBindings) {
         if (!KeyboardKeyNameKnown(b.keyboardKey)) {
@@ -325,6 +344,7 @@ void SdlWindowPresenter::drawNewest(bool again) {
         SDL_RenderFillRect(renderer_, &column);
         SDL_RenderCopy(renderer_, texture_, nullptr, &screenPlace);
         SDL_RenderCopy(renderer_, beside, nullptr, &keypadPlace);
+        drawNotices();
         SDL_RenderPresent(renderer_);
     } else {
         // Black around the picture only where the window is larger than it (resized by hand).
@@ -335,6 +355,7 @@ void SdlWindowPresenter::drawNewest(bool again) {
             SDL_RenderClear(renderer_);
         }
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        drawNotices();
         SDL_RenderPresent(renderer_);
     }
     drawn_ = true;
@@ -346,16 +367,63 @@ void SdlWindowPresenter::drawNewest(bool again) {
     }
 }
 
+// Over the picture, in the window's own pixels: the notice at the bottom left, the recording
+// mark at the top right (window_notices.h).
+void SdlWindowPresenter::drawNotices() {
+    const WindowNotices::Badge* notice = notices_.notice(NowMs());
+    const WindowNotices::Badge* mark = notices_.mark();
+    noticeShown_ = notice != nullptr;
+    if (!notice && !mark) return;
+    if (noticesDrawn_ != notices_.version()) {
+        noticesDrawn_ = notices_.version();
+        auto make = [this](SDL_Texture*& texture, const WindowNotices::Badge* badge) {
+            if (texture) SDL_DestroyTexture(texture);
+            texture = nullptr;
+            if (!badge) return;
+            texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
+                                        SDL_TEXTUREACCESS_STATIC, badge->width, badge->height);
+            if (texture) SDL_UpdateTexture(texture, nullptr, badge->pixels.data(), badge->width * 4);
+        };
+        make(noticeTexture_, notice);
+        make(markTexture_, mark);
+    }
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    SDL_RenderSetLogicalSize(renderer_, 0, 0);
+    SDL_RenderSetScale(renderer_, 1.0f, 1.0f);
+    if (notice && noticeTexture_) {
+        SDL_Rect at{kNoticeMargin, h - kNoticeMargin - notice->height, notice->width,
+                    notice->height};
+        SDL_RenderCopy(renderer_, noticeTexture_, nullptr, &at);
+    }
+    if (mark && markTexture_) {
+        SDL_Rect at{w - kNoticeMargin - mark->width, kNoticeMargin, mark->width, mark->height};
+        SDL_RenderCopy(renderer_, markTexture_, nullptr, &at);
+    }
+    SDL_RenderSetLogicalSize(renderer_, width_, height_);
+    inspector_->applyLayout();
+}
+
+void SdlWindowPresenter::showNotice(const std::string& text) {
+    std::lock_guard<std::timed_mutex> video(video_);  // the drawing thread lays it over
+    notice(text);
+}
+
+void SdlWindowPresenter::notice(const std::string& text) {
+    lastNotice_ = text;
+    int w = 0, h = 0;
+    if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+    notices_.show(text, NowMs(), w - 2 * kNoticeMargin);
+    std::lock_guard<std::mutex> lock(paintMutex_);
+    redraw_ = true;
+    paintWake_.notify_one();
+}
+
 void SdlWindowPresenter::updateTitle(bool force) {
     if (!window_) return;
     char title[sizeof titleBuffer_];
-    std::string status = status_;
-    if (!notice_.empty() && Steady::now() < noticeUntil_)
-        status += (status.empty() ? "" : ", ") + notice_;
-    else
-        notice_.clear();
     FormatWindowTitle(title, sizeof title, baseTitle_, buffer_.lastFrame() > 0,
-                      buffer_.rates(NowMs()), status);
+                      buffer_.rates(NowMs()), status_);
     if (!force && std::strcmp(title, titleBuffer_) == 0) return;
     std::memcpy(titleBuffer_, title, sizeof title);
     SDL_SetWindowTitle(window_, titleBuffer_);
@@ -371,6 +439,8 @@ void SdlWindowPresenter::paintLoop() {
             {
                 std::lock_guard<std::timed_mutex> video(video_);
                 updateTitle(false);
+                // A notice whose time is up goes with the next drawing.
+                if (noticeShown_ && !notices_.notice(NowMs())) redraw_ = true;
             }
             lock.lock();
             continue;
@@ -586,10 +656,9 @@ bool SdlWindowPresenter::keypadClick(const SDL_Event& event, std::vector<InputEv
     return true;
 }
 
-void SdlWindowPresenter::notice(const std::string& text) {
-    notice_ = text;
-    noticeUntil_ = Steady::now() + kNoticeFor;
-    updateTitle(true);
+std::string SdlWindowPresenter::lastNotice() const {
+    std::lock_guard<std::timed_mutex> video(video_);
+    return lastNotice_;
 }
 
 void SdlWindowPresenter::translate(const SDL_Event& event, std::vector<InputEvent>& events) {
@@ -716,12 +785,13 @@ void SdlWindowPresenter::waitInputFor(std::chrono::microseconds timeout,
     size_t before = events.size();
     Steady::time_point end = Steady::now() + std::max(timeout, std::chrono::microseconds(0));
     // SDL is asked only when something came: the applet's timer may be due in a millisecond,
-    // and pumping SDL's events costs tens of microseconds. Events pushed inside the process and
-    // signals (SIGINT, SIGTERM as SDL_QUIT) are in SDL's own queue, or taken at least every
-    // kPumpEvery.
+    // and pumping SDL's events costs tens of microseconds. Events pushed inside the process are
+    // in SDL's own queue, or taken at least every kPumpEvery. A stop signal quits as the window's
+    // closing does, now and at every later call.
     bool arrived = WaitForWindowInput(connection_, wakeFd_, std::chrono::microseconds(0));
     for (;;) {
-        if (closed_) {
+        if (closed_ || StopRequested()) {
+            if (!closed_) releaseAll(events);
             events.push_back(InputEvent{InputKind::Quit, 0});
             return;
         }
@@ -781,10 +851,16 @@ bool WindowPresenterAvailable() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (NoRealDisplay(driver)) return false;
     if (!(driver && *driver) && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) return false;
-    SetHints();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (!gProbedVideo) {
+        SetHints();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        gProbedVideo = true;
+    }
     bool real = !NoRealDisplay(SDL_GetCurrentVideoDriver()) && SDL_GetNumVideoDisplays() > 0;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!real) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        gProbedVideo = false;
+    }
     return real;
 }
 

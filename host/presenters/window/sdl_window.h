@@ -3,7 +3,7 @@
 // Shows the screen bitmap scaled by a whole factor (nearest pixel), the frame rates in the title,
 // and turns the keyboard into handset keys (window_keys.h); K shows the device's keypad beside
 // the screen (keypad_panel.h), whose keys the mouse presses and which lights the keys held. A
-// key the device lacks is ignored with a notice in the title. A swap only copies the picture; a
+// key the device lacks is ignored with a notice over the picture. A swap only copies the picture; a
 // drawing thread of the window's own shows the newest one at the display's pace (at most the
 // device's refresh, or --fps-cap). Drawing uses SDL's software renderer only: the applet's
 // OpenGL ES context stays the only GL context.
@@ -25,6 +25,7 @@
 #include "host/presenters/window/keypad_panel.h"
 #include "host/presenters/window/latency_probe.h"
 #include "host/presenters/window/presentation_buffer.h"
+#include "host/presenters/window/window_notices.h"
 #include "host/presenters/window/window_wait.h"
 
 struct SDL_Window;
@@ -37,8 +38,9 @@ namespace host {
 class SdlWindowPresenter : public Presenter {
   public:
     // Starts SDL's video for the display DISPLAY or WAYLAND_DISPLAY names (SDL_VIDEODRIVER, when
-    // set, chooses the driver instead); null and a one-line error when there is none. The window
-    // itself opens with open().
+    // set, chooses the driver instead), or takes over the start WindowPresenterAvailable made, so
+    // that a display probed once is the display the window opens on; null and a one-line error
+    // when there is none. The window itself opens with open().
     static std::unique_ptr<SdlWindowPresenter> Create(std::string* error);
     ~SdlWindowPresenter() override;
     SdlWindowPresenter(const SdlWindowPresenter&) = delete;
@@ -53,6 +55,8 @@ class SdlWindowPresenter : public Presenter {
     bool interactive() const override { return true; }
     // Shown after the rate in the title ("paused", "speed 2x").
     void showStatus(const std::string& status) override;
+    // A short notice over the picture for a moment (window_notices.h).
+    void showNotice(const std::string& text) override;
     // Esc answers Quit once; closing the window answers Quit now and at every later call, so
     // that whoever runs next (e.g. the home screen after an applet) quits as well.
     void waitInput(int timeoutMs, std::vector<InputEvent>& events) override;
@@ -75,6 +79,8 @@ class SdlWindowPresenter : public Presenter {
     bool readBack(std::vector<uint8_t>& rgb, int* width, int* height);
     // Whether the keypad is shown beside the screen (K toggles it).
     bool keypadShown() const;
+    // The text of the last notice shown over the picture ("" before any).
+    std::string lastNotice() const;
     // How often at most the window draws a picture: a display refresh, or longer for the
     // device's refresh or --fps-cap (which wins).
     std::chrono::microseconds drawInterval();
@@ -90,6 +96,7 @@ class SdlWindowPresenter : public Presenter {
     bool ensureTexture(int width, int height, int depth, std::string* error);
     void drawNewest(bool again);  // the newest picture (again: even if drawn before), now
     void updateTitle(bool force);
+    void drawNotices();
     void paintLoop();                                 // the drawing thread
     void drawForInspector(Steady::time_point until);  // the event thread, while it is open
     void wakePainter();
@@ -104,7 +111,7 @@ class SdlWindowPresenter : public Presenter {
     void keysChanged();           // the keys held changed: the keypad lights them
     void drawKeypad();            // its picture into its texture, when it changed
     bool keyHeld(uint16_t key) const;
-    void notice(const std::string& text);
+    void notice(const std::string& text);  // showNotice with video_ held
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -136,9 +143,13 @@ class SdlWindowPresenter : public Presenter {
     Steady::duration drawEvery_ = refresh_;  // a refresh, or what --fps-cap allows
     LatencyProbe* latency_ = nullptr;
     std::string status_;  // after the rates in the title ("paused", "speed 2x")
-    // A short notice after the status (a key the device lacks), until noticeUntil_.
-    std::string notice_;
-    Steady::time_point noticeUntil_{};
+    // The notice and the recording mark over the picture, and their textures (video_ held).
+    WindowNotices notices_;
+    SDL_Texture* noticeTexture_ = nullptr;
+    SDL_Texture* markTexture_ = nullptr;
+    uint64_t noticesDrawn_ = 0;  // the notices' version the textures hold
+    bool noticeShown_ = false;   // the last drawing had a notice on it
+    std::string lastNotice_;     // the text of the last notice shown
 
     std::string baseTitle_ = "velkar";
     char titleBuffer_[256] = {0};

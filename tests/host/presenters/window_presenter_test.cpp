@@ -487,7 +487,7 @@ TEST_F(WindowKeypadTest, AClickPressesAKeyAndTheButtonsReleaseReleasesIt) {
     EXPECT_TRUE(Input().empty());
 }
 
-TEST_F(WindowKeypadTest, AKeyTheDeviceLacksIsIgnoredAndNamedInTheTitle) {
+TEST_F(WindowKeypadTest, AKeyTheDeviceLacksIsIgnoredWithANotice) {
     RunPlan c = Config(8, 6, 32, 1);
     c.device.name = "pad";
     c.device.keypad = {{KeyUp, KeySelect}};
@@ -498,9 +498,10 @@ TEST_F(WindowKeypadTest, AKeyTheDeviceLacksIsIgnoredAndNamedInTheTitle) {
     std::vector<InputEvent> events = Input();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_TRUE(IsKind(events, 0, InputKind::KeyDown, KeyUp));
+    EXPECT_EQ(window->lastNotice(), "no 5 key on pad");
+    // The device is named in the title, off the default.
     std::string title = window->title();
     EXPECT_EQ(title.rfind("velkar - velkar_02 on pad", 0), 0u) << title;
-    EXPECT_NE(title.find("no 5 key on pad"), std::string::npos) << title;
 }
 
 TEST_F(WindowKeypadTest, AUsersBindingOfKWinsOverTheKeypadsOwnKey) {

@@ -12,6 +12,7 @@ namespace {
 
 using hosttest::Outcome;
 using hosttest::RunVelkar;
+using hosttest::ScopedEnv;
 using hosttest::TempDir;
 using hosttest::WriteFile;
 
@@ -28,18 +29,15 @@ std::string Shown(const std::string& out, const std::string& name) {
     return "";
 }
 
-// XDG_CONFIG_HOME set for the test's life (the user's settings and profiles), then put back.
+// The user's settings and profiles under dir for the test's life; VELKAR_NO_CONFIG, which the
+// tests' environment sets, taken away meanwhile.
 class UserConfig {
   public:
-    explicit UserConfig(const std::string& dir) {
-        const char* before = std::getenv("XDG_CONFIG_HOME");
-        saved_ = before ? before : "";
-        setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-    }
-    ~UserConfig() { setenv("XDG_CONFIG_HOME", saved_.c_str(), 1); }
+    explicit UserConfig(const std::string& dir)
+        : home_("XDG_CONFIG_HOME", dir.c_str()), shown_("VELKAR_NO_CONFIG", nullptr) {}
 
   private:
-    std::string saved_;
+    ScopedEnv home_, shown_;
 };
 
 struct Precedence {
@@ -251,13 +249,6 @@ TEST(DevicesCommand, ListsEveryProfileAndShowsOneWithItsOrigins) {
 
 namespace {
 
-// VELKAR_NO_CONFIG set for the test's life, then taken away.
-class NoUserConfig {
-  public:
-    NoUserConfig() { setenv("VELKAR_NO_CONFIG", "1", 1); }
-    ~NoUserConfig() { unsetenv("VELKAR_NO_CONFIG"); }
-};
-
 TEST(DeviceOption, TheUsersProfilesAreHiddenWithTheUsersSettings) {
     TempDir dir;
     std::filesystem::create_directories(dir / "velkar/devices");
@@ -265,7 +256,15 @@ TEST(DeviceOption, TheUsersProfilesAreHiddenWithTheUsersSettings) {
     WriteFile(dir / "velkar/devices/keypad-small.toml", "title = \"mine\"\n");
     WriteFile(dir / "tiny.toml", "title = \"a file\"\n[screen]\nwidth = 30\n");
     UserConfig user(dir.path());
-    NoUserConfig hidden;
+    // --no-config hides them, and so does VELKAR_NO_CONFIG.
+    Outcome flag = RunVelkar({"config", "--no-config", "--device", "tiny"});
+    EXPECT_EQ(flag.status, 2);
+    EXPECT_EQ(flag.err.rfind("velkar: no device profile named 'tiny'", 0), 0u) << flag.err;
+    Outcome listHidden = RunVelkar({"devices", "--no-config"});
+    EXPECT_EQ(listHidden.out.find("kept"), std::string::npos) << listHidden.out;
+    Outcome listShown = RunVelkar({"devices"});
+    EXPECT_NE(listShown.out.find("kept"), std::string::npos) << listShown.out;
+    ScopedEnv hidden("VELKAR_NO_CONFIG", "1");
     Outcome byName = RunVelkar({"config", "--device", "tiny"});
     EXPECT_EQ(byName.status, 2);
     EXPECT_EQ(byName.err.rfind("velkar: no device profile named 'tiny'", 0), 0u) << byName.err;
