@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
+#include <thread>
 
 #include "host/graphics/mesa_display.h"
 #include "host/graphics/render_threads.h"
@@ -20,6 +21,7 @@ struct Probe {
     std::string error;
     GlLimits limits;  // the bits left as read, for the 16-bit config
 };
+Probe probe;  // once a process
 
 GLint Integer(GLenum pname) {
     GLint v[2] = {0, 0};
@@ -39,7 +41,8 @@ std::array<double, 2> Range(GLenum pname) {
     return {v[0], v[1]};
 }
 
-// The limits with a context of the probe's own current; Mesa's binding is released after.
+// The limits with a context of the probe's own current on the calling thread (the probe's),
+// released and destroyed after.
 bool ProbeMesa(GlLimits* out, std::string* error) {
     EGLDisplay display = EGL_NO_DISPLAY;
     // Mesa starts here when nothing else has started it, with the threads planned last
@@ -95,10 +98,13 @@ std::string Words(const std::array<double, 2>& v) { return Number(v[0]) + " to "
 }  // namespace
 
 bool ReadMesaGlLimits(int depth, GlLimits* mesa, std::string* error) {
-    static Probe probe;
     if (!probe.tried) {
         probe.tried = true;
-        probe.read = ProbeMesa(&probe.limits, &probe.error);
+        // On a thread of its own: the caller's binding stays as it was, and what Mesa keeps per
+        // thread for the probe's context goes with the thread (LeakSanitizer, walking the
+        // caller's thread-local storage at exit, otherwise met a stale entry of it).
+        std::thread prober([] { probe.read = ProbeMesa(&probe.limits, &probe.error); });
+        prober.join();
     }
     if (!probe.read) {
         if (error) *error = probe.error;

@@ -1,8 +1,8 @@
 // mesa_limits.h - host side (graphics): what Mesa's OpenGL ES 1.x gives, against what a handset's
 // GL asks for.
 //
-// Mesa's limits are read once a process, on a 1x1 pbuffer and a context of the probe's own, the
-// first time they are asked for; the binding current before is given back.
+// Mesa's limits are read once a process, the first time they are asked for, on a thread of the
+// probe's own with a 1x1 pbuffer and a context made for it: no binding of the caller's changes.
 #pragma once
 
 #include <string>
