@@ -124,8 +124,7 @@ bool ReadMesaGlLimits(int depth, GlLimits* mesa, std::string* error) {
             continue;
         mesa->alphaBits = std::max<int>(mesa->alphaBits, MesaConfigAttrib(c, EGL_ALPHA_SIZE));
         mesa->depthBits = std::max<int>(mesa->depthBits, MesaConfigAttrib(c, EGL_DEPTH_SIZE));
-        mesa->stencilBits =
-            std::max<int>(mesa->stencilBits, MesaConfigAttrib(c, EGL_STENCIL_SIZE));
+        mesa->stencilBits = std::max<int>(mesa->stencilBits, MesaConfigAttrib(c, EGL_STENCIL_SIZE));
     }
     return true;
 }

@@ -21,8 +21,8 @@ int ListAll(const std::string& userDir, FILE* out, FILE* err) {
     }
     for (const DeviceListing& d : devices)
         std::fprintf(out, "%-*s  %-*s  %-*s  %s%s\n", static_cast<int>(nameWidth), d.name.c_str(),
-                     static_cast<int>(screenWidth), d.screen.c_str(),
-                     static_cast<int>(titleWidth), d.title.c_str(), d.from.c_str(),
+                     static_cast<int>(screenWidth), d.screen.c_str(), static_cast<int>(titleWidth),
+                     d.title.c_str(), d.from.c_str(),
                      d.hidesShipped ? " (instead of the shipped one)" : "");
     std::fprintf(out, "your own: %s\n",
                  userDir.empty() ? "none (no XDG_CONFIG_HOME or HOME, or hidden)"

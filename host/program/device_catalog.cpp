@@ -97,8 +97,8 @@ struct Loader {
             return fromText(text, std::string(f.path) + " (shipped)", name, device, error);
         }
         if (error)
-            *error = "velkar: no device profile named '" + name + "' (the profiles: " +
-                     KnownNames() + "; velkar devices lists them)";
+            *error = "velkar: no device profile named '" + name +
+                     "' (the profiles: " + KnownNames() + "; velkar devices lists them)";
         return false;
     }
 };

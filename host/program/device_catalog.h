@@ -1,10 +1,11 @@
 // device_catalog.h - host side: the device profiles velkar knows and where each comes from.
 //
 // Three places, later ones hiding earlier ones of the same name: the default handset (built
-// into the property table, kDefaultDeviceName: "default"), the profiles velkar ships (devices/*.toml in the source
-// tree, built into the program), and the user's own, $XDG_CONFIG_HOME/velkar/devices/NAME.toml
-// (or ~/.config/velkar/devices), which --no-config hides. A profile file named on the command
-// line (--device FILE: anything with a '/' or ending in ".toml") is read wherever it is.
+// into the property table, kDefaultDeviceName: "default"), the profiles velkar ships
+// (devices/*.toml in the source tree, built into the program), and the user's own,
+// $XDG_CONFIG_HOME/velkar/devices/NAME.toml (or ~/.config/velkar/devices), which --no-config hides.
+// A profile file named on the command line (--device FILE: anything with a '/' or ending in
+// ".toml") is read wherever it is.
 #pragma once
 
 #include <string>

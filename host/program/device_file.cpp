@@ -2,10 +2,10 @@
 // table, and writing one back with the origins of its values.
 #include "host/program/device_file.h"
 
-#include "host/program/toml_text.h"
-
 #include <cstdio>
 #include <vector>
+
+#include "host/program/toml_text.h"
 
 namespace host {
 
@@ -135,8 +135,9 @@ struct Reader {
             if (prefix.empty() && name == "base") continue;  // read first, by ReadDeviceText
             if (const toml::table* inner = node.as_table()) {
                 if (!prefix.empty())
-                    return fail(node, "unknown table '" + name + "' (a profile's tables: screen, "
-                                                             "timer, menu, gl)");
+                    return fail(node, "unknown table '" + name +
+                                          "' (a profile's tables: screen, "
+                                          "timer, menu, gl)");
                 if (!read(*inner, name + ".")) return false;
                 continue;
             }
@@ -145,8 +146,7 @@ struct Reader {
                 return fail(node, "unknown key '" + name +
                                       "' (velkar devices show default lists a profile's keys)");
             std::string text;
-            if (!TextOf(*p, node, &text))
-                return fail(node, name + " needs " + TomlWhat(*p));
+            if (!TextOf(*p, node, &text)) return fail(node, name + " needs " + TomlWhat(*p));
             if (!p->read(device->profile, text)) {
                 std::string shown = p->shape == ValueShape::Text ? node.as_string()->get() : text;
                 return fail(node, name + " needs " + Expected(*p) + ", not " + OneLine(shown));
@@ -229,8 +229,8 @@ bool ReadDeviceText(const std::string& text, const std::string& source, const st
         if (!base->as_string()) return reader.fail(*base, "base needs a string: a profile's name");
         std::string baseError;
         if (!resolve || !resolve(base->as_string()->get(), &read, &baseError))
-            return reader.fail(*base, baseError.rfind("velkar: ", 0) == 0 ? baseError.substr(8)
-                                                                           : baseError);
+            return reader.fail(
+                *base, baseError.rfind("velkar: ", 0) == 0 ? baseError.substr(8) : baseError);
         read.source = source;
     }
     // A profile is named by what it says, else by its file; it is its own however it began.

@@ -7,7 +7,7 @@
 namespace host {
 
 struct EmbeddedFile {
-    const char* path;  // relative to its folder, '/' separated
+    const char* path;           // relative to its folder, '/' separated
     const unsigned char* data;  // NUL-terminated, the NUL not counted in size
     size_t size;
 };

@@ -11,8 +11,11 @@ namespace {
 size_t DecodeUtf8At(const std::string& text, size_t i, char32_t* point) {
     auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
     unsigned char lead = byte(i);
-    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                    : (lead >> 3) == 0x1E ? 4 : 0;
+    size_t length = lead < 0x80           ? 1
+                    : (lead >> 5) == 0x6  ? 2
+                    : (lead >> 4) == 0xE  ? 3
+                    : (lead >> 3) == 0x1E ? 4
+                                          : 0;
     if (length == 0 || i + length > text.size()) return 0;
     char32_t c = length == 1 ? lead : lead & (0x7F >> length);
     for (size_t k = 1; k < length; ++k) {
@@ -168,8 +171,8 @@ bool ParseTomlText(const std::string& text, const std::string& source, toml::tab
         *table = toml::parse(ascii, source);
     } catch (const toml::parse_error& e) {
         if (error)
-            *error = "velkar: " + source + " line " + std::to_string(e.source().begin.line) +
-                     ": " + OneLine(std::string(e.description()));
+            *error = "velkar: " + source + " line " + std::to_string(e.source().begin.line) + ": " +
+                     OneLine(std::string(e.description()));
         return false;
     }
     return true;

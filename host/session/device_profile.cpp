@@ -41,8 +41,12 @@ std::string Pair(int a, int b) { return std::to_string(a) + "x" + std::to_string
 
 KeyRows DefaultKeypad() {
     return {
-        {kKeySoft1, KeyUp, kKeySoft2}, {KeyLeft, KeySelect, KeyRight}, {0, KeyDown, KeyClr},
-        {Key1, Key2, Key3},            {Key4, Key5, Key6},             {Key7, Key8, Key9},
+        {kKeySoft1, KeyUp, kKeySoft2},
+        {KeyLeft, KeySelect, KeyRight},
+        {0, KeyDown, KeyClr},
+        {Key1, Key2, Key3},
+        {Key4, Key5, Key6},
+        {Key7, Key8, Key9},
         {KeyStar, Key0, KeyPound},
     };
 }

@@ -49,13 +49,20 @@ void Centred(Canvas& canvas, const TextRenderer& font, const CanvasRect& r, int 
 
 std::string KeypadLabel(uint16_t code) {
     switch (code) {
-    case KeyStar: return "*";
-    case KeyPound: return "#";
-    case KeyUp: return "\xE2\x86\x91";     // an arrow up
-    case KeyDown: return "\xE2\x86\x93";   // down
-    case KeyLeft: return "\xE2\x86\x90";   // left
-    case KeyRight: return "\xE2\x86\x92";  // right
-    default: return KeyName(code);
+    case KeyStar:
+        return "*";
+    case KeyPound:
+        return "#";
+    case KeyUp:
+        return "\xE2\x86\x91";  // an arrow up
+    case KeyDown:
+        return "\xE2\x86\x93";  // down
+    case KeyLeft:
+        return "\xE2\x86\x90";  // left
+    case KeyRight:
+        return "\xE2\x86\x92";  // right
+    default:
+        return KeyName(code);
     }
 }
 
@@ -118,8 +125,8 @@ bool KeypadPanel::draw(const ScreenView& picture, const std::set<uint16_t>& lit)
         // The handset key's label above, the keyboard keys for it small below.
         int labelBaseline = key.rect.y + 6 + labelFont_->ascender();
         Centred(inside, *labelFont_, key.rect, labelBaseline, key.label, on ? kLitLabel : kLabel);
-        int keysBaseline = key.rect.y + key.rect.height - 6 - keysFont_->lineHeight() +
-                           keysFont_->ascender();
+        int keysBaseline =
+            key.rect.y + key.rect.height - 6 - keysFont_->lineHeight() + keysFont_->ascender();
         Centred(inside, *keysFont_, key.rect, keysBaseline, key.windowKeys,
                 on ? kLitKeysText : kKeysText);
     }

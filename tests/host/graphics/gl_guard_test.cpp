@@ -73,20 +73,16 @@ TEST_F(HandsetGl, EveryGetterAnswersTheHandsetsLimits) {
             GLenum pname;
             GLint first, second;
         };
-        for (const Integer& c : {Integer{GL_MAX_TEXTURE_SIZE, 256, -7},
-                                 Integer{GL_MAX_TEXTURE_UNITS, 2, -7},
-                                 Integer{GL_MAX_LIGHTS, 4, -7},
-                                 Integer{GL_MAX_CLIP_PLANES, 1, -7},
-                                 Integer{GL_MAX_MODELVIEW_STACK_DEPTH, 3, -7},
-                                 Integer{GL_MAX_PROJECTION_STACK_DEPTH, 2, -7},
-                                 Integer{GL_MAX_TEXTURE_STACK_DEPTH, 2, -7},
-                                 Integer{GL_MAX_VIEWPORT_DIMS, 320, 256},
-                                 Integer{GL_ALIASED_LINE_WIDTH_RANGE, 1, 3},  // 1 and 2.5
-                                 Integer{GL_SUBPIXEL_BITS, 4, -7},
-                                 Integer{GL_RED_BITS, 5, -7},
-                                 Integer{GL_GREEN_BITS, 6, -7},
-                                 Integer{GL_DEPTH_BITS, 16, -7},
-                                 Integer{GL_STENCIL_BITS, 0, -7}}) {
+        for (const Integer& c :
+             {Integer{GL_MAX_TEXTURE_SIZE, 256, -7}, Integer{GL_MAX_TEXTURE_UNITS, 2, -7},
+              Integer{GL_MAX_LIGHTS, 4, -7}, Integer{GL_MAX_CLIP_PLANES, 1, -7},
+              Integer{GL_MAX_MODELVIEW_STACK_DEPTH, 3, -7},
+              Integer{GL_MAX_PROJECTION_STACK_DEPTH, 2, -7},
+              Integer{GL_MAX_TEXTURE_STACK_DEPTH, 2, -7}, Integer{GL_MAX_VIEWPORT_DIMS, 320, 256},
+              Integer{GL_ALIASED_LINE_WIDTH_RANGE, 1, 3},  // 1 and 2.5
+              Integer{GL_SUBPIXEL_BITS, 4, -7}, Integer{GL_RED_BITS, 5, -7},
+              Integer{GL_GREEN_BITS, 6, -7}, Integer{GL_DEPTH_BITS, 16, -7},
+              Integer{GL_STENCIL_BITS, 0, -7}}) {
             GLint v[2] = {-7, -7};
             gl.glGetIntegerv(c.pname, v);
             EXPECT_EQ(v[0], c.first) << std::hex << c.pname;
@@ -135,8 +131,8 @@ struct PastLimit {
     const char* name;
     std::function<void(const GLServiceOps&)> call;
     GLenum error;
-    GLenum query;   // what Mesa is asked afterwards (0: nothing)
-    GLint answer;   // and answers
+    GLenum query;  // what Mesa is asked afterwards (0: nothing)
+    GLint answer;  // and answers
 };
 
 void PrintTo(const PastLimit& c, std::ostream* os) { *os << c.name; }
@@ -211,24 +207,22 @@ INSTANTIATE_TEST_SUITE_P(
                       gl.glPushMatrix();
                   },
                   GL_STACK_OVERFLOW, GL_TEXTURE_STACK_DEPTH, 2},
-        PastLimit{"texture_unit",
-                  [](const GLServiceOps& gl) { gl.glActiveTexture(GL_TEXTURE2); },
+        PastLimit{"texture_unit", [](const GLServiceOps& gl) { gl.glActiveTexture(GL_TEXTURE2); },
                   GL_INVALID_ENUM, GL_ACTIVE_TEXTURE, GL_TEXTURE0},
         PastLimit{"client_texture_unit",
                   [](const GLServiceOps& gl) { gl.glClientActiveTexture(GL_TEXTURE3); },
                   GL_INVALID_ENUM, GL_CLIENT_ACTIVE_TEXTURE, GL_TEXTURE0},
-        PastLimit{"texture_coordinate_unit",
-                  [](const GLServiceOps& gl) {
-                      gl.glMultiTexCoord4x(GL_TEXTURE2, 0, 0, 0, 0x10000);
-                  },
-                  GL_INVALID_ENUM, 0, 0},
+        PastLimit{
+            "texture_coordinate_unit",
+            [](const GLServiceOps& gl) { gl.glMultiTexCoord4x(GL_TEXTURE2, 0, 0, 0, 0x10000); },
+            GL_INVALID_ENUM, 0, 0},
         PastLimit{"last_texture_unit",
                   [](const GLServiceOps& gl) { gl.glActiveTexture(GL_TEXTURE1); }, GL_NO_ERROR,
                   GL_ACTIVE_TEXTURE, GL_TEXTURE1},
-        PastLimit{"light_enabled",
-                  [](const GLServiceOps& gl) { gl.glEnable(GL_LIGHT4); }, GL_INVALID_ENUM, 0, 0},
-        PastLimit{"light_disabled",
-                  [](const GLServiceOps& gl) { gl.glDisable(GL_LIGHT7); }, GL_INVALID_ENUM, 0, 0},
+        PastLimit{"light_enabled", [](const GLServiceOps& gl) { gl.glEnable(GL_LIGHT4); },
+                  GL_INVALID_ENUM, 0, 0},
+        PastLimit{"light_disabled", [](const GLServiceOps& gl) { gl.glDisable(GL_LIGHT7); },
+                  GL_INVALID_ENUM, 0, 0},
         PastLimit{"light_parameter",
                   [](const GLServiceOps& gl) { gl.glLightx(GL_LIGHT4, GL_SPOT_EXPONENT, 0); },
                   GL_INVALID_ENUM, 0, 0},
@@ -241,9 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
         PastLimit{"last_light",
                   [](const GLServiceOps& gl) { gl.glLightx(GL_LIGHT3, GL_SPOT_EXPONENT, 0); },
                   GL_NO_ERROR, 0, 0},
-        PastLimit{"clip_plane",
-                  [](const GLServiceOps& gl) { gl.glEnable(GL_CLIP_PLANE1); }, GL_INVALID_ENUM,
-                  0, 0},
+        PastLimit{"clip_plane", [](const GLServiceOps& gl) { gl.glEnable(GL_CLIP_PLANE1); },
+                  GL_INVALID_ENUM, 0, 0},
         PastLimit{"first_clip_plane",
                   [](const GLServiceOps& gl) {
                       gl.glEnable(GL_CLIP_PLANE0);
@@ -260,9 +253,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HandsetGl, EglGetProcAddressHandsOutTheGuardedEntriesOnly) {
     asModule([&](const GLServiceOps& gl) {
         void* service = nullptr;
-        ASSERT_EQ(Shell_CreateInstance(host::SessionTesting(*session_).shell(), ClsEGLService,
-                                       &service),
-                  StatusSuccess);
+        ASSERT_EQ(
+            Shell_CreateInstance(host::SessionTesting(*session_).shell(), ClsEGLService, &service),
+            StatusSuccess);
         const EGLServiceOps& egl = *static_cast<EGLService*>(service)->ops;
         auto proc = [&](const char* name) {
             return reinterpret_cast<void*>(egl.eglGetProcAddress(name));
@@ -292,9 +285,10 @@ TEST(MesaLimits, AHandsetAskingMoreThanMesaGivesIsNamed) {
              Above{[&](host::GlLimits& l) { l.maxTextureSize = mesa.maxTextureSize * 2; },
                    "GL_MAX_TEXTURE_SIZE " + text(mesa.maxTextureSize * 2) + " is above the " +
                        text(mesa.maxTextureSize) + " Mesa gives"},
-             Above{[&](host::GlLimits& l) { l.maxTextureStackDepth = mesa.maxTextureStackDepth + 1; },
-                   "GL_MAX_TEXTURE_STACK_DEPTH " + text(mesa.maxTextureStackDepth + 1) +
-                       " is above the " + text(mesa.maxTextureStackDepth) + " Mesa gives"},
+             Above{
+                 [&](host::GlLimits& l) { l.maxTextureStackDepth = mesa.maxTextureStackDepth + 1; },
+                 "GL_MAX_TEXTURE_STACK_DEPTH " + text(mesa.maxTextureStackDepth + 1) +
+                     " is above the " + text(mesa.maxTextureStackDepth) + " Mesa gives"},
              Above{[&](host::GlLimits& l) { l.stencilBits = mesa.stencilBits + 1; },
                    "GL_STENCIL_BITS " + text(mesa.stencilBits + 1) + " is above the " +
                        text(mesa.stencilBits) + " Mesa gives"},

@@ -23,24 +23,25 @@ int CentreY(int r) { return KeypadPanel::kMargin + r * kCellY + KeypadPanel::kKe
 TEST(KeypadPanel, LaysTheRowsOutAndFindsTheKeyUnderAPixel) {
     KeypadPanel panel;
     panel.layOut({{host::kKeySoft1, KeyUp, host::kKeySoft2}, {0, KeySelect}, {Key1}}, {});
-    EXPECT_EQ(panel.width(), 2 * KeypadPanel::kMargin + 3 * KeypadPanel::kKeyWidth +
-                                 2 * KeypadPanel::kGap);
-    EXPECT_EQ(panel.height(), 2 * KeypadPanel::kMargin + 3 * KeypadPanel::kKeyHeight +
-                                  2 * KeypadPanel::kGap);
+    EXPECT_EQ(panel.width(),
+              2 * KeypadPanel::kMargin + 3 * KeypadPanel::kKeyWidth + 2 * KeypadPanel::kGap);
+    EXPECT_EQ(panel.height(),
+              2 * KeypadPanel::kMargin + 3 * KeypadPanel::kKeyHeight + 2 * KeypadPanel::kGap);
     ASSERT_EQ(panel.keys().size(), 5u) << "a gap is no key";
     struct At {
         int x, y;
         uint16_t key;
     };
-    for (const At& a : {At{CentreX(0), CentreY(0), host::kKeySoft1}, At{CentreX(2), CentreY(0), host::kKeySoft2},
-                        At{CentreX(1), CentreY(1), KeySelect}, At{CentreX(0), CentreY(2), Key1},
-                        At{CentreX(0), CentreY(1), 0},  // the gap in the middle row
-                        At{CentreX(2), CentreY(2), 0},  // past the short last row
-                        At{KeypadPanel::kMargin + KeypadPanel::kKeyWidth + 1, CentreY(0), 0},  // between keys
-                        At{1, 1, 0}, At{-5, CentreY(0), 0},
-                        At{KeypadPanel::kMargin, KeypadPanel::kMargin, host::kKeySoft1},  // a corner
-                        At{KeypadPanel::kMargin + KeypadPanel::kKeyWidth - 1,
-                           KeypadPanel::kMargin + KeypadPanel::kKeyHeight - 1, host::kKeySoft1}})
+    for (const At& a :
+         {At{CentreX(0), CentreY(0), host::kKeySoft1}, At{CentreX(2), CentreY(0), host::kKeySoft2},
+          At{CentreX(1), CentreY(1), KeySelect}, At{CentreX(0), CentreY(2), Key1},
+          At{CentreX(0), CentreY(1), 0},  // the gap in the middle row
+          At{CentreX(2), CentreY(2), 0},  // past the short last row
+          At{KeypadPanel::kMargin + KeypadPanel::kKeyWidth + 1, CentreY(0), 0},  // between keys
+          At{1, 1, 0}, At{-5, CentreY(0), 0},
+          At{KeypadPanel::kMargin, KeypadPanel::kMargin, host::kKeySoft1},  // a corner
+          At{KeypadPanel::kMargin + KeypadPanel::kKeyWidth - 1,
+             KeypadPanel::kMargin + KeypadPanel::kKeyHeight - 1, host::kKeySoft1}})
         EXPECT_EQ(panel.keyAt(a.x, a.y), a.key) << a.x << "," << a.y;
     panel.layOut({}, {});
     EXPECT_TRUE(panel.empty());
@@ -56,8 +57,8 @@ TEST(KeypadPanel, EachKeyShowsItsHandsetKeyAndTheWindowKeysForIt) {
         const char* label;
         const char* windowKeys;
     };
-    const Label expected[] = {{"\xE2\x86\x91", "W Up"}, {"5", "5"}, {"*", "*"},
-                              {"select", "Return"}, {"soft2", "F4"}};
+    const Label expected[] = {
+        {"\xE2\x86\x91", "W Up"}, {"5", "5"}, {"*", "*"}, {"select", "Return"}, {"soft2", "F4"}};
     ASSERT_EQ(panel.keys().size(), 5u);
     for (size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(panel.keys()[i].label, expected[i].label) << i;
@@ -73,7 +74,9 @@ TEST(KeypadPanel, DrawsTheKeysWithTheHeldOnesLit) {
     ASSERT_TRUE(panel.draw(view, {Key2})) << "DejaVu Sans (fonts-dejavu-core) is installed";
     auto at = [&](int x, int y) { return host::PixelAt(view, x, y); };
     // Near a key's left edge, below its label: the face without text.
-    auto face = [&](int c, int r) { return at(CentreX(c) - KeypadPanel::kKeyWidth / 2 + 3, CentreY(r)); };
+    auto face = [&](int c, int r) {
+        return at(CentreX(c) - KeypadPanel::kKeyWidth / 2 + 3, CentreY(r));
+    };
     host::Rgb plain = face(0, 0), lit = face(1, 0), other = face(1, 1);
     EXPECT_GT(plain.r, 0xC0);
     EXPECT_GT(plain.g, 0xC0);

@@ -47,8 +47,8 @@ TEST(ShippedDevices, EachReadsIsNamedByItsFileAndIsWithinMesa) {
         }
         // The text velkar devices show prints reads back to the same profile.
         host::LoadedDevice back;
-        ASSERT_TRUE(host::ReadDeviceText(host::WriteDeviceText(d), "shown", stem, nullptr, &back,
-                                         &error))
+        ASSERT_TRUE(
+            host::ReadDeviceText(host::WriteDeviceText(d), "shown", stem, nullptr, &back, &error))
             << error << "\n"
             << host::WriteDeviceText(d);
         EXPECT_EQ(Values(back.profile), Values(d.profile)) << stem;
@@ -62,11 +62,12 @@ TEST(ShippedDevices, EachReadsIsNamedByItsFileAndIsWithinMesa) {
 TEST(DeviceFile, ValuesComeFromTheFileAndTheRestFromTheDefault) {
     host::LoadedDevice d;
     std::string error;
-    ASSERT_TRUE(Read("title = \"my phone\"\nheap = \"3M\"\nkeypad = [[\"up\", \"\", \"select\"], "
-                     "[\"soft2\"]]\n[screen]\nwidth = 200\nlandscape = true\n[gl]\n"
-                     "max_texture_size = 128\nmax_viewport_dims = [400, 300]\n"
-                     "aliased_line_width_range = [1, 2.5]\n",
-                     &d, &error))
+    ASSERT_TRUE(
+        Read("title = \"my phone\"\nheap = \"3M\"\nkeypad = [[\"up\", \"\", \"select\"], "
+             "[\"soft2\"]]\n[screen]\nwidth = 200\nlandscape = true\n[gl]\n"
+             "max_texture_size = 128\nmax_viewport_dims = [400, 300]\n"
+             "aliased_line_width_range = [1, 2.5]\n",
+             &d, &error))
         << error;
     EXPECT_EQ(d.profile.name, "my") << "named by its file";
     EXPECT_EQ(d.profile.title, "my phone");
@@ -92,8 +93,8 @@ TEST(DeviceFile, ABaseGivesWhatTheFileLeavesOut) {
     };
     host::LoadedDevice d;
     std::string error;
-    ASSERT_TRUE(Read("base = \"keypad-large\"\ntitle = \"mine\"\nheap = \"1M\"\n", &d, &error,
-                     resolve))
+    ASSERT_TRUE(
+        Read("base = \"keypad-large\"\ntitle = \"mine\"\nheap = \"1M\"\n", &d, &error, resolve))
         << error;
     EXPECT_EQ(d.profile.name, "my");
     EXPECT_EQ(d.profile.heapBytes, 1u << 20);
@@ -172,11 +173,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"title = \"t\"\n[gl.more]\nx = 1\n",
                 "velkar: my.toml line 2: unknown table 'gl.more' (a profile's tables: screen, "
                 "timer, menu, gl)"},
-        BadFile{"title = \"t\"\n[screen]\nwidth = 3\nwidth = 4\n",
-                "velkar: my.toml line 4: Error while parsing key-value pair: cannot redefine existing "
-                "integer 'width'"},
-        BadFile{"name = \"mine\"\n",
-                "velkar: my.toml: a profile needs a title (title = \"...\")"},
+        BadFile{
+            "title = \"t\"\n[screen]\nwidth = 3\nwidth = 4\n",
+            "velkar: my.toml line 4: Error while parsing key-value pair: cannot redefine existing "
+            "integer 'width'"},
+        BadFile{"name = \"mine\"\n", "velkar: my.toml: a profile needs a title (title = \"...\")"},
         BadFile{"title = \"t\"\nname = \"my phone\"\n",
                 "velkar: my.toml: a profile's name is one word without '/', not 'my phone'"},
         BadFile{"title = \"t\"\n[screen]\ndepth = 32\n",
@@ -185,15 +186,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"title = \"t\"\n[screen]\nwidth = 2000\n",
                 "velkar: my.toml: gl.max_viewport_dims 1024x1024 does not cover the screen, "
                 "2000x220"},
-        BadFile{"title = \"t\"\nbase = 3\n", "velkar: my.toml line 2: base needs a string: a "
-                                              "profile's name"}),
+        BadFile{"title = \"t\"\nbase = 3\n",
+                "velkar: my.toml line 2: base needs a string: a "
+                "profile's name"}),
     [](const ::testing::TestParamInfo<BadFile>& tested) {
         return "file" + std::to_string(tested.index);
     });
 
 TEST(DeviceCatalog, TheUsersProfilesAreListedAndFoundAndHideShippedOnes) {
     TempDir dir;
-    WriteFile(dir / "my-phone.toml", "base = \"keypad-small\"\ntitle = \"my phone\"\nheap = \"1M\"\n");
+    WriteFile(dir / "my-phone.toml",
+              "base = \"keypad-small\"\ntitle = \"my phone\"\nheap = \"1M\"\n");
     WriteFile(dir / "keypad-large.toml", "title = \"my large one\"\n");
     WriteFile(dir / "broken.toml", "title = \"t\"\n[screen]\nwidth = 0\n");
     WriteFile(dir / "misnamed.toml", "name = \"other\"\ntitle = \"t\"\n");

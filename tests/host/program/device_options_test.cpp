@@ -4,8 +4,8 @@
 // the screen presets' new name, and keys the device lacks refused before the run.
 #include <cstdlib>
 
-#include "host/program/cli.h"
 #include "host/presenters/png_writer.h"
+#include "host/program/cli.h"
 #include "host_test_util.h"
 
 namespace {
@@ -70,28 +70,48 @@ TEST_P(DevicePrecedence, LowestFirstTheDefaultTheFilesDeviceItsValuesDeviceOptio
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DevicePrecedence,
-    ::testing::Values(
-        Precedence{"nothing_set", "", {}, "default # default", "176x220 # default", "16 # default",
-                   "256M # default"},
-        Precedence{"settings_device", "device = \"keypad-small\"\n", {},
-                   "keypad-small # FILE line 1", "128x160 # device keypad-small",
-                   "16 # device keypad-small", "2M # device keypad-small"},
-        Precedence{"settings_value_over_settings_device",
-                   "depth = 32\nheap = \"1M\"\ndevice = \"keypad-small\"\n", {},
-                   "keypad-small # FILE line 3", "128x160 # device keypad-small",
-                   "32 # FILE line 1", "1M # FILE line 2"},
-        Precedence{"device_option_over_settings_values",
-                   "depth = 32\ndevice = \"keypad-small\"\n", {"--device", "keypad-large"},
-                   "keypad-large # command line", "240x320 # device keypad-large",
-                   "16 # device keypad-large", "8M # device keypad-large"},
-        Precedence{"options_over_device_option", "screen = \"qvga\"\n",
-                   {"--heap", "3M", "--screen", "40x30", "--device", "keypad-small"},
-                   "keypad-small # command line", "40x30 # command line",
-                   "16 # device keypad-small", "3M # command line"},
-        Precedence{"landscape_turns_the_device",
-                   "", {"--device", "touch-large", "--landscape"},
-                   "touch-large # command line", "800x480 # device touch-large",
-                   "32 # device touch-large", "16M # device touch-large"}),
+    ::testing::Values(Precedence{"nothing_set",
+                                 "",
+                                 {},
+                                 "default # default",
+                                 "176x220 # default",
+                                 "16 # default",
+                                 "256M # default"},
+                      Precedence{"settings_device",
+                                 "device = \"keypad-small\"\n",
+                                 {},
+                                 "keypad-small # FILE line 1",
+                                 "128x160 # device keypad-small",
+                                 "16 # device keypad-small",
+                                 "2M # device keypad-small"},
+                      Precedence{"settings_value_over_settings_device",
+                                 "depth = 32\nheap = \"1M\"\ndevice = \"keypad-small\"\n",
+                                 {},
+                                 "keypad-small # FILE line 3",
+                                 "128x160 # device keypad-small",
+                                 "32 # FILE line 1",
+                                 "1M # FILE line 2"},
+                      Precedence{"device_option_over_settings_values",
+                                 "depth = 32\ndevice = \"keypad-small\"\n",
+                                 {"--device", "keypad-large"},
+                                 "keypad-large # command line",
+                                 "240x320 # device keypad-large",
+                                 "16 # device keypad-large",
+                                 "8M # device keypad-large"},
+                      Precedence{"options_over_device_option",
+                                 "screen = \"qvga\"\n",
+                                 {"--heap", "3M", "--screen", "40x30", "--device", "keypad-small"},
+                                 "keypad-small # command line",
+                                 "40x30 # command line",
+                                 "16 # device keypad-small",
+                                 "3M # command line"},
+                      Precedence{"landscape_turns_the_device",
+                                 "",
+                                 {"--device", "touch-large", "--landscape"},
+                                 "touch-large # command line",
+                                 "800x480 # device touch-large",
+                                 "32 # device touch-large",
+                                 "16M # device touch-large"}),
     [](const ::testing::TestParamInfo<Precedence>& tested) {
         return std::string(tested.param.name);
     });
@@ -100,8 +120,8 @@ TEST(DeviceOption, TheDevicesScreenHeapAndGlReachTheRun) {
     TempDir dir;
     WriteFile(dir / "tiny.toml",
               "title = \"a tiny one\"\nheap = \"64K\"\n[screen]\nwidth = 32\nheight = 24\n");
-    Outcome o = RunVelkar({"run", VELKAR_SPINE_APP_DIR, "--headless", "--frames", "2",
-                           "--device", dir / "tiny.toml", "--out", dir / "o"});
+    Outcome o = RunVelkar({"run", VELKAR_SPINE_APP_DIR, "--headless", "--frames", "2", "--device",
+                           dir / "tiny.toml", "--out", dir / "o"});
     ASSERT_EQ(o.status, 0) << o.err;
     int w = 0, h = 0;
     std::vector<uint8_t> rgb;
@@ -159,15 +179,17 @@ TEST(DeviceKeys, AScriptPressingAKeyTheDeviceLacksFailsBeforeTheRun) {
     };
     const std::string touchKeys = "(its keys: soft1, up, soft2, left, select, right, down, clr)";
     for (const Case& c : {
-             Case{{"--device", "touch-large", "--keys", "tap up; key star"}, 2,
+             Case{{"--device", "touch-large", "--keys", "tap up; key star"},
+                  2,
                   "velkar: --keys line 2: key 'star' is not on the keypad of device "
-                  "'touch-large' " + touchKeys + "\n"},
-             Case{{"--device", "touch-large", "--script", dir / "keys.txt"}, 2,
-                  "velkar: " + dir / "keys.txt" +
-                      " line 4: key '5' is not on the keypad of device 'touch-large' " +
+                  "'touch-large' " +
                       touchKeys + "\n"},
-             Case{{"--device", "touch-large", "--keys", "tap up; tap select; release clr"}, 0,
-                  ""},
+             Case{{"--device", "touch-large", "--script", dir / "keys.txt"},
+                  2,
+                  "velkar: " + dir / "keys.txt" +
+                      " line 4: key '5' is not on the keypad of device 'touch-large' " + touchKeys +
+                      "\n"},
+             Case{{"--device", "touch-large", "--keys", "tap up; tap select; release clr"}, 0, ""},
              // A code without a name is no keypad's key: sent on any device.
              Case{{"--device", "touch-large", "--keys", "tap 0xE0F0"}, 0, ""},
              Case{{"--device", "keypad-small", "--keys", "tap soft2; tap pound"}, 0, ""},
@@ -187,8 +209,9 @@ TEST(DeviceKeys, AScriptPressingAKeyTheDeviceLacksFailsBeforeTheRun) {
 TEST(ScreenPresets, TheOldNameOfARenamedPresetStillWorksWithANotice) {
     Outcome o = RunVelkar({"config", "--screen", "s60"});
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.err, "velkar: the screen 's60' is now called 'keypad-smart' (the old name still "
-                     "works)\n");
+    EXPECT_EQ(o.err,
+              "velkar: the screen 's60' is now called 'keypad-smart' (the old name still "
+              "works)\n");
     EXPECT_EQ(Shown(o.out, "screen"), "176x208 # command line");
     Outcome now = RunVelkar({"config", "--screen", "keypad-smart"});
     EXPECT_EQ(now.err, "");
@@ -229,8 +252,9 @@ TEST(DevicesCommand, ListsEveryProfileAndShowsOneWithItsOrigins) {
     EXPECT_NE(show.out.find("landscape = false  # default\n"), std::string::npos);
     EXPECT_NE(show.out.find("\n# Mesa here: gives all of its GL\n"), std::string::npos);
 
-    WriteFile(dir / "mine.toml", "title = \"t\"\n[gl]\nmax_texture_size = 16384\n"
-                                 "max_viewport_dims = [16384, 16384]\nextensions = \"GL_X_none\"\n");
+    WriteFile(dir / "mine.toml",
+              "title = \"t\"\n[gl]\nmax_texture_size = 16384\n"
+              "max_viewport_dims = [16384, 16384]\nextensions = \"GL_X_none\"\n");
     Outcome above = RunVelkar({"devices", "show", dir / "mine.toml"});
     EXPECT_EQ(above.status, 1);
     EXPECT_NE(above.out.find("# Mesa here: refused, GL_EXTENSIONS names GL_X_none, which Mesa "

@@ -32,12 +32,15 @@ INSTANTIATE_TEST_SUITE_P(
         Written{"a comment", "# caf\xC3\xA9\nh = 1 # \xE2\x86\x91\n", "# caf?\nh = 1 # ?\n"},
         Written{"a literal string", "t = 'a\\b\"\xC3\xA9'\n", "t = \"a\\\\b\\\"\\u00E9\"\n"},
         Written{"an escaped quote", "t = \"a\\\"\xC3\xA9\"\n", "t = \"a\\\"\\u00E9\"\n"},
-        Written{"multi-line basic", "t = \"\"\"\n\xC3\xA9\"\"\"\"\n", "t = \"\"\"\n\\u00E9\"\"\"\"\n"},
+        Written{"multi-line basic", "t = \"\"\"\n\xC3\xA9\"\"\"\"\n",
+                "t = \"\"\"\n\\u00E9\"\"\"\"\n"},
         Written{"multi-line literal", "t = '''\n\\\xC3\xA9'''' # x\n",
                 "t = \"\"\"\n\\\\\\u00E9'\"\"\" # x\n"},
         Written{"a quoted key", "\"caf\xC3\xA9\" = 1\n", "\"caf\\u00E9\" = 1\n"},
         Written{"a literal string left open stays open", "t = 'ab\nw = 1\n", "t = \"ab\nw = 1\n"}),
-    [](const ::testing::TestParamInfo<Written>& tested) { return "text" + std::to_string(tested.index); });
+    [](const ::testing::TestParamInfo<Written>& tested) {
+        return "text" + std::to_string(tested.index);
+    });
 
 struct Refused {
     const char* what;
@@ -61,21 +64,27 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"a key", "\xC3\xA9 = 1\n", "velkar: t.toml line 1: " + kOutside},
         Refused{"after a value", "a = 1\nb = 2 \xC3\xA1\n", "velkar: t.toml line 2: " + kOutside},
         Refused{"in a table's name", "[t\xC2\xA1]\n", "velkar: t.toml line 1: " + kOutside},
-        Refused{"where the fuzzer found it", "\xEF\xBA\xBF" "be_size = 2",
+        Refused{"where the fuzzer found it",
+                "\xEF\xBA\xBF"
+                "be_size = 2",
                 "velkar: t.toml line 1: " + kOutside},
-        Refused{"after a closed string", "t = \"a\" \xC3\xA9\n", "velkar: t.toml line 1: " + kOutside},
+        Refused{"after a closed string", "t = \"a\" \xC3\xA9\n",
+                "velkar: t.toml line 1: " + kOutside},
         Refused{"after a one-line string left open", "t = \"x\nb = \xC3\xA9\n",
                 "velkar: t.toml line 2: " + kOutside},
         Refused{"a broken sequence", "t = \"\xC3\"\n", "velkar: t.toml line 1: not UTF-8 text"},
         Refused{"an overlong one", "# \xC0\xAF\n", "velkar: t.toml line 1: not UTF-8 text"},
         Refused{"a surrogate", "t = '\xED\xA0\x80'\n", "velkar: t.toml line 1: not UTF-8 text"}),
-    [](const ::testing::TestParamInfo<Refused>& tested) { return "text" + std::to_string(tested.index); });
+    [](const ::testing::TestParamInfo<Refused>& tested) {
+        return "text" + std::to_string(tested.index);
+    });
 
 TEST(ParseTomlText, GivesTheValuesTheTextHasAndOneLineErrors) {
     toml::table table;
     std::string error;
-    ASSERT_TRUE(host::ParseTomlText("a = 'caf\xC3\xA9 \\ \"x\"'\nb = \"\xE2\x86\x91\"\n# \xC3\xA9\n",
-                                    "my.toml", &table, &error))
+    ASSERT_TRUE(
+        host::ParseTomlText("a = 'caf\xC3\xA9 \\ \"x\"'\nb = \"\xE2\x86\x91\"\n# \xC3\xA9\n",
+                            "my.toml", &table, &error))
         << error;
     EXPECT_EQ(table["a"].value_or(std::string()), "caf\xC3\xA9 \\ \"x\"");
     EXPECT_EQ(table["b"].value_or(std::string()), "\xE2\x86\x91");
@@ -90,7 +99,9 @@ TEST(ParseTomlText, GivesTheValuesTheTextHasAndOneLineErrors) {
 }
 
 TEST(OneLine, WritesControlCharactersAsEscapes) {
-    EXPECT_EQ(host::OneLine("a\nb\tc\rd\x01" "e\x7F"), "a\\nb\\tc\\rd\\x01e\\x7F");
+    EXPECT_EQ(host::OneLine("a\nb\tc\rd\x01"
+                            "e\x7F"),
+              "a\\nb\\tc\\rd\\x01e\\x7F");
     EXPECT_EQ(host::OneLine("caf\xC3\xA9"), "caf\xC3\xA9");
 }
 
