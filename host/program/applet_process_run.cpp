@@ -20,6 +20,7 @@
 #include "host/program/run_report.h"
 #include "host/sandbox/protections.h"
 #include "host/sandbox/valgrind_check.h"
+#include "host/session/device_profile.h"
 #include "host/session/run_loop.h"
 #include "host/session/script.h"
 #include "host/supervisor/applet_process.h"
@@ -232,6 +233,7 @@ int RunOnce(const RunConfig& config, const RunPlan& plan, bool window, Presenter
     settings.layout.slots = order.slots;
     settings.planText = WriteRunOrder(order);
     settings.appName = plan.app.name;
+    settings.device = DescribeDevice(plan.device);
     settings.commandLine = plan.commandLine;
     settings.watchdogMs = WatchdogMs(config, window);
     settings.memoryLimit =
@@ -391,6 +393,7 @@ int RunOnce(const RunConfig& config, const RunPlan& plan, bool window, Presenter
         checks.status = status;
         checks.stopSignal = stopSignal;
         checks.failure = report.substr(0, report.find('\n'));
+        checks.device = plan.device;
         FinishRunChecks(ExpectOptions{"", 0, false, plan.expect.junitFile}, checks, out, err);
     }
     return status;
