@@ -279,22 +279,23 @@ double ShareNear(const Picture& p, int x1, int r, int g, int b, int tol) {
 }
 
 TEST_F(WindowOnXvfb, ACrashKeepsTheWindowWithItsReportAndTheInspectorAndEnterStartsItAgain) {
-    // The crash module clears to orange (255, 128, 0 at depth 32) and faults on key 9. The
+    // The crash module clears to orange (255, 128, 0 at depth 32) and runs an illegal
+    // instruction on key 6 (a fault the sanitizers of a sanitizer build leave to velkar). The
     // window stays: the last frame dimmed to a third under the report's first lines, the
     // inspector readable after the fact; Enter starts the applet again, Esc leaves.
     std::string crashed = dir_ + "/crashed.png", inspected = dir_ + "/inspected.png";
-    ProbeRun run = Run({"title=velkar - velkar_crash - ", "color=255,128,0,2", "key=9",
+    ProbeRun run = Run({"title=velkar - velkar_crash - ", "color=255,128,0,2", "key=6",
                         "ends=crashed", "shot=" + crashed, "key=F1", "at=362,4,41,74,122,10",
                         "shot=" + inspected, "key=F1", "key=Return", "color=255,128,0,2",
-                        "key=9", "ends=crashed", "key=Escape", "exit", "sends"},
+                        "key=6", "ends=crashed", "key=Escape", "exit", "sends"},
                        {"run", VELKAR_CRASH_APP_DIR, "--window", "--scale", "2", "--depth", "32",
                         "--out", dir_ + "/out"});
     EXPECT_TRUE(run.has("exit 5")) << run.all();
     EXPECT_TRUE(run.sentNothingToItsWindow()) << run.all();
     // Crashed twice, reported twice, the window there all along.
-    size_t first = run.log.find("velkar: velkar_crash crashed: SIGSEGV");
+    size_t first = run.log.find("velkar: velkar_crash crashed: SIGILL");
     ASSERT_NE(first, std::string::npos) << run.log;
-    EXPECT_NE(run.log.find("velkar: velkar_crash crashed: SIGSEGV", first + 1), std::string::npos);
+    EXPECT_NE(run.log.find("velkar: velkar_crash crashed: SIGILL", first + 1), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(dir_ + "/out/velkar_crash-crash.txt"));
 
     Picture p = ReadPicture(crashed);
@@ -319,8 +320,10 @@ TEST_F(WindowOnXvfb, ACrashKeepsTheWindowWithItsReportAndTheInspectorAndEnterSta
 TEST_F(WindowOnXvfb, AnAppletThatHangsIsSaidToAndEscStopsIt) {
     // The rogue module spins in its key handler on key 0xE040, which no keyboard key gives:
     // --keys is not for the window, so the spin comes from a script the window run starts with.
+    // The second Esc waits for the picture after the stop: the title says "stopped" only once
+    // the backtraces are taken (slow under the sanitizers) and the post-mortem listens.
     ProbeRun run = Run({"title=velkar - velkar_rogue - ", "ends=not responding", "key=Escape",
-                        "ends=not responding", "key=Escape", "exit"},
+                        "ends=stopped: not responding", "key=Escape", "exit"},
                        {"run", VELKAR_ROGUE_APP_DIR, "--window", "--watchdog", "600", "--out",
                         dir_ + "/out", "--keys", "frames 2; key 0xE040"});
     EXPECT_TRUE(run.has("exit 6")) << run.all();
