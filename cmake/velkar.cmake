@@ -11,10 +11,12 @@
 # process that has Mesa loaded; and no system GL or EGL library among its needed libraries.
 # DATA files are copied into the app folder; the sources see the class as VELKAR_APP_CLASS_ID.
 # velkar_app_dir(<name> <var>) answers the app folder, for the rules that put data files there.
-# velkar_add_golden_test(<test> APP <name> SCRIPT <file> EXPECT <dir> [DEPTH 16|32]
-#                        [SCREEN WxH] [TOLERANCE n]) runs the app headless under --strict and
-# compares its shots with the PNGs in EXPECT; the target update_golden rewrites them all. Neither
-# reads the user's settings file (--no-config).
+# velkar_add_golden_test(<test> APP <name> SCRIPT <file> EXPECT <dir> [DEVICE name|file]
+#                        [DEPTH 16|32] [SCREEN WxH] [TOLERANCE n]) runs the app headless under
+# --strict on the device (a profile's name, or a profile file: a path or NAME.toml, relative to
+# the calling folder; DEPTH and SCREEN change it) and compares its shots with the PNGs in
+# EXPECT ({device} in it is the device's name); the target update_golden rewrites them all.
+# Neither reads the user's settings file or device profiles (--no-config).
 # The global property VELKAR_MODULES lists every module made so far (tests/ is added last).
 #
 # Who includes this file says first where the frame is (the tree's own targets by default):
@@ -121,7 +123,7 @@ function(velkar_add_module name)
 endfunction()
 
 function(velkar_add_golden_test test)
-  cmake_parse_arguments(G "" "APP;SCRIPT;EXPECT;DEPTH;SCREEN;TOLERANCE" "" ${ARGN})
+  cmake_parse_arguments(G "" "APP;SCRIPT;EXPECT;DEVICE;DEPTH;SCREEN;TOLERANCE" "" ${ARGN})
   if(NOT G_APP OR NOT G_SCRIPT OR NOT G_EXPECT)
     message(FATAL_ERROR "velkar_add_golden_test(${test}): APP, SCRIPT and EXPECT are needed")
   endif()
@@ -132,9 +134,17 @@ function(velkar_add_golden_test test)
   get_filename_component(script ${G_SCRIPT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   get_filename_component(expect ${G_EXPECT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   set(out ${CMAKE_CURRENT_BINARY_DIR}/golden/${test})
-  # --no-config: the user's settings (a screen, a scale) never change a golden run or its update.
+  # --no-config: the user's settings (a screen, a scale) and profiles never change a golden run
+  # or its update.
   set(args run ${app_dir} --no-config --headless --virtual-time --strict --script ${script}
       --expect ${expect} --out ${out})
+  if(G_DEVICE)
+    # A profile file as velkar tells one from a name: a path, or a name ending in .toml.
+    if(G_DEVICE MATCHES "/" OR G_DEVICE MATCHES "\\.toml$")
+      get_filename_component(G_DEVICE ${G_DEVICE} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    endif()
+    list(APPEND args --device ${G_DEVICE})
+  endif()
   if(G_DEPTH)
     list(APPEND args --depth ${G_DEPTH})
   endif()

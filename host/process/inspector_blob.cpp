@@ -10,7 +10,7 @@ namespace host {
 
 namespace {
 
-constexpr uint32_t kMagic = 0x56494E31;  // "VIN1"
+constexpr uint32_t kMagic = 0x56494E32;  // "VIN2": with the device line
 constexpr uint32_t kMaxString = 64 * 1024;
 constexpr uint32_t kMaxGlCalls = 100000;
 constexpr uint32_t kMaxCounts = 1024;
@@ -88,6 +88,7 @@ std::string EncodeInspector(const InspectorModel& m, SentTexels* sent) {
     w.put(kMagic);
     w.put(m.serial);
     w.text(m.appName);
+    w.text(m.device);
     w.put(static_cast<uint32_t>(m.samples.size()));
     for (const FrameSample& s : m.samples) {
         w.put(s.totalMs);
@@ -179,6 +180,7 @@ bool DecodeInspector(const uint8_t* blob, size_t size, InspectorModel* model, st
     if (!r.get(&magic) || magic != kMagic) return refuse("of another kind");
     r.get(&m.serial);
     r.text(&m.appName);
+    r.text(&m.device);
     if (!r.count(InspectorModel::kSamples, 16, &n)) return refuse("with too many frame samples");
     for (uint32_t i = 0; i < n; ++i) {
         FrameSample s;

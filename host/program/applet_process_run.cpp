@@ -25,6 +25,7 @@
 #include "host/program/snapshot_file.h"
 #include "host/sandbox/protections.h"
 #include "host/sandbox/valgrind_check.h"
+#include "host/session/device_profile.h"
 #include "host/session/input_history.h"
 #include "host/session/module_check.h"
 #include "host/session/run_loop.h"
@@ -363,6 +364,7 @@ int RunOnce(const RunConfig& config, const RunPlan& plan, bool window, Presenter
     settings.layout.slots = order.slots;
     settings.planText = WriteRunOrder(order);
     settings.appName = plan.app.name;
+    settings.device = DescribeDevice(plan.device);
     settings.commandLine = plan.commandLine;
     settings.watchdogMs = WatchdogMs(config, window);
     settings.memoryLimit =
@@ -584,6 +586,7 @@ int RunOnce(const RunConfig& config, const RunPlan& plan, bool window, Presenter
         checks.status = status;
         checks.stopSignal = stopSignal;
         checks.failure = report.substr(0, report.find('\n'));
+        checks.device = plan.device;
         FinishRunChecks(ExpectOptions{"", 0, false, plan.expect.junitFile}, checks, out, err);
     }
     return status;

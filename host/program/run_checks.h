@@ -19,6 +19,7 @@ struct RunFacts {
     int status = 0;                     // the run's status so far (0, 1, 3, 5, 6)
     int stopSignal = 0;                 // the signal that stopped the run (stop_request.h), or 0
     std::string failure;                // why the run ended early (5, 6: the report's first line)
+    DeviceProfile device;               // the handset it played: the report's properties
 };
 
 // Compare or update the pictures, write the report; answers the run's final status: an applet's

@@ -96,6 +96,7 @@ int ReportRun(const RunPlan& plan, const RunOutcome& outcome, const RunResult& r
                                std::to_string(badFrees) + " bad frees";
         facts.status = status;
         facts.stopSignal = stopSignal;
+        facts.device = plan.device;
         status = FinishRunChecks(plan.expect, facts, out, err);
     }
     return status;

@@ -30,6 +30,7 @@ std::unique_ptr<AppletProcess> AppletProcess::Start(const AppletProcessSettings&
     std::unique_ptr<AppletProcess> p(new AppletProcess());
     p->settings_ = settings;
     p->facts_.appName = settings.appName;
+    p->facts_.device = settings.device;
     p->facts_.commandLine = settings.commandLine;
     p->launcher_ = settings.launcher ? settings.launcher : SharedLauncher(error);
     if (!p->launcher_) return nullptr;

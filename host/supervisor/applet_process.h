@@ -30,6 +30,7 @@ struct AppletProcessSettings {
     SharedLayout layout;
     std::string planText;
     std::string appName;
+    std::string device;  // DescribeDevice's line, for the report
     std::string commandLine;
     uint64_t watchdogMs = 0;   // 0: no watchdog
     uint64_t memoryLimit = 0;  // private bytes; 0: no limit

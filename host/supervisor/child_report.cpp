@@ -192,6 +192,7 @@ std::string FormatChildReport(const ChildReportFacts& facts, ChildPlaces& places
     }
     }
     text += Events(s);
+    text += "device: " + facts.device + "\n";
     text += "command line: " + facts.commandLine + "\n";
     return text;
 }

@@ -5,7 +5,7 @@
 // call in progress, the child's own fault record when it could write one), the places of its
 // objects, and for a stuck applet the backtraces velkar took. The text keeps the form of the
 // crash report velkar writes for an applet in its own process: a first line saying what
-// happened, where, the backtrace, the last events and the command line.
+// happened, where, the backtrace, the last events, the device and the command line.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +36,7 @@ std::string ClosingLine(ChildEnding ending);
 
 struct ChildReportFacts {
     std::string appName;
+    std::string device;  // the handset it played (DescribeDevice's line)
     std::string commandLine;
     ChildEnding ending = ChildEnding::Crashed;
     int waitStatus = 0;
@@ -56,7 +57,7 @@ struct ChildReportFacts {
 
 // "EvtKey (key 0xE035)", "EvtAppStart", "a timer callback", "no call" for a call stamp.
 std::string DescribeCall(const CallSnapshot& call);
-// The report, ending with its command line and a newline.
+// The report, ending with its device, its command line and a newline.
 std::string FormatChildReport(const ChildReportFacts& facts, ChildPlaces& places);
 
 }  // namespace host

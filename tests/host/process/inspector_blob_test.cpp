@@ -13,6 +13,7 @@ host::InspectorModel Sample() {
     host::InspectorModel m;
     m.serial = 42;
     m.appName = "velkar_02";
+    m.device = "keypad-small: 128x160, 16-bit";
     m.addSample({10.f, 4.f, 3.f, 3.f});
     m.addSample({11.f, 5.f, 3.f, 3.f});
     m.fps = 99.5f;
@@ -72,6 +73,7 @@ TEST(InspectorBlob, CarriesEverythingThePanelsShowAndKeepsVelkarsFlags) {
     EXPECT_TRUE(got.enabled && got.open && got.freezeGl);
     EXPECT_EQ(got.serial, 42u);
     EXPECT_EQ(got.appName, "velkar_02");
+    EXPECT_EQ(got.device, "keypad-small: 128x160, 16-bit");
     ASSERT_EQ(got.samples.size(), 2u);
     EXPECT_EQ(got.samples[1].totalMs, 11.f);
     EXPECT_EQ(got.fps, 99.5f);

@@ -150,6 +150,26 @@ TEST(AppletProcessRun, ACrashFinishesEveryOutputWithWhatHadCome) {
     EXPECT_NE(junit.find("crashed: SIGABRT"), std::string::npos) << junit;
 }
 
+TEST(AppletProcessRun, AHandsetAboveMesaIsOneLineAsInProcess) {
+    // The device travels to the applet's process in the plan, where Mesa is asked for its
+    // limits (under the confinement); the run that cannot be played faithfully is velkar's
+    // failure in one line, exactly as in velkar's own process, and no crash.
+    TempDir dir;
+    std::ofstream(dir / "giant.toml")
+        << "name = \"giant\"\ntitle = \"a handset asking too much\"\n\n[gl]\n"
+           "extensions = \"GL_OES_fixed_point GL_OES_no_such_thing\"\n";
+    const std::string line =
+        "velkar: device 'giant': GL_EXTENSIONS names GL_OES_no_such_thing, which Mesa does not "
+        "have\n";
+    for (const char* way : {"", " --in-process"}) {
+        Outcome o = RunProgram("run velkar_02 --headless --frames 3 --device " +
+                               dir / "giant.toml" + " --out " + dir / "out" + way);
+        EXPECT_EQ(o.status, 1) << way << o.err;
+        EXPECT_EQ(o.err, line) << way;
+        EXPECT_FALSE(std::filesystem::exists(dir / "out/velkar_02-crash.txt")) << way;
+    }
+}
+
 // The processes below pid (its children, theirs, ...).
 std::vector<pid_t> Descendants(pid_t pid) {
     std::vector<pid_t> all, todo{pid};
