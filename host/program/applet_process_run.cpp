@@ -404,7 +404,16 @@ int RunOnce(const RunConfig& config, const RunPlan& plan, bool window, Presenter
             events.clear();
             top.waitInputFor(std::chrono::milliseconds(100), events);
             for (const InputEvent& e : events) {
+                if (e.kind > InputKind::Faster && plan.clock != RunClock::Paced) {
+                    // Replays rebuild a run on a clock that only follows real time.
+                    top.showNotice("run with --watch to go back, reload or take snapshots");
+                    continue;
+                }
                 if (e.kind == InputKind::Snapshot) {
+                    if (!sink.replayOver()) {
+                        top.showNotice("no snapshot while the run replays");
+                        continue;
+                    }
                     process->pump(0, sink);  // the input lines sent before the picture shown
                     TakeSnapshot(*loop.asked, loop, sink.lastFrame(), top, out, err);
                     continue;
@@ -447,9 +456,12 @@ int RunOnce(const RunConfig& config, const RunPlan& plan, bool window, Presenter
                     std::fprintf(out, "velkar: %s\n", text);
                     std::fflush(out);
                 } else {
-                    std::snprintf(text, sizeof text, "at %.1f s, frame %llu",
+                    std::snprintf(text, sizeof text, "at %.3f s, frame %llu (replayed in %.2f s)",
                                   static_cast<double>(loop.history.replayedMs()) / 1000.0,
-                                  static_cast<unsigned long long>(loop.history.replayedFrame()));
+                                  static_cast<unsigned long long>(loop.history.replayedFrame()),
+                                  seconds);
+                    std::fprintf(out, "velkar: %s\n", text);
+                    std::fflush(out);
                 }
                 top.showNotice(text);
                 loop.askedNs = 0;

@@ -40,7 +40,7 @@ bool WriteNumberedSnapshot(const RunPlan& plan, const std::vector<InputEntry>& e
     std::string text;
     if (!MakeSnapshot(plan, entries, frame, &text, error)) return false;
     std::optional<OutputFile> file = OutputFile::OpenNumbered(
-        plan.outDir, plan.app.name + "-snapshot", "txt", "the snapshot", error);
+        plan.outDir, plan.app.name + "-snapshot", ".txt", "the snapshot", error);
     if (!file) return false;
     file->write(text);
     if (!file->commit(error)) return false;

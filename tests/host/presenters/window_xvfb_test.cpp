@@ -788,4 +788,52 @@ TEST_F(WindowOnXvfb, AUsersKeysBindingWinsOverVelkarsOwnKeyAndShowsOnTheKeypad) 
     EXPECT_EQ(differing(1, 0), 0);
 }
 
+// The frame a snapshot file says it was taken at (0 when it says none).
+unsigned long SnapshotFrame(const std::string& file) {
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("# frame: ", 0) == 0) return std::stoul(line.substr(9));
+    return 0;
+}
+
+bool SamePixels(const Picture& a, const Picture& b) {
+    return a.width > 0 && a.width == b.width && a.height == b.height && a.rgb == b.rgb;
+}
+
+TEST_F(WindowOnXvfb, GoingBackASecondAndForwardAgainShowsWhatAHeadlessRunToThatFrameShows) {
+    // Paused with F12 and F7 at each stop: where the run was, a second back ([), and forward
+    // again (]) to where it was. Each snapshot restored headless gives the window's screenshot,
+    // and forward again is the picture from before.
+    std::string app = TintApp(dir_), out = dir_ + "/out";
+    ProbeRun run = Run({"title=velkar - velkar_tint - ", "at=50,5,255,0,0,2", "key=Return",
+                        "said=velkar_tint: tint start", "sleep=1500", "key=p", "ends=paused",
+                        "key=F12", "said=shot-1.png", "key=F7", "said=snapshot-1.txt",
+                        "key=bracketleft", "said=velkar: at ", "key=F12", "said=shot-2.png",
+                        "key=F7", "said=snapshot-2.txt", "key=bracketright",
+                        "said=velkar: at 1", "key=F12", "said=shot-3.png", "key=F7",
+                        "said=snapshot-3.txt", "key=Escape", "exit"},
+                       {"run", app, "--window", "--watch", "--screen", "100x100", "--depth",
+                        "32", "--scale", "1", "--out", out});
+    ASSERT_TRUE(run.has("exit 0")) << run.all();
+    unsigned long frames[3];
+    Picture shots[3];
+    for (int i = 0; i < 3; ++i) {
+        std::string n = std::to_string(i + 1);
+        std::string snapshot = out + "/velkar_tint-snapshot-" + n + ".txt";
+        frames[i] = SnapshotFrame(snapshot);
+        shots[i] = ReadPicture(out + "/velkar_tint-shot-" + n + ".png");
+        std::string restored = dir_ + "/restored-" + n;
+        std::string cmd = Quote(VELKAR_PROGRAM) + " run --restore " + Quote(snapshot) +
+                          " --headless --out " + Quote(restored) + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        EXPECT_TRUE(SamePixels(ReadPicture(restored + "/velkar_tint.png"), shots[i]))
+            << "stop " << n << ": the window's picture is not the headless run's";
+    }
+    // A second of the tint module is 100 frames of 10 ms.
+    EXPECT_EQ(frames[1] + 100, frames[0]) << run.all();
+    EXPECT_EQ(frames[2], frames[0]) << run.all();
+    EXPECT_TRUE(SamePixels(shots[2], shots[0])) << "forward again is not where the run was";
+    EXPECT_FALSE(SamePixels(shots[1], shots[0])) << "a second back shows the same picture";
+}
+
 }  // namespace

@@ -1,8 +1,8 @@
 // tint_applet.cpp - module side: a test module for reloading, built twice in two colours.
 //
 // It clears the screen to VELKAR_TINT (0xRRGGBB) and draws a white bar 4 pixels wide whose
-// left edge moves one pixel to the right every tick (10 ms) across a 100-pixel stretch, so a
-// picture tells the run's virtual time; key select makes the bar half as tall, so a picture
+// left edge moves one pixel to the right every second tick (20 ms) across a 100-pixel stretch
+// (two seconds), so a picture tells the run's virtual time; key select makes the bar half as tall, so a picture
 // also tells whether the input was replayed. The window tests swap one build for the other
 // under a watching velkar and look at both.
 #include "frame/applet.h"
@@ -37,7 +37,7 @@ void Draw(FrameRecord*) {
     glClearColorx(Channel(16), Channel(8), Channel(0), 0x10000);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_SCISSOR_TEST);
-    glScissor(static_cast<GLint>(ticks % 100), 0, 4, halfBar ? 50 : 100);
+    glScissor(static_cast<GLint>(ticks / 2 % 100), 0, 4, halfBar ? 50 : 100);
     glClearColorx(0x10000, 0x10000, 0x10000, 0x10000);
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
