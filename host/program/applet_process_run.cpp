@@ -344,6 +344,29 @@ bool AskRestart(const InputEvent& e, const RunPlan& plan, uint64_t nowMs, LoopSt
     return true;
 }
 
+// A restart to ms (a seek): replays the input up to it, the kept input past the point gone
+// back to too.
+bool AskSeek(uint64_t ms, LoopState& loop) {
+    loop.reload = false;
+    loop.restart = true;
+    loop.targetMs = std::min(ms, loop.history.furthestMs());
+    loop.replay = ScriptToTime(loop.history.all(), loop.targetMs);
+    return true;
+}
+
+// The inspector's timeline as the loop knows it; true when the user clicked it (seekToMs).
+template <typename Sink>
+bool ShowTimeline(InspectorModel& model, const LoopState& loop, const Sink& sink) {
+    InspectorModel::Timeline& t = model.timeline;
+    t.shown = true;
+    t.atMs = sink.clockMs();
+    t.furthestMs = std::max(loop.history.furthestMs(), t.atMs);
+    t.inputMs.clear();
+    for (const std::vector<InputEntry>* part : {&loop.history.current(), &loop.history.keptPart()})
+        for (const InputEntry& e : *part) t.inputMs.push_back(e.ms);
+    return t.seekToMs >= 0 && sink.replayOver();
+}
+
 int RunOnce(const RunConfig& config, const RunPlan& plan, bool window, PresenterStack& presenters,
             const RunHandles& handles, FILE* recording, FILE* out, FILE* err, Ending* badly,
             LoopState& loop) {
@@ -444,6 +467,13 @@ int RunOnce(const RunConfig& config, const RunPlan& plan, bool window, Presenter
             if (loop.restart) break;
             state = process->pump(0, sink);
             loop.history.reached(sink.clockMs());
+            if (model && model->open && plan.clock == RunClock::Paced &&
+                ShowTimeline(*model, loop, sink) &&
+                AskSeek(static_cast<uint64_t>(model->timeline.seekToMs), loop)) {
+                model->timeline.seekToMs = -1;
+                loop.paused = sink.paused();
+                break;
+            }
             if (!replayTold && sink.replayOver()) {
                 replayTold = true;
                 double seconds = static_cast<double>(MonotonicNs() - loop.askedNs) / 1e9;

@@ -56,6 +56,7 @@ class InputHistory {
         if (ms > furthestMs_) furthestMs_ = ms;
     }
     bool hasKept() const { return !kept_.empty(); }
+    const std::vector<InputEntry>& keptPart() const { return kept_; }
     // Where the last replay ended.
     uint64_t replayedMs() const { return replayedMs_; }
     uint64_t replayedFrame() const { return replayedFrame_; }
