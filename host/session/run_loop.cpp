@@ -25,6 +25,8 @@ namespace {
 constexpr uint64_t kLongestPollMs = 100;
 // How far a paced virtual clock may fall behind real time before it gives up catching up.
 constexpr uint64_t kMostBehindMs = 250;
+// A window's replay passes time in pieces of at most this many ms (or frames).
+constexpr uint64_t kReplayPiece = 100;
 
 
 // Stands in for a run without a frame sink: pictures go nowhere, no input comes.
@@ -81,27 +83,27 @@ class Runner {
         p_.replaying(true);
         uint64_t total = 0, done = 0;
         for (const ScriptCommand& cmd : replay.commands) total += Weight(cmd);
-        auto started = std::chrono::steady_clock::now(), told = started;
+        told_ = std::chrono::steady_clock::now();
+        bool stopped = false;
         for (const ScriptCommand& cmd : replay.commands) {
-            if (s_.stopRequested() || !result_.ok) break;
-            execute(cmd);
-            done += Weight(cmd);
-            // Progress for a window, a few times a second; Esc there stops the replay where it
-            // got to (the run goes on from there), other input waits for its end.
-            auto now = std::chrono::steady_clock::now();
-            if (p_.interactive() && now - told > std::chrono::milliseconds(250)) {
-                told = now;
-                p_.showStatus("replaying " + std::to_string(total ? done * 100 / total : 100) + "%");
-                events_.clear();
-                p_.waitInputFor(std::chrono::microseconds(0), events_);
-                bool stop = false;
-                for (const InputEvent& e : events_) {
-                    if (e.kind == InputKind::Quit)
-                        stop = true;
-                    else
-                        held_.push_back(e);
-                }
-                if (stop) break;
+            if (stopped || s_.stopRequested() || !result_.ok) break;
+            if (!p_.interactive() || !Weight(cmd)) {
+                execute(cmd);
+                done += Weight(cmd);
+                continue;
+            }
+            // In a window a long wait or frames goes in pieces, so that the replay shows its
+            // progress a few times a second and Esc stops it where it got to (the run goes on
+            // from there); other input waits for its end.
+            for (uint64_t left = cmd.count; left > 0 && !stopped && !s_.stopRequested();) {
+                ScriptCommand piece = cmd;
+                piece.count = std::min<uint64_t>(left, kReplayPiece);
+                execute(piece);
+                left -= piece.count;
+                done += piece.count;
+                stopped = replayStopped(total ? done * 100 / total : 100);
+                if (cmd.op == ScriptCommand::Op::Frames && piece.count && s_.nextDue() == UINT64_MAX)
+                    break;  // no timer: no frame will come
             }
         }
         replaying_ = false;
@@ -113,6 +115,24 @@ class Runner {
         applyClock();
         for (const InputEvent& e : held_) handle(e);
         held_.clear();
+    }
+    // A window's look at a replay in progress: its percent in the title, and whether Esc was
+    // pressed (true: stop it there).
+    bool replayStopped(uint64_t percent) {
+        auto now = std::chrono::steady_clock::now();
+        if (now - told_ < std::chrono::milliseconds(250)) return false;
+        told_ = now;
+        p_.showStatus("replaying " + std::to_string(percent) + "%");
+        events_.clear();
+        p_.waitInputFor(std::chrono::microseconds(0), events_);
+        bool stop = false;
+        for (const InputEvent& e : events_) {
+            if (e.kind == InputKind::Quit)
+                stop = true;
+            else
+                held_.push_back(e);
+        }
+        return stop;
     }
     // How much of a replay a command is, for its progress: a frame counts as the millisecond
     // the applets tick in.
@@ -399,6 +419,7 @@ class Runner {
     TimeControl time_{o_.speed};
     ScaledTime pace_;
     bool replaying_ = false;
+    std::chrono::steady_clock::time_point told_;  // the replay's progress last shown
     std::vector<InputEvent> held_;  // input that came while a replay ran
 };
 
