@@ -24,6 +24,7 @@ const char kUsage[] =
     "       velkar config [options]      the settings in effect, and where each came from\n"
     "       velkar new NAME [DIR]        write a new applet project (DIR defaults to NAME)\n"
     "       velkar run APP [options]     APP: an app name (see list) or an app folder\n"
+    "       velkar test [PATH...]        run test definitions (velkar test --help)\n"
     "       velkar trace FILE            a --gl-trace file (- for standard input) in the\n"
     "                                    readable form of --gl-trace-names\n"
     "       velkar [run] [options]       no APP, in a window: the home screen, a list of the\n"
@@ -131,7 +132,7 @@ int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
     std::string configPath = ConfigPathInArgs(args), error;
     bool named = !configPath.empty();
     if (!named) configPath = DefaultConfigPath();
-    bool ownCommand = !args.empty() && (args[0] == "new" || args[0] == "trace");
+    bool ownCommand = !args.empty() && (args[0] == "new" || args[0] == "trace" || args[0] == "test");
     if (!configPath.empty() && !ownCommand &&
         !ApplyConfigFile(configPath, named, *command, &config, &error)) {
         std::fprintf(err, "%s\n", error.c_str());
@@ -152,6 +153,7 @@ int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
     if (args[0].rfind("--", 0) == 0) args.insert(args.begin(), "run");
     if (args[0] == "new") return NewProjectCommand(argv, out, err);  // new_project.h
     if (args[0] == "trace") return TraceCommand(argv, out, err);     // command_trace.cpp
+    if (args[0] == "test") return TestCommand(argv, out, err);       // command_test.cpp
     if (args[0] != "run" && args[0] != "list" && args[0] != "config") {
         std::fprintf(err, "velkar: unknown command '%s' (list, run, config or --help)\n",
                      args[0].c_str());

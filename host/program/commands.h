@@ -30,6 +30,10 @@ int RunApp(const RunConfig& config, const AppFolder& app, Presenter* shownIn, FI
 // (command_home.cpp).
 int HomeCommand(const RunConfig& config, FILE* out, FILE* err);
 
+// velkar test [PATH...]: the test definitions run, in parallel, with their reports; argv as
+// main gets it (command_test.cpp).
+int TestCommand(const std::vector<std::string>& argv, FILE* out, FILE* err);
+
 // velkar trace FILE: a --gl-trace file (- for standard input) in the readable form.
 int TraceCommand(const std::vector<std::string>& argv, FILE* out, FILE* err);
 

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "host/session/keys.h"
+#include "host/program/options.h"
 #include "host/program/window_loader.h"
 
 namespace host {
@@ -184,16 +185,12 @@ bool ApplyConfigFile(const std::string& path, bool mustExist, CLI::App& command,
             *error = "velkar: " + Where(path, node) + ": " + name + " needs a plain value";
             return false;
         }
-        CLI::Option* option = command.get_option_no_throw(setting->option);
-        if (!option) continue;  // a setting of a command that does not take it
-        try {
-            option->add_result(text);
-            option->run_callback();
-        } catch (const CLI::Error& e) {
-            *error = "velkar: " + Where(path, node) + ": " + InFileTerms(e.what(), *setting);
+        if (!command.get_option_no_throw(setting->option)) continue;  // not this command's
+        std::string refused;
+        if (!GiveOptionValue(command, setting->option, text, &refused)) {
+            *error = "velkar: " + Where(path, node) + ": " + InFileTerms(refused, *setting);
             return false;
         }
-        option->clear();  // the command line starts from no values
         config->origins[name] = Where(path, node);
     }
     return true;
