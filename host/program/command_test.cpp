@@ -156,6 +156,20 @@ int Merge(const TestCommandLine& c, FILE* out, FILE* err) {
     return status;
 }
 
+// Two runs that would write their expectations into one folder, refused before anything runs.
+std::string SharedExpectations(const std::vector<TestRun>& runs) {
+    std::map<std::string, const TestRun*> writers;
+    for (const TestRun& run : runs) {
+        if (!run.test->xfail.empty() || !run.test->skip.empty()) continue;  // they write none
+        auto [at, added] = writers.emplace(fs::path(run.expectDir).lexically_normal().string(), &run);
+        if (!added)
+            return "velkar: " + at->second->test->name + " (" + at->second->device.label + ") and " +
+                   run.test->name + " (" + run.device.label + ") would both write their " +
+                   "expectations into " + run.expectDir + "; give one of them its own expect";
+    }
+    return "";
+}
+
 }  // namespace
 
 int TestCommand(const std::vector<std::string>& argv, FILE* out, FILE* err) {
@@ -236,6 +250,12 @@ int TestCommand(const std::vector<std::string>& argv, FILE* out, FILE* err) {
         return 0;
     }
     if (tests.empty()) std::fprintf(err, "velkar: note: no test definitions found\n");
+    if (c.update || c.missing) {
+        if (std::string shared = SharedExpectations(runs); !shared.empty()) {
+            std::fprintf(err, "%s\n", shared.c_str());
+            return 2;
+        }
+    }
 
     SuiteOptions options;
     options.outDir = c.outDir;

@@ -41,7 +41,7 @@ std::optional<ChildProcess> ChildProcess::Start(const SpawnRequest& request, std
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+    const int flags = O_WRONLY | O_CREAT | O_TRUNC;
     posix_spawn_file_actions_addopen(&actions, 1, request.outputFile.c_str(), flags, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, request.errorFile.c_str(), flags, 0644);
     posix_spawnattr_t attr;

@@ -126,27 +126,28 @@ void JudgeRun(const TestRun& run, const RunFolder& folder, const std::string& ap
         result->outcome = Outcome::Fail;
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%g", test.timeoutSeconds);
-        result->message = "velkar: the run did not end within " + std::string(seconds) +
+        result->message = "the run did not end within " + std::string(seconds) +
                           " s (the test's timeout) and was stopped";
     } else if (end.interrupted) {
         result->outcome = Outcome::Error;
-        result->message = "velkar: velkar test was interrupted before the run ended";
+        result->message = "velkar test was interrupted before the run ended";
     } else if (end.end.signal) {
         result->outcome = Outcome::Error;
-        result->message = "velkar: the run ended by " + SignalName(end.end.signal);
+        result->message = "the run ended by " + SignalName(end.end.signal);
     } else if (status == 1 || status == 2) {
         // The run could not be made: the app, the device or an output.
         result->outcome = Outcome::Error;
-        result->message = FirstComplaint(errors);
-        if (result->message.empty()) result->message = "velkar: exit status " + std::to_string(status);
+        result->message = Unprefixed(FirstComplaint(errors));
+        if (result->message.empty()) result->message = "exit status " + std::to_string(status);
     } else if (status == 3) {
         result->outcome = Outcome::Fail;
-        result->message = LeftBehind(errors);
+        result->message = Unprefixed(LeftBehind(errors));
     } else if (status != 0) {
         // A crash (5), a watchdog's stop, anything else the applet made of the run.
         result->outcome = Outcome::Fail;
         std::string why = FirstComplaint(errors);
-        result->message = "velkar: exit status " + std::to_string(status) + (why.empty() ? "" : ": " + why);
+        result->message =
+            "exit status " + std::to_string(status) + (why.empty() ? "" : ": " + Unprefixed(why));
     }
     bool ran = !end.timedOut && !end.interrupted && !end.end.signal && (status == 0 || status == 3);
     if (ran) {
@@ -154,10 +155,11 @@ void JudgeRun(const TestRun& run, const RunFolder& folder, const std::string& ap
             PicturesToCheck({}, WrittenPictures(folder), folder.dir + "/" + appName + ".png");
         int written = 0;
         std::string why;
-        if (writes != ExpectationWrites::None &&
+        // A test expected to fail writes no expectations: they are what it should come to.
+        if (writes != ExpectationWrites::None && test.xfail.empty() &&
             !WriteExpectations(run, folder, pictures, writes, &written, &why)) {
             result->outcome = Outcome::Error;
-            result->message = why;
+            result->message = Unprefixed(why);
             return;
         }
         size_t failed = 0;
@@ -172,11 +174,11 @@ void JudgeRun(const TestRun& run, const RunFolder& folder, const std::string& ap
             p.passed = check.passed;
             p.message = check.message;
             result->pictures.push_back(p);
-            if (!check.passed && failed++ == 0) firstFailure = check.message;
+            if (!check.passed && failed++ == 0) firstFailure = Unprefixed(check.message);
         }
         if (pictures.empty()) {
             failed = 1;
-            firstFailure = "velkar: the run made no picture to compare with " + run.expectDir;
+            firstFailure = "the run made no picture to compare with " + run.expectDir;
         }
         if (failed) {
             // A leak's message stays first; the pictures follow it.
@@ -194,7 +196,7 @@ void JudgeRun(const TestRun& run, const RunFolder& folder, const std::string& ap
                 result->glDifference =
                     CompareGlTraces(ReadText(folder.glTrace()), ReadText(expectedTrace)).message();
         } else if (written) {
-            result->message = "velkar: wrote " + std::to_string(written) + " expected picture" +
+            result->message = "wrote " + std::to_string(written) + " expected picture" +
                               (written == 1 ? "" : "s") + " into " + run.expectDir;
         }
     }

@@ -71,13 +71,17 @@ void TestCase(std::ostream& out, const TestResult& r) {
     }
     out << "      </properties>\n";
     // What a CI system shows: the message, the call that differs, the pictures.
-    std::string text = r.message;
-    if (!r.glDifference.empty()) text += "\n" + r.glDifference;
+    std::string text;
+    auto line = [&text](const std::string& l) {
+        if (!l.empty()) text += (text.empty() ? "" : "\n") + l;
+    };
+    line(r.message);
+    line(r.glDifference);
     for (const PictureResult& p : r.pictures)
         if (!p.passed)
-            text += "\n" + p.name + ": expected " + p.expected + ", actual " + p.actual +
-                    (p.diff.empty() ? "" : ", diff " + p.diff);
-    if (!r.command.empty()) text += "\nreproduce: " + r.command;
+            line(p.name + ": expected " + p.expected + ", actual " + p.actual +
+                 (p.diff.empty() ? "" : ", diff " + p.diff));
+    if (!r.command.empty()) line("reproduce: " + r.command);
     switch (r.outcome) {
     case Outcome::Fail:
     case Outcome::XPass:

@@ -45,6 +45,11 @@ struct TestResult {
     std::string id() const { return test + " (" + device + ")"; }
 };
 
+// text without the program's "velkar: " in front (a result's messages follow its outcome and name).
+inline std::string Unprefixed(const std::string& text) {
+    return text.rfind("velkar: ", 0) == 0 ? text.substr(8) : text;
+}
+
 // The status velkar test exits with for these results: 1 when a run could not be made, else 4
 // when a test failed or passed unexpectedly, else 0.
 int SuiteExitStatus(const std::vector<TestResult>& results);

@@ -120,8 +120,7 @@ int SuiteCores() {
 std::vector<std::string> RunArguments(const TestRun& run, const std::string& program,
                                       const std::string& appDir, const RunFolder& folder) {
     const TestDefinition& t = *run.test;
-    std::vector<std::string> args = {program, "run", appDir, "--no-config", "--headless",
-                                     "--virtual-time"};
+    std::vector<std::string> args = {program, "run", appDir, "--headless", "--virtual-time"};
     if (t.strict) args.push_back("--strict");
     if (!run.device.option.empty()) args.insert(args.end(), {"--device", run.device.option});
     if (!t.screen.empty()) args.insert(args.end(), {"--screen", t.screen});
@@ -175,9 +174,7 @@ std::vector<TestResult> RunSuite(const std::vector<TestRun>& runs, const SuiteOp
 
     auto finish = [&](size_t index, TestResult result) {
         ++done;
-        if (result.outcome == Outcome::Pass || result.outcome == Outcome::XFail ||
-            result.outcome == Outcome::Skip)
-            ++passed;
+        if (result.outcome == Outcome::Pass) ++passed;
         if (FailsSuite(result.outcome)) ++failed;
         if (result.outcome != Outcome::Pass) ReportLine(err, terminal, result);
         results[index] = std::move(result);
@@ -210,7 +207,9 @@ std::vector<TestResult> RunSuite(const std::vector<TestRun>& runs, const SuiteOp
             r.errors = folder.errors();
             SpawnRequest request;
             request.argv = args;
-            request.set = {{"VELKAR_CPU_SHARE", std::to_string(share)}, {"VELKAR_NO_CONFIG", "1"}};
+            // No user settings reach a test: the settings file's folder is one that is not there.
+            request.set = {{"VELKAR_CPU_SHARE", std::to_string(share)},
+                           {"XDG_CONFIG_HOME", "/nonexistent/velkar-test"}};
             request.outputFile = folder.output();
             request.errorFile = folder.errors();
             if (std::optional<ChildProcess> child = ChildProcess::Start(request, &error)) {
@@ -224,7 +223,7 @@ std::vector<TestResult> RunSuite(const std::vector<TestRun>& runs, const SuiteOp
             }
         }
         r.outcome = Outcome::Error;
-        r.message = error;
+        r.message = Unprefixed(error);
         finish(index, r);
     };
 
