@@ -266,30 +266,24 @@ TestDefinition ReadOne(Reader& r, const toml::table& top, const toml::table* own
     t.line = static_cast<int>((own ? own->source() : top.source()).begin.line);
     if (t.line == 0) t.line = 1;
     // The file's keys first, then the test's own over them; each checked where it is written.
-    std::vector<std::pair<std::string, const toml::node*>> given;
+    const toml::node& where = own ? static_cast<const toml::node&>(*own) : top;
     for (const toml::table* table : {&top, own}) {
         if (!table) continue;
+        if (table->contains("device") && table->contains("devices"))
+            r.refuse(*table, "device and devices: give one of them");
         for (const auto& [key, node] : *table) {
             std::string k(key.str());
             if (k == "test" && table == &top) continue;
             if (k == "test") r.refuse(node, "test: a [[test]] holds no tests of its own");
             if (own && table == &top && k == "name")
                 r.refuse(node, "name: a suite's tests are named in their [[test]] tables");
-            given.emplace_back(k, &node);
+            auto field = std::find_if(Fields().begin(), Fields().end(),
+                                      [&](const Field& f) { return k == f.name; });
+            if (field == Fields().end())
+                r.refuse(node, "unknown field '" + k + "' (expected " + FieldNames() + ")");
+            field->apply(r, node, &t);
         }
     }
-    bool hasDevice = false, hasDevices = false;
-    for (const auto& [key, node] : given) {
-        auto field = std::find_if(Fields().begin(), Fields().end(),
-                                  [&](const Field& f) { return key == f.name; });
-        if (field == Fields().end())
-            r.refuse(*node, "unknown field '" + key + "' (expected " + FieldNames() + ")");
-        field->apply(r, *node, &t);
-        hasDevice |= key == "device";
-        hasDevices |= key == "devices";
-    }
-    const toml::node& where = own ? static_cast<const toml::node&>(*own) : top;
-    if (hasDevice && hasDevices) r.refuse(where, "device and devices: give one of them");
     if (t.name.empty()) {
         if (own) r.refuse(where, "name: every [[test]] needs a name");
         t.name = suite;
