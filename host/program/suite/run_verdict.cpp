@@ -166,6 +166,10 @@ void JudgeRun(const TestRun& run, const RunFolder& folder, const std::string& ap
         std::string firstFailure;
         for (const std::string& picture : pictures) {
             PictureCheck check = ComparePicture(picture, run.expectDir, test.tolerance, test.masks);
+            std::error_code ec;
+            if (!check.passed && !fs::exists(fs::symlink_status(check.expected, ec)))
+                check.message = "no expected picture " + check.expected + " (velkar test --missing " +
+                                "writes it from " + picture + ")";
             PictureResult p;
             p.name = check.name;
             p.expected = check.expected;

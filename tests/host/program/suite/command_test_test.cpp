@@ -225,7 +225,10 @@ TEST_F(CommandTest, UpdateAndMissingWriteExpectations) {
     // Nothing there: each picture fails, naming how to make it.
     Ran none = Velkar({"test", "t.test.toml"}, dir.path());
     EXPECT_EQ(none.status, 4);
-    EXPECT_NE(none.err.find("no expected picture t/a.png"), std::string::npos) << none.err;
+    EXPECT_NE(none.err.find("no expected picture t/a.png (velkar test --missing writes it from "
+                            "out/test/t/default/a.png)"),
+              std::string::npos)
+        << none.err;
     Ran missing = Velkar({"test", "t.test.toml", "--missing"}, dir.path());
     EXPECT_EQ(missing.status, 0) << missing.err;
     EXPECT_TRUE(std::filesystem::exists(dir / "t/a.png"));
