@@ -54,13 +54,14 @@ set(CPACK_PACKAGE_DESCRIPTION
   "velkar loads applet modules written for a handset application platform and renders them
 through Mesa (llvmpipe). It comes with three demo applets, the frame's headers and library,
 a CMake package and a pkg-config file for building applets, `velkar new` to start one, and
-golden-frame tests (velkar run --expect).")
+golden-frame tests (velkar run --expect, and velkar test: suites across devices, in parallel and
+sharded, with JUnit and HTML reports).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libc6, libstdc++6, libgcc-s1, libegl1, libgles1, libegl-mesa0, libgl1-mesa-dri, libpng16-16, libsdl2-2.0-0, libfreetype6, fonts-dejavu-core")
+  "libc6, libstdc++6, libgcc-s1, libegl1, libgles1, libegl-mesa0, libgl1-mesa-dri, libpng16-16, libsdl2-2.0-0, libfreetype6, fonts-dejavu-core, libpugixml1v5")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cmake, g++, libegl-dev, libgles-dev, pkg-config")
 set(CPACK_GENERATOR DEB)
 include(CPack)
