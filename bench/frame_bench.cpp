@@ -53,6 +53,7 @@ struct Options {
     std::string part;         // "first" or "more": one size of a run, printed by a parent
     bool naiveDirect = false;  // be the naive direct program for one block, print its frames/s
     std::string self;          // this program, to run itself
+    uint64_t churn = 0;        // measure making and releasing this many objects instead
 };
 
 // One block of frames on one side.
@@ -86,10 +87,12 @@ struct Row {
 void Usage() {
     std::fprintf(stderr,
                  "usage: velkar_bench [--frames N] [--warmup N] [--rounds R] [--size WxH]... "
-                 "[--depth 16|32] [--markdown] [APP...]\n"
+                 "[--depth 16|32] [--markdown] [--churn N] [APP...]\n"
                  "  APP: an app name (velkar_01, velkar_02, velkar_03; all three by default) or "
                  "an app folder\n"
-                 "  --size may be repeated; default 176x220, 240x320 and 480x800\n");
+                 "  --size may be repeated; default 176x220, 240x320 and 480x800\n"
+                 "  --churn N: instead, the cost of N objects made and released, and of a\n"
+                 "  suspend and resume, for the first app at the first size\n");
 }
 
 bool ParseSize(const char* text, Size* size) {
@@ -138,6 +141,9 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             o->part = v;
         } else if (a == "--naive-direct") {
             o->naiveDirect = true;
+        } else if (a == "--churn") {
+            const char* v = next();
+            if (!v || !ParseCount(v, &o->churn)) return false;
         } else if (a == "-h" || a == "--help" || (!a.empty() && a[0] == '-')) {
             return false;
         } else {
@@ -401,6 +407,57 @@ void PrintRow(const Row& r, bool markdown) {
             nd, overDefault, n1, overOne, threads, threads == 1 ? "" : "s");
 }
 
+// What giving objects back costs: churn displays made and released through the shell, as an
+// applet's start and suspend make and release its objects, timed and with the peak resident
+// memory they leave; then suspend and resume cycles of the applet itself (every service given
+// back and made again), timed a cycle.
+int RunChurn(const Options& o) {
+    std::string error;
+    auto app = host::FindApp(o.apps.front(), host::AppSearchDirs(), &error);
+    if (!app) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    auto s = host::Session::Open(PlanFor(*app, o.sizes.front(), o.depth), Quiet(), &error);
+    if (!s || !StartApplet(*s, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    s->runFrames(o.warmup);
+    ResetPeakRss();
+    uint64_t rss0 = PeakRssKiB();
+    uint64_t w0 = WallNs();
+    host::SessionTesting t(*s);
+    t.callAsModule([&] {
+        for (uint64_t i = 0; i < o.churn; ++i) {
+            void* display = nullptr;
+            if (Shell_CreateInstance(t.shell(), ClsDisplay, &display) == StatusSuccess)
+                Object_Release(display);
+        }
+    });
+    uint64_t w1 = WallNs();
+    uint64_t rss1 = PeakRssKiB();
+    uint64_t cycles = std::max<uint64_t>(o.frames, 1);
+    uint64_t w2 = WallNs();
+    for (uint64_t i = 0; i < cycles; ++i) {
+        s->suspend();
+        s->resume();
+    }
+    uint64_t w3 = WallNs();
+    s->stop();
+    std::printf("velkar_bench --churn: %s; load average %s\n", MachineDescription().c_str(),
+                LoadAverage().c_str());
+    std::printf(
+        "%s at %dx%d: %llu displays made and released: %.1f ns each, peak resident "
+        "+%llu KiB; %llu suspend and resume cycles: %.3f ms each\n",
+        app->name.c_str(), o.sizes.front().width, o.sizes.front().height,
+        static_cast<unsigned long long>(o.churn),
+        static_cast<double>(w1 - w0) / static_cast<double>(o.churn),
+        static_cast<unsigned long long>(rss1 - rss0), static_cast<unsigned long long>(cycles),
+        static_cast<double>(w3 - w2) / 1e6 / static_cast<double>(cycles));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -415,6 +472,7 @@ int main(int argc, char** argv) {
         o.self = n > 0 ? std::string(path, static_cast<size_t>(n)) : argv[0];
     }
     if (o.naiveDirect) return NaiveDirect(o);
+    if (o.churn) return RunChurn(o);
     if (o.part.empty() && o.sizes.size() > 1) {
         std::printf("velkar_bench: %s; load average %s\n", MachineDescription().c_str(),
                     LoadAverage().c_str());

@@ -18,6 +18,7 @@
 #include "host/graphics/frame_readback.h"
 #include "host/graphics/gl_service.h"
 #include "host/graphics/mesa_display.h"
+#include "host/platform/event_thread.h"
 
 namespace host {
 
@@ -42,8 +43,13 @@ EGLDisplay EGLAPIENTRY GetDisplay(EGLNativeDisplayType native) {
     EglAdapter* e = EglAdapter::Current();
     if (!e) return EGL_NO_DISPLAY;
     // The handset has one screen: the default display and every display object name it. Any
-    // other pointer is not looked at, only compared. No error is raised for an unknown one.
-    if (native != EGL_DEFAULT_DISPLAY && !e->displays().isLiveDisplay(native)) return EGL_NO_DISPLAY;
+    // other pointer is not looked at, only compared, and no EGL error is raised for it: a live
+    // object of another kind is simply no display, while a released object or a pointer velkar
+    // never handed out is the applet's fault (ledger.h).
+    if (native != EGL_DEFAULT_DISPLAY && !e->displays().isLiveDisplay(native)) {
+        e->ledger().liveArgument(native, "eglGetDisplay", ServiceCaller());
+        return EGL_NO_DISPLAY;
+    }
     return e->succeed(reinterpret_cast<EGLDisplay>(e->displayHandle()));
 }
 
@@ -186,7 +192,10 @@ EGLSurface EGLAPIENTRY CreateWindowSurface(EGLDisplay dpy, EGLConfig config,
     if (!e || !e->checkDisplay(dpy)) return EGL_NO_SURFACE;
     EGLConfig real = e->realConfig(config);
     if (!real) return EGL_NO_SURFACE;
-    if (!e->displays().isLiveNativeWindow(win)) return e->fail(EGL_BAD_NATIVE_WINDOW, EGL_NO_SURFACE);
+    if (!e->displays().isLiveNativeWindow(win)) {
+        e->ledger().liveArgument(win, "eglCreateWindowSurface", ServiceCaller());
+        return e->fail(EGL_BAD_NATIVE_WINDOW, EGL_NO_SURFACE);
+    }
     for (const EGLint* a = attribs; a && a[0] != EGL_NONE; a += 2)
         if (a[0] != EGL_RENDER_BUFFER) return e->fail(EGL_BAD_ATTRIBUTE, EGL_NO_SURFACE);
     // One window surface per window at a time, as EGL has it.
@@ -374,37 +383,44 @@ EGLBoolean EGLAPIENTRY CopyBuffers(EGLDisplay dpy, EGLSurface surface, EGLNative
     return e->fail(EGL_BAD_NATIVE_PIXMAP, EGL_FALSE);
 }
 
+// Each operation as the table has it: on the event thread only (event_thread.h).
+#define VELKAR_GL_ENTRY(ret, name, params, args)
+#define VELKAR_EGL_ENTRY(ret, name, params, args) constexpr char kName_##name[] = #name;
+#include "frame/gl_entry_points.def"
+#undef VELKAR_GL_ENTRY
+#undef VELKAR_EGL_ENTRY
+
 }  // namespace
 
 const EGLServiceOps& AdapterEGLOps() {
     static const EGLServiceOps ops = {
         {EglServiceObjectOps()},
         nullptr,
-        GetError,
-        GetDisplay,
-        Initialize,
-        Terminate,
-        QueryString,
-        GetProcAddress,
-        GetConfigs,
-        ChooseConfig,
-        GetConfigAttrib,
-        CreateWindowSurface,
-        CreatePixmapSurface,
-        CreatePbufferSurface,
-        DestroySurface,
-        QuerySurface,
-        CreateContext,
-        DestroyContext,
-        MakeCurrent,
-        GetCurrentContext,
-        GetCurrentSurface,
-        GetCurrentDisplay,
-        QueryContext,
-        WaitGL,
-        WaitNative,
-        SwapBuffers,
-        CopyBuffers,
+        ThreadChecked<GetError, kName_eglGetError>::Call,
+        ThreadChecked<GetDisplay, kName_eglGetDisplay>::Call,
+        ThreadChecked<Initialize, kName_eglInitialize>::Call,
+        ThreadChecked<Terminate, kName_eglTerminate>::Call,
+        ThreadChecked<QueryString, kName_eglQueryString>::Call,
+        ThreadChecked<GetProcAddress, kName_eglGetProcAddress>::Call,
+        ThreadChecked<GetConfigs, kName_eglGetConfigs>::Call,
+        ThreadChecked<ChooseConfig, kName_eglChooseConfig>::Call,
+        ThreadChecked<GetConfigAttrib, kName_eglGetConfigAttrib>::Call,
+        ThreadChecked<CreateWindowSurface, kName_eglCreateWindowSurface>::Call,
+        ThreadChecked<CreatePixmapSurface, kName_eglCreatePixmapSurface>::Call,
+        ThreadChecked<CreatePbufferSurface, kName_eglCreatePbufferSurface>::Call,
+        ThreadChecked<DestroySurface, kName_eglDestroySurface>::Call,
+        ThreadChecked<QuerySurface, kName_eglQuerySurface>::Call,
+        ThreadChecked<CreateContext, kName_eglCreateContext>::Call,
+        ThreadChecked<DestroyContext, kName_eglDestroyContext>::Call,
+        ThreadChecked<MakeCurrent, kName_eglMakeCurrent>::Call,
+        ThreadChecked<GetCurrentContext, kName_eglGetCurrentContext>::Call,
+        ThreadChecked<GetCurrentSurface, kName_eglGetCurrentSurface>::Call,
+        ThreadChecked<GetCurrentDisplay, kName_eglGetCurrentDisplay>::Call,
+        ThreadChecked<QueryContext, kName_eglQueryContext>::Call,
+        ThreadChecked<WaitGL, kName_eglWaitGL>::Call,
+        ThreadChecked<WaitNative, kName_eglWaitNative>::Call,
+        ThreadChecked<SwapBuffers, kName_eglSwapBuffers>::Call,
+        ThreadChecked<CopyBuffers, kName_eglCopyBuffers>::Call,
     };
     return ops;
 }

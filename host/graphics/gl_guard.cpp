@@ -2,10 +2,12 @@
 #include "host/graphics/gl_guard.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "host/graphics/egl_adapter.h"
 #include "host/graphics/gl_service.h"
 #include "host/graphics/gl_trace.h"
+#include "host/platform/event_thread.h"
 
 namespace host {
 
@@ -30,11 +32,39 @@ bool Accept() {
     return true;
 }
 
-// Bytes from p to the end of its helper block; UINT64_MAX for memory the host does not know.
-uint64_t Room(const void* p) {
+// The guarded call in progress on this thread, for the line that names it.
+thread_local const char* gCall = "";
+
+// Where p points among the helper blocks (without a session: nowhere known).
+BlockRoom RoomAt(const void* p) {
     EglAdapter* e = EglAdapter::Current();
-    uint64_t room = e ? e->ledger().bytesFrom(p) : 0;
-    return room ? room : UINT64_MAX;
+    return e ? e->ledger().roomAt(p) : BlockRoom{};
+}
+
+// A pointer into a freed block never fits; the applet is told once per call.
+bool RefuseFreed() {
+    EglAdapter* e = EglAdapter::Current();
+    if (e && e->glNames().firstFreedPointer(gCall))
+        std::fprintf(stderr,
+                     "velkar: %s was given a pointer into a helper block the applet had freed; "
+                     "refused with GL_INVALID_VALUE (reported once per call)\n",
+                     gCall);
+    return false;
+}
+
+// Whether bytes can be read or written at a pointer whose room is room: anywhere in the
+// module's own memory, up to the end of a live helper block (at its end: nothing), never in a
+// freed one.
+bool Fits(const BlockRoom& room, uint64_t bytes) {
+    switch (room.kind) {
+    case BlockRoom::Kind::Unknown:
+        return true;
+    case BlockRoom::Kind::Live:
+        return bytes <= room.bytes;
+    case BlockRoom::Kind::Freed:
+        break;
+    }
+    return RefuseFreed();
 }
 
 GLint Query(GLenum pname) {
@@ -63,7 +93,7 @@ uint64_t ImageBytes(GLsizei width, GLsizei height, GLenum format, GLenum type, G
     return stride * static_cast<uint64_t>(height - 1) + row;
 }
 
-bool Fits(const void* p, uint64_t bytes) { return bytes <= Room(p); }
+bool Fits(const void* p, uint64_t bytes) { return Fits(RoomAt(p), bytes); }
 
 int TypeBytes(GLenum type) {
     switch (type) {
@@ -189,15 +219,16 @@ GLenum CheckArray(const ArrayState& a, uint64_t vertices) {
     void* p = nullptr;
     glGetPointerv(a.pointer, &p);
     if (!p) return GL_INVALID_OPERATION;
-    uint64_t room = Room(p);
-    if (room == UINT64_MAX) return GL_NO_ERROR;  // the module's own data
+    BlockRoom room = RoomAt(p);
+    if (room.kind == BlockRoom::Kind::Unknown) return GL_NO_ERROR;  // the module's own data
+    if (room.kind == BlockRoom::Kind::Freed) return RefuseFreed(), GL_INVALID_VALUE;
     int components = a.fixedSize ? a.fixedSize : Query(a.size);
     int element = components * TypeBytes(static_cast<GLenum>(Query(a.type)));
     if (element <= 0) return GL_NO_ERROR;  // Mesa refused the pointer call itself
     GLint stride = Query(a.stride);
     uint64_t step = stride > 0 ? static_cast<uint64_t>(stride) : static_cast<uint64_t>(element);
     uint64_t need = (vertices - 1) * step + static_cast<uint64_t>(element);
-    return need <= room ? GL_NO_ERROR : GL_INVALID_VALUE;
+    return Fits(room, need) ? GL_NO_ERROR : GL_INVALID_VALUE;
 }
 
 GLenum CheckArrays(uint64_t vertices) {
@@ -289,7 +320,8 @@ uint64_t IntegerValues(GLenum pname) {
 }
 
 void GL_APIENTRY GuardGetIntegerv(GLenum pname, GLint* data) {
-    if (!data || (Room(data) != UINT64_MAX && !Fits(data, 4 * IntegerValues(pname))))
+    BlockRoom room = RoomAt(data);
+    if (!data || (room.kind != BlockRoom::Kind::Unknown && !Fits(room, 4 * IntegerValues(pname))))
         return Refuse(GL_INVALID_VALUE);
     Accept();
     Mesa().glGetIntegerv(pname, data);
@@ -363,6 +395,26 @@ GLenum GL_APIENTRY GuardGetError() {
     return mine != GL_NO_ERROR ? mine : Mesa().glGetError();
 }
 
+// A guarded entry as the table has it: on the event thread only (on any other it does nothing
+// and answers zero, as Mesa's own entries do there, where no context is current), naming itself
+// for the lines the guard writes.
+template <auto kFn, const char* kName>
+struct Entry;
+template <typename Result, typename... Args, Result(GL_APIENTRY* kFn)(Args...), const char* kName>
+struct Entry<kFn, kName> {
+    static Result GL_APIENTRY Call(Args... args) {
+        if (OffEventThread(kName, __builtin_return_address(0))) return Result();
+        gCall = kName;
+        return kFn(args...);
+    }
+};
+
+#define VELKAR_GL_ENTRY(ret, name, params, args) constexpr char kName_##name[] = #name;
+#define VELKAR_EGL_ENTRY(ret, name, params, args)
+#include "frame/gl_entry_points.def"
+#undef VELKAR_GL_ENTRY
+#undef VELKAR_EGL_ENTRY
+
 }  // namespace
 
 bool GuardRefusedLastCall() { return gRefusedLast; }
@@ -370,25 +422,27 @@ bool GuardRefusedLastCall() { return gRefusedLast; }
 const GLServiceOps& GuardedGLOps() {
     static const GLServiceOps ops = [] {
         GLServiceOps o = MesaGLOps();
-        o.glTexImage2D = GuardTexImage2D;
-        o.glTexSubImage2D = GuardTexSubImage2D;
-        o.glCompressedTexImage2D = GuardCompressedTexImage2D;
-        o.glCompressedTexSubImage2D = GuardCompressedTexSubImage2D;
-        o.glCopyTexImage2D = GuardCopyTexImage2D;
-        o.glReadPixels = GuardReadPixels;
-        o.glGenTextures = GuardGenTextures;
-        o.glDeleteTextures = GuardDeleteTextures;
-        o.glDrawArrays = GuardDrawArrays;
-        o.glDrawElements = GuardDrawElements;
-        o.glLoadMatrixx = GuardLoadMatrixx;
-        o.glMultMatrixx = GuardMultMatrixx;
-        o.glGetIntegerv = GuardGetIntegerv;
-        o.glFogxv = GuardFogxv;
-        o.glLightModelxv = GuardLightModelxv;
-        o.glLightxv = GuardLightxv;
-        o.glMaterialxv = GuardMaterialxv;
-        o.glTexEnvxv = GuardTexEnvxv;
-        o.glGetError = GuardGetError;
+#define VELKAR_GUARD(name, guard) o.name = Entry<guard, kName_##name>::Call
+        VELKAR_GUARD(glTexImage2D, GuardTexImage2D);
+        VELKAR_GUARD(glTexSubImage2D, GuardTexSubImage2D);
+        VELKAR_GUARD(glCompressedTexImage2D, GuardCompressedTexImage2D);
+        VELKAR_GUARD(glCompressedTexSubImage2D, GuardCompressedTexSubImage2D);
+        VELKAR_GUARD(glCopyTexImage2D, GuardCopyTexImage2D);
+        VELKAR_GUARD(glReadPixels, GuardReadPixels);
+        VELKAR_GUARD(glGenTextures, GuardGenTextures);
+        VELKAR_GUARD(glDeleteTextures, GuardDeleteTextures);
+        VELKAR_GUARD(glDrawArrays, GuardDrawArrays);
+        VELKAR_GUARD(glDrawElements, GuardDrawElements);
+        VELKAR_GUARD(glLoadMatrixx, GuardLoadMatrixx);
+        VELKAR_GUARD(glMultMatrixx, GuardMultMatrixx);
+        VELKAR_GUARD(glGetIntegerv, GuardGetIntegerv);
+        VELKAR_GUARD(glFogxv, GuardFogxv);
+        VELKAR_GUARD(glLightModelxv, GuardLightModelxv);
+        VELKAR_GUARD(glLightxv, GuardLightxv);
+        VELKAR_GUARD(glMaterialxv, GuardMaterialxv);
+        VELKAR_GUARD(glTexEnvxv, GuardTexEnvxv);
+        VELKAR_GUARD(glGetError, GuardGetError);
+#undef VELKAR_GUARD
         return o;
     }();
     return ops;

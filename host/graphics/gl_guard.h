@@ -7,9 +7,12 @@
 // through a pointer (matrices, glGetIntegerv, the ...xv parameters, texture names). A refused
 // call never reaches Mesa and answers GL_INVALID_VALUE (GL_INVALID_OPERATION for a draw with an
 // enabled array at null) through glGetError. A pointer into a Helper_Malloc block is checked
-// against the block's end; other pointers are the module's own data and are trusted. The guard
-// also tells the session's GlNames of textures made and deleted. Every other entry point stays
-// Mesa's own function.
+// against the block's end (at the end there is no room); a pointer into a block the applet
+// freed (as long as the ledger remembers it) is refused whatever the sizes, with a line on
+// stderr naming the call, once per call; other pointers are the module's own data and are
+// trusted. Each guarded entry first checks that it is called on the event thread
+// (event_thread.h). The guard also tells the session's GlNames of textures made and deleted.
+// Every other entry point stays Mesa's own function.
 #pragma once
 
 #include "frame/platform.h"

@@ -9,6 +9,8 @@
 #include <GLES/gl.h>
 
 #include <cstdint>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "host/platform/ledger.h"
@@ -39,6 +41,9 @@ class GlNames {
         return e;
     }
 
+    // True the first time the guard refuses call for a pointer into a freed block.
+    bool firstFreedPointer(const char* call) { return freedCalls_.insert(call).second; }
+
   private:
     struct Texture {
         uintptr_t context;
@@ -49,6 +54,7 @@ class GlNames {
     Ledger& ledger_;
     std::vector<Texture> textures_;
     GLenum pending_ = GL_NO_ERROR;
+    std::set<std::string> freedCalls_;
 };
 
 }  // namespace host

@@ -1,6 +1,7 @@
 // gl_service.cpp - host side: the GL service objects and Mesa's operation table.
 #include "host/graphics/gl_service.h"
 
+#include "host/graphics/dead_service.h"
 #include "host/graphics/gl_guard.h"
 #include "host/graphics/gl_trace.h"
 #include "host/platform/service_object.h"
@@ -30,7 +31,12 @@ int CreateGLService(Ledger& ledger, bool traced, void** out) {
     // Tracing wraps the table only when a trace is asked for; otherwise the calls go straight
     // to Mesa but for the guarded few.
     const GLServiceOps* ops = traced ? &TracingGLOps() : &GuardedGLOps();
-    *out = HostGLService::Make(ops, ledger, ClsGLService, "GL service", 0);
+    static const GLServiceOps dead = [] {
+        GLServiceOps o = DeadGLEntries();
+        o.object = HostGLService::kDeadObjectOps;
+        return o;
+    }();
+    *out = HostGLService::Make(ops, &dead, ledger, ClsGLService, "GL service", 0);
     return StatusSuccess;
 }
 

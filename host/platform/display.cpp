@@ -16,7 +16,9 @@ struct NativeWindowState {
 };
 using HostNativeWindow = HostObject<NativeWindow, NativeWindowState>;
 
-const NativeWindowOps kNativeWindowOps = {HostNativeWindow::kObjectOps};
+template <bool kLive>
+constexpr NativeWindowOps kNativeWindowOps = {kLive ? HostNativeWindow::kObjectOps
+                                                    : HostNativeWindow::kDeadObjectOps};
 
 struct BitmapState {
     DisplayService* service;
@@ -41,7 +43,14 @@ int BitmapGetInfo(Bitmap* self, BitmapInfo* info, int32_t infoSize) {
     return StatusSuccess;
 }
 
-const BitmapOps kBitmapOps = {HostBitmap::kObjectOps, BitmapQueryInterface, BitmapGetInfo};
+constexpr char kQueryInterface[] = "Bitmap_QueryInterface";
+constexpr char kGetInfo[] = "Bitmap_GetInfo";
+
+template <bool kLive>
+constexpr BitmapOps kBitmapOps = {
+    kLive ? HostBitmap::kObjectOps : HostBitmap::kDeadObjectOps,
+    Operation<HostBitmap, BitmapQueryInterface, kQueryInterface, StatusFailure>::Entry<kLive>,
+    Operation<HostBitmap, BitmapGetInfo, kGetInfo, StatusFailure>::Entry<kLive>};
 
 struct DisplayState {
     DisplayService* service;
@@ -55,13 +64,18 @@ int DisplayGetDeviceBitmap(Display* self, Bitmap** out) {
     return HostDisplay::Of(self)->state.service->deviceBitmap(out);
 }
 
-const DisplayOps kDisplayOps = {HostDisplay::kObjectOps, DisplayGetDeviceBitmap};
+constexpr char kGetDeviceBitmap[] = "Display_GetDeviceBitmap";
+
+template <bool kLive>
+constexpr DisplayOps kDisplayOps = {
+    kLive ? HostDisplay::kObjectOps : HostDisplay::kDeadObjectOps,
+    Operation<HostDisplay, DisplayGetDeviceBitmap, kGetDeviceBitmap, StatusFailure>::Entry<kLive>};
 
 }  // namespace
 
 int DisplayService::createDisplay(void** out) {
-    HostDisplay* d = HostDisplay::Make(&kDisplayOps, ledger_, ClsDisplay, "display", 0, this,
-                                       nullptr);
+    HostDisplay* d = HostDisplay::Make(&kDisplayOps<true>, &kDisplayOps<false>, ledger_, ClsDisplay,
+                                       "display", 0, this, nullptr);
     d->state.self = d;
     displays_.push_back(d);
     *out = d;
@@ -81,7 +95,8 @@ int DisplayService::deviceBitmap(Bitmap** out) {
     if (bitmap_) {
         Object_AddRef(bitmap_);
     } else {
-        bitmap_ = HostBitmap::Make(&kBitmapOps, ledger_, 0, "device bitmap", 0, this);
+        bitmap_ = HostBitmap::Make(&kBitmapOps<true>, &kBitmapOps<false>, ledger_, 0,
+                                   "device bitmap", 0, this);
     }
     *out = &static_cast<HostBitmap*>(bitmap_)->iface;
     return StatusSuccess;
@@ -91,8 +106,8 @@ int DisplayService::nativeWindow(void** out) {
     if (window_) {
         Object_AddRef(window_);
     } else {
-        window_ = HostNativeWindow::Make(&kNativeWindowOps, ledger_, IidNativeWindow,
-                                         "native window", 0, this);
+        window_ = HostNativeWindow::Make(&kNativeWindowOps<true>, &kNativeWindowOps<false>, ledger_,
+                                         IidNativeWindow, "native window", 0, this);
     }
     *out = window_;
     return StatusSuccess;

@@ -137,7 +137,11 @@ int32_t FileRead(File* self, void* buffer, uint32_t count) {
     return FileReadMore(f, buffer, count);
 }
 
-const FileOps kFileOps = {HostFile::kObjectOps, FileRead};
+constexpr char kRead[] = "File_Read";
+
+template <bool kLive>
+constexpr FileOps kFileOps = {kLive ? HostFile::kObjectOps : HostFile::kDeadObjectOps,
+                              Operation<HostFile, FileRead, kRead, 0>::Entry<kLive>};
 
 struct FileMgrState {
     FileService* service;
@@ -148,7 +152,12 @@ File* FileMgrOpenFile(FileMgr* self, const char* name, int mode) {
     return HostFileMgr::Of(self)->state.service->open(name, mode);
 }
 
-const FileMgrOps kFileMgrOps = {HostFileMgr::kObjectOps, FileMgrOpenFile};
+constexpr char kOpenFile[] = "FileMgr_OpenFile";
+
+template <bool kLive>
+constexpr FileMgrOps kFileMgrOps = {
+    kLive ? HostFileMgr::kObjectOps : HostFileMgr::kDeadObjectOps,
+    Operation<HostFileMgr, FileMgrOpenFile, kOpenFile, nullptr>::Entry<kLive>};
 
 }  // namespace
 
@@ -180,7 +189,8 @@ std::optional<std::vector<uint8_t>> ReadAppFile(const std::string& dir, const st
 }
 
 int FileService::createManager(void** out) {
-    *out = HostFileMgr::Make(&kFileMgrOps, ledger_, ClsFileMgr, "file manager", 0, this);
+    *out = HostFileMgr::Make(&kFileMgrOps<true>, &kFileMgrOps<false>, ledger_, ClsFileMgr,
+                             "file manager", 0, this);
     return StatusSuccess;
 }
 
@@ -203,8 +213,9 @@ File* FileService::open(const char* name, int mode) {
         fd = RegularOnly(fd);
     }
     if (fd < 0) return nullptr;
-    HostFile* f = HostFile::Make(&kFileOps, ledger_, 0, std::string("file ") + name, 0, nullptr,
-                                 size_t{0}, size_t{0}, fd, false, false);
+    HostFile* f =
+        HostFile::Make(&kFileOps<true>, &kFileOps<false>, ledger_, 0, std::string("file ") + name,
+                       0, nullptr, size_t{0}, size_t{0}, fd, false, false);
     return &f->iface;
 }
 

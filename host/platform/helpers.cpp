@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "host/platform/event_thread.h"
+
 namespace host {
 
 HelperService::HelperService(Ledger& ledger, FILE* log, bool capture)
@@ -85,7 +87,9 @@ namespace {
 
 HelperService* Current() { return CurrentCall<HelperService>::get(); }
 
+// Every helper first checks that it is called on the event thread (event_thread.h).
 void HostDebugPrint(const char* format, ...) {
+    if (OffEventThread("Helper_DebugPrint", __builtin_return_address(0))) return;
     if (!format) return;
     va_list args;
     va_start(args, format);
@@ -100,15 +104,18 @@ void HostDebugPrint(const char* format, ...) {
 }
 
 void* HostMalloc(uint32_t size, const char* file, int line) {
+    if (OffEventThread("Helper_Malloc", __builtin_return_address(0))) return nullptr;
     HelperService* s = Current();
     return s ? s->allocate(size, file, line) : nullptr;
 }
 
 void HostFree(void* block) {
+    if (OffEventThread("Helper_Free", __builtin_return_address(0))) return;
     if (HelperService* s = Current()) s->free(block);
 }
 
 void* HostMemCopy(void* destination, const void* source, uint32_t count) {
+    if (OffEventThread("Helper_MemCopy", __builtin_return_address(0))) return nullptr;
     if (count && destination && source) std::memmove(destination, source, count);
     return destination;
 }

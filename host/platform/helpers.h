@@ -3,7 +3,9 @@
 // They take no object, so each reaches the HelperService current for the call (current_call.h).
 // Helper_DebugPrint writes the formatted text to the log exactly, adding a newline only where
 // the text does not end with one; Helper_Malloc hands out zero-filled blocks entered in the
-// ledger with their "file:line" tag; Helper_Free accepts only such blocks.
+// ledger with their "file:line" tag, charged to the heap budget; Helper_Free accepts only such
+// blocks (the ledger keeps a freed block's memory for a while). Each helper does nothing from
+// a thread other than the event thread (event_thread.h).
 #pragma once
 
 #include <cstdarg>

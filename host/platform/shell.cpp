@@ -1,6 +1,8 @@
 // shell.cpp - host side: the shell object: service creation and one-shot timers.
 #include "host/platform/shell.h"
 
+#include <cstdio>
+
 #include "host/platform/service_object.h"
 
 namespace host {
@@ -11,7 +13,7 @@ struct ShellState {
     ShellService* service;
 };
 // The last reference is the service's own, given back when the service ends; a module that
-// drops more than it took leaves the count at zero and the object to the service.
+// drops more than it took is at fault, and the count stays.
 using HostShell = HostObject<Shell, ShellState, Lifetime::HostOwned>;
 
 ShellService& ServiceOf(Shell* self) { return *HostShell::Of(self)->state.service; }
@@ -29,15 +31,23 @@ int ShellCancelTimer(Shell* self, TimerCallback callback, void* user) {
     return StatusSuccess;
 }
 
-const ShellOps kShellOps = {HostShell::kObjectOps, ShellCreateInstance, ShellSetTimer,
-                            ShellCancelTimer};
+constexpr char kCreateInstance[] = "Shell_CreateInstance";
+constexpr char kSetTimer[] = "Shell_SetTimer";
+constexpr char kCancelTimer[] = "Shell_CancelTimer";
+
+// The shell never dies (the service owns it): only its live table.
+const ShellOps kShellOps = {
+    HostShell::kObjectOps,
+    Operation<HostShell, ShellCreateInstance, kCreateInstance, StatusFailure>::Entry<true>,
+    Operation<HostShell, ShellSetTimer, kSetTimer, StatusFailure>::Entry<true>,
+    Operation<HostShell, ShellCancelTimer, kCancelTimer, StatusFailure>::Entry<true>};
 
 }  // namespace
 
 ShellService::ShellService(Ledger& ledger, TimerQueue& timers, const Clock& clock,
                            ServiceFactory& factory)
     : timers_(timers), clock_(clock), factory_(factory) {
-    object_ = HostShell::Make(&kShellOps, ledger, 0, "shell", 1, this);
+    object_ = HostShell::Make(&kShellOps, nullptr, ledger, 0, "shell", 1, this);
 }
 
 ShellService::~ShellService() { HostShell::Destroy(static_cast<HostShell*>(object_)); }
@@ -47,8 +57,15 @@ Shell* ShellService::shell() const { return &static_cast<HostShell*>(object_)->i
 int ShellService::setTimer(int32_t ms, TimerCallback callback, void* user) {
     if (!callback || timersClosed_) return StatusFailure;
     uint64_t delay = ms > 0 ? static_cast<uint64_t>(ms) : 0;
-    timers_.set(clock_.now() + delay, callback, user);
-    return StatusSuccess;
+    if (timers_.set(clock_.now() + delay, callback, user)) return StatusSuccess;
+    if (!timerCapReported_) {
+        timerCapReported_ = true;
+        std::fprintf(stderr,
+                     "velkar: the applet has %zu timers pending, the most it may have; "
+                     "Shell_SetTimer refuses more with StatusNoMemory (reported once)\n",
+                     TimerQueue::kMaxPending);
+    }
+    return StatusNoMemory;
 }
 
 }  // namespace host

@@ -2,7 +2,9 @@
 //
 // Shell_CreateInstance asks the ServiceFactory (the session, which knows every service) for the
 // class and fails with a nonzero status for one it does not make. Shell_SetTimer and
-// Shell_CancelTimer work on the one-shot timer queue (timers.h) on the session's clock.
+// Shell_CancelTimer work on the one-shot timer queue (timers.h) on the session's clock; a set
+// past the queue's TimerQueue::kMaxPending fails with StatusNoMemory, and the first such
+// refusal is reported once on stderr.
 #pragma once
 
 #include "frame/platform.h"
@@ -42,6 +44,7 @@ class ShellService {
     const Clock& clock_;
     ServiceFactory& factory_;
     bool timersClosed_ = false;
+    bool timerCapReported_ = false;
     void* object_ = nullptr;
 };
 

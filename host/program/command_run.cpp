@@ -83,6 +83,9 @@ int RunApp(const RunConfig& config, const AppFolder& app, Presenter* shownIn, FI
         return fail(error, 1);
     session->stop();
 
+    // A fault the platform caught ends the run as a crash does, but with every output finished.
+    if (const Session::FaultReport* fault = session->appletFault())
+        crashGuard.reportAppletFault(fault->fault, &fault->events, err);
     int status = ReportRun(*session, result, presenters, dumped, out, err);
     presenters.followClock(nullptr);
     session.reset();
@@ -91,6 +94,7 @@ int RunApp(const RunConfig& config, const AppFolder& app, Presenter* shownIn, FI
         std::fprintf(err, "%s\n", failure.c_str());
         if (status == 0 || status == 3 || status == kExitPicturesDiffer) status = 1;
     }
+    if (status == kCrashExitStatus) std::fprintf(err, "velkar: exit status 5: the applet crashed\n");
     return status;
 }
 

@@ -2,6 +2,8 @@
 #include "host/program/crash_report.h"
 #include "host/session/event_names.h"
 
+#include "host/platform/code_place.h"
+
 #include "frame/platform.h"
 
 #include <cxxabi.h>
@@ -59,8 +61,15 @@ struct State {
 State* gState = nullptr;
 volatile sig_atomic_t gInHandler = 0;
 alignas(16) char gAltStack[64 * 1024];
-char gReport[32 * 1024];
-size_t gReportLength = 0;
+
+// Where a report is written: a fixed buffer, cut at its end (the handler's is a static one).
+struct ReportText {
+    char* data;
+    size_t capacity;
+    size_t length = 0;
+};
+char gReportBuffer[32 * 1024];
+ReportText gReport{gReportBuffer, sizeof gReportBuffer};
 
 // The FUNC symbols of an ELF file's .symtab (or .dynsym), demangled.
 std::vector<Symbol> ReadFunctionSymbols(const std::string& path) {
@@ -130,15 +139,15 @@ int NoteObject(dl_phdr_info* info, size_t, void* data) {
 
 // --- In the handler: no allocation, no stdio, only the tables above. ---
 
-void Put(const char* text) {
+void Put(ReportText& out, const char* text) {
     size_t n = std::strlen(text);
-    n = std::min(n, sizeof gReport - gReportLength);
-    std::memcpy(gReport + gReportLength, text, n);
-    gReportLength += n;
+    n = std::min(n, out.capacity - out.length);
+    std::memcpy(out.data + out.length, text, n);
+    out.length += n;
 }
-void Put(const std::string& text) { Put(text.c_str()); }
+void Put(ReportText& out, const std::string& text) { Put(out, text.c_str()); }
 
-void PutHex(uint64_t value, int minDigits = 1, bool upper = false) {
+void PutHex(ReportText& out, uint64_t value, int minDigits = 1, bool upper = false) {
     const char* hex = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     char digits[19];
     int n = 0;
@@ -150,10 +159,10 @@ void PutHex(uint64_t value, int minDigits = 1, bool upper = false) {
     int k = 2;
     while (n) text[k++] = digits[--n];
     text[k] = 0;
-    Put(text);
+    Put(out, text);
 }
 
-void PutDecimal(uint64_t value) {
+void PutDecimal(ReportText& out, uint64_t value) {
     char text[24];
     int k = 23;
     text[k] = 0;
@@ -161,7 +170,7 @@ void PutDecimal(uint64_t value) {
         text[--k] = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value);
-    Put(text + k);
+    Put(out, text + k);
 }
 
 const char* Basename(const std::string& path) {
@@ -171,7 +180,7 @@ const char* Basename(const std::string& path) {
 
 // The function of velkar's own that holds offset, found by a scan of the mapped file's symbol
 // table (no allocation; the name as the linker has it, to be read through c++filt).
-void PutProgramFunction(uintptr_t lookup, uintptr_t offset) {
+void PutProgramFunction(ReportText& out, uintptr_t lookup, uintptr_t offset) {
     const uint8_t* file = gState->programFile;
     size_t size = gState->programSize;
     auto at = [&](uint64_t where, uint64_t length) {
@@ -203,10 +212,10 @@ void PutProgramFunction(uintptr_t lookup, uintptr_t offset) {
             size_t n = strnlen(name, std::min<size_t>(strings.sh_size - sym.st_name, sizeof shown - 1));
             std::memcpy(shown, name, n);
             shown[n] = 0;
-            Put(" in ");
-            Put(shown);
-            Put("+");
-            PutHex(offset - sym.st_value);
+            Put(out, " in ");
+            Put(out, shown);
+            Put(out, "+");
+            PutHex(out, offset - sym.st_value);
             return;
         }
     }
@@ -214,16 +223,16 @@ void PutProgramFunction(uintptr_t lookup, uintptr_t offset) {
 
 // "velkar_probe.so+0x1234 Crash()+0x10" for an address; lookup is the address to find (a
 // return address minus one, so that it lies in the call).
-void PutPlace(uintptr_t address, uintptr_t lookup) {
+void PutPlace(ReportText& out, uintptr_t address, uintptr_t lookup) {
     const State& s = *gState;
     for (const LoadedObject& o : s.objects) {
         if (lookup < o.start || lookup >= o.end) continue;
-        Put(Basename(o.name));
-        Put("+");
-        PutHex(address - o.base);
+        Put(out, Basename(o.name));
+        Put(out, "+");
+        PutHex(out, address - o.base);
         uintptr_t offset = lookup - o.base;
         if (s.programFile && o.base == s.programBase) {
-            PutProgramFunction(offset, address - o.base);
+            PutProgramFunction(out, offset, address - o.base);
             return;
         }
         const std::vector<Symbol>* symbols = nullptr;
@@ -235,13 +244,13 @@ void PutPlace(uintptr_t address, uintptr_t lookup) {
         if (it == symbols->begin()) return;
         const Symbol& sym = *std::prev(it);
         if (sym.size != 0 && offset >= sym.start + sym.size) return;
-        Put(" in ");
-        Put(sym.name);
-        Put("+");
-        PutHex(address - o.base - sym.start);
+        Put(out, " in ");
+        Put(out, sym.name);
+        Put(out, "+");
+        PutHex(out, address - o.base - sym.start);
         return;
     }
-    PutHex(address);
+    PutHex(out, address);
 }
 
 const char* EventLabel(uint16_t code) {
@@ -287,6 +296,62 @@ void WriteAll(int fd, const char* data, size_t length) {
     }
 }
 
+// From the line after the headline to the command line: the backtrace from the frame at pc on
+// (the frames of the way to the report before it are skipped; pcExact: pc is the faulting
+// instruction itself, not a return address), the last events of ring and the command line.
+void PutReportBody(ReportText& out, uintptr_t pc, bool pcExact, void* const* frames, int count,
+                   const EventRing* ring) {
+    const State& s = *gState;
+    int first = 0;
+    for (int i = 0; i < count; ++i)
+        if (reinterpret_cast<uintptr_t>(frames[i]) == pc) first = i;
+    Put(out, "backtrace:\n");
+    for (int i = first, shown = 0; i < count && shown < kMaxFrames; ++i, ++shown) {
+        uintptr_t address = reinterpret_cast<uintptr_t>(frames[i]);
+        Put(out, "  #");
+        PutDecimal(out, static_cast<uint64_t>(shown));
+        Put(out, " ");
+        PutPlace(out, address, i == first && pcExact ? address : address - 1);
+        Put(out, "\n");
+    }
+
+    if (ring && ring->count) {
+        Put(out, "last events (time ms, code, word, long, answer):\n");
+        uint64_t end = ring->count;
+        uint64_t begin = end > EventRing::kSize ? end - EventRing::kSize : 0;
+        for (uint64_t i = begin; i < end; ++i) {
+            const EventRing::Entry& e = ring->entries[i % EventRing::kSize];
+            Put(out, "  ");
+            PutDecimal(out, e.time);
+            Put(out, " ");
+            PutHex(out, e.code, 4, true);
+            Put(out, " ");
+            PutHex(out, e.word, 4, true);
+            Put(out, " ");
+            PutHex(out, e.dword, 8, true);
+            Put(out, e.answer < 0 ? " -" : e.answer ? " 1" : " 0");
+            Put(out, "  ");
+            Put(out, EventLabel(e.code));
+            Put(out, e.answer < 0 ? ", being handled\n" : "\n");
+        }
+    }
+    Put(out, "command line: ");
+    Put(out, s.commandLine);
+    Put(out, "\n");
+}
+
+// The report into OUT/APP-crash.txt (the folder made if need be); false when it could not be
+// written.
+bool WriteReportFile(const ReportText& report) {
+    const State& s = *gState;
+    ::mkdir(s.outDir.c_str(), 0755);
+    int fd = ::open(s.reportPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    WriteAll(fd, report.data, report.length);
+    ::close(fd);
+    return true;
+}
+
 void OnFault(int sig, siginfo_t* info, void* context) {
     if (gInHandler || !gState) {  // a fault while reporting: the default ending
         ::signal(sig, SIG_DFL);
@@ -295,79 +360,50 @@ void OnFault(int sig, siginfo_t* info, void* context) {
     }
     gInHandler = 1;
     const State& s = *gState;
-    gReportLength = 0;
-    Put("velkar: ");
-    Put(s.appName);
-    Put(" crashed: ");
-    Put(SignalName(sig));
+    ReportText& out = gReport;
+    out.length = 0;
+    Put(out, "velkar: ");
+    Put(out, s.appName);
+    Put(out, " crashed: ");
+    Put(out, SignalName(sig));
     if (sig != SIGABRT && info) {
-        Put(" at address ");
-        PutHex(reinterpret_cast<uintptr_t>(info->si_addr));
+        Put(out, " at address ");
+        PutHex(out, reinterpret_cast<uintptr_t>(info->si_addr));
     }
-    Put("\n");
+    Put(out, "\n");
     uintptr_t pc = FaultingPc(context);
     if (pc) {
-        Put("  in ");
-        PutPlace(pc, pc);
-        Put("\n");
+        Put(out, "  in ");
+        PutPlace(out, pc, pc);
+        Put(out, "\n");
     }
-
     void* frames[kMaxFrames + 8];
     int count = backtrace(frames, kMaxFrames + 8);
-    int first = 0;  // the frames from the fault on: the handler's own ones are skipped
-    for (int i = 0; i < count; ++i)
-        if (reinterpret_cast<uintptr_t>(frames[i]) == pc) first = i;
-    Put("backtrace:\n");
-    for (int i = first, shown = 0; i < count && shown < kMaxFrames; ++i, ++shown) {
-        uintptr_t address = reinterpret_cast<uintptr_t>(frames[i]);
-        Put("  #");
-        PutDecimal(static_cast<uint64_t>(shown));
-        Put(" ");
-        PutPlace(address, i == first ? address : address - 1);
-        Put("\n");
-    }
-
-    if (s.ring && s.ring->count) {
-        Put("last events (time ms, code, word, long, answer):\n");
-        uint64_t end = s.ring->count;
-        uint64_t begin = end > EventRing::kSize ? end - EventRing::kSize : 0;
-        for (uint64_t i = begin; i < end; ++i) {
-            const EventRing::Entry& e = s.ring->entries[i % EventRing::kSize];
-            Put("  ");
-            PutDecimal(e.time);
-            Put(" ");
-            PutHex(e.code, 4, true);
-            Put(" ");
-            PutHex(e.word, 4, true);
-            Put(" ");
-            PutHex(e.dword, 8, true);
-            Put(e.answer < 0 ? " -" : e.answer ? " 1" : " 0");
-            Put("  ");
-            Put(EventLabel(e.code));
-            Put(e.answer < 0 ? ", being handled\n" : "\n");
-        }
-    }
-    Put("command line: ");
-    Put(s.commandLine);
-    Put("\n");
+    PutReportBody(out, pc, true, frames, count, s.ring);
 
     // The file first, so that the report on stderr can say where it is.
-    ::mkdir(s.outDir.c_str(), 0755);
-    int fd = ::open(s.reportPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-        WriteAll(fd, gReport, gReportLength);
-        ::close(fd);
+    bool written = WriteReportFile(out);
+    WriteAll(2, out.data, out.length);
+    out.length = 0;
+    if (written) {
+        Put(out, "velkar: wrote ");
+        Put(out, s.reportPath);
+        Put(out, "\n");
     }
-    WriteAll(2, gReport, gReportLength);
-    gReportLength = 0;
-    if (fd >= 0) {
-        Put("velkar: wrote ");
-        Put(s.reportPath);
-        Put("\n");
-    }
-    Put("velkar: exit status 5: the applet crashed\n");
-    WriteAll(2, gReport, gReportLength);
+    Put(out, "velkar: exit status 5: the applet crashed\n");
+    WriteAll(2, out.data, out.length);
     ::_exit(kCrashExitStatus);
+}
+
+// The place of an address in a line of its own ("velkar_hostile.so+0x1a2b in Spin()+0x1f"), for
+// the reports of the platform services.
+std::string NamePlace(const void* address) {
+    char buffer[512];
+    ReportText out{buffer, sizeof buffer - 1};
+    auto at = reinterpret_cast<uintptr_t>(address);
+    // A return address: the call is the byte before it.
+    PutPlace(out, at, at - 1);
+    return std::string(out.data, out.length);
 }
 
 }  // namespace
@@ -405,6 +441,7 @@ CrashGuard::CrashGuard(const AppFolder& app, const std::string& outDir,
     if (!s->objects.empty()) s->programBase = s->objects.front().base;
     gState = s;
     gInHandler = 0;
+    SetCodePlaceNamer(NamePlace);
 
     stack_t stack{};
     stack.ss_sp = gAltStack;
@@ -421,8 +458,26 @@ CrashGuard::~CrashGuard() {
     State* s = gState;
     if (!s) return;
     for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &s->before[i], nullptr);
+    SetCodePlaceNamer(nullptr);
     gState = nullptr;
     delete s;
+}
+
+bool CrashGuard::reportAppletFault(const AppletFault& fault, const EventRing* events, FILE* err) {
+    const State* s = gState;
+    if (!s) return false;
+    std::vector<char> buffer(sizeof gReportBuffer);
+    ReportText out{buffer.data(), buffer.size()};
+    auto caller = reinterpret_cast<uintptr_t>(fault.caller);
+    Put(out, "velkar: " + s->appName + " faulted: " + fault.what + ", called from ");
+    PutPlace(out, caller, caller - 1);
+    Put(out, "\n");
+    PutReportBody(out, caller, false, fault.frames.data(), static_cast<int>(fault.frames.size()),
+                  events);
+    bool written = WriteReportFile(out);
+    std::fwrite(out.data, 1, out.length, err);
+    if (written) std::fprintf(err, "velkar: wrote %s\n", s->reportPath.c_str());
+    return written;
 }
 
 void CrashGuard::moduleLoaded() {

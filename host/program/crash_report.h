@@ -6,11 +6,15 @@
 // backtrace, the last events delivered with their times, and the run's command line; then exit
 // status 5. The handler runs on its own stack and uses only async-signal-safe calls (write,
 // open, mkdir, _exit; glibc's backtrace, loaded at start-up): everything it prints is looked
-// up in tables made before the fault.
+// up in tables made before the fault. The same report, made outside a handler, tells of a fault
+// the platform services caught themselves (reportAppletFault); while the guard lives the
+// services' own reports name code places with its symbol tables too (code_place.h).
 #pragma once
 
+#include <cstdio>
 #include <string>
 
+#include "host/platform/applet_fault.h"
 #include "host/session/app_folder.h"
 #include "host/session/event_ring.h"
 
@@ -31,6 +35,12 @@ class CrashGuard {
 
     // Call once the module is loaded: where it and the other loaded objects are in memory.
     void moduleLoaded();
+
+    // A fault of the applet's that the platform caught (applet_fault.h), which ended the run
+    // without a signal: the same report, headed "velkar: APP faulted: WHAT, called from PLACE",
+    // its backtrace from that place and the events as they were then, on err and in
+    // OUT/APP-crash.txt, then "velkar: wrote ...". False when the file could not be written.
+    bool reportAppletFault(const AppletFault& fault, const EventRing* events, FILE* err);
 };
 
 }  // namespace host

@@ -282,7 +282,8 @@ void AddSettingsOptions(CLI::App& app, RunConfig& c) {
 // --heap: the applet's heap budget for Helper_Malloc (run_limits.h).
 void AddHeapOptions(CLI::App& app, RunConfig& c) {
     Value(app, "--heap",
-          "the applet's heap budget for Helper_Malloc:\nbytes, or with K, M or G (default " +
+          "the applet's heap budget for Helper_Malloc, each block\ncounted with 96 bytes of "
+          "bookkeeping: bytes, or with\nK, M or G (default " +
               FormatByteSize(Defaults().device.heapBytes) + ")",
           [&c](const std::string& v) {
               if (!ParseByteSize(v, &c.plan.device.heapBytes))

@@ -1,6 +1,7 @@
 // run_checks.cpp - host side: judging a finished run by its pictures, leaks and exit status.
 #include "host/program/run_checks.h"
 
+#include "host/program/crash_report.h"
 #include "host/program/junit_report.h"
 
 namespace host {
@@ -13,6 +14,7 @@ std::string ExitMeaning(int status) {
     case 1: return "exit status 1: the run failed";
     case 3: return "exit status 3: the applet left items behind";
     case kExitPicturesDiffer: return "exit status 4: pictures differ from their expectations";
+    case kCrashExitStatus: return "exit status 5: the applet crashed";
     default: return "exit status " + std::to_string(status);
     }
 }
@@ -42,7 +44,8 @@ int FinishRunChecks(const ExpectOptions& options, const RunFacts& facts, FILE* o
             std::fprintf(out, "velkar: %zu picture%s match %s\n", facts.pictures.size(),
                          facts.pictures.size() == 1 ? "" : "s", options.dir.c_str());
         }
-        if (failed && status != 1) status = options.update ? 1 : kExitPicturesDiffer;
+        if (failed && status != 1 && status != kCrashExitStatus)
+            status = options.update ? 1 : kExitPicturesDiffer;
     }
     if (facts.strict)
         records.push_back({"leak check", facts.leftBehind.empty(), facts.leftBehind});

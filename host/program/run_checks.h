@@ -16,11 +16,12 @@ struct RunFacts {
     std::vector<std::string> pictures;  // PicturesToCheck's answer
     bool strict = false;
     std::string leftBehind;             // empty: nothing was left behind
-    int status = 0;                     // the run's status so far (0, 1, 3)
+    int status = 0;                     // the run's status so far (0, 1, 3, 5)
 };
 
 // Compare or update the pictures, write the report; answers the run's final status: a failure
-// (1) stays, then pictures that differ or have no expectation (kExitPicturesDiffer), then 3.
+// (1) or an applet's fault (5) stays, then pictures that differ or have no expectation
+// (kExitPicturesDiffer), then 3.
 int FinishRunChecks(const ExpectOptions& options, const RunFacts& facts, FILE* out, FILE* err);
 
 }  // namespace host

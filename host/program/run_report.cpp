@@ -1,6 +1,7 @@
 // run_report.cpp - host side: what a run wrote and left behind, and its checks.
 #include "host/program/run_report.h"
 
+#include "host/program/crash_report.h"
 #include "host/program/run_checks.h"
 #include "host/session/run_limits.h"
 
@@ -40,19 +41,23 @@ int ReportRun(Session& session, const RunResult& result, PresenterStack& present
         std::fprintf(err, "%s\n", failure.c_str());
         status = 1;
     }
-    std::vector<HeldItem> held = session.held();
-    if (!held.empty() || session.badFrees()) {
+    // An applet's fault the platform caught (reported before this) is a crash; what the applet
+    // still held then is no leak of its own: it was given no chance to stop.
+    bool faulted = session.appletFault() != nullptr;
+    if (faulted) status = kCrashExitStatus;
+    std::vector<HeldItem> held = faulted ? std::vector<HeldItem>() : session.held();
+    uint64_t badFrees = faulted ? 0 : session.badFrees();
+    if (!held.empty() || badFrees) {
         std::fprintf(err, "velkar: %s left %zu item%s behind:\n", name.c_str(), held.size(),
                      held.size() == 1 ? "" : "s");
         for (const HeldItem& item : held) std::fprintf(err, "  %s\n", Describe(item).c_str());
-        if (session.badFrees())
+        if (badFrees)
             std::fprintf(err, "  %llu free%s of blocks it had not allocated\n",
-                         static_cast<unsigned long long>(session.badFrees()),
-                         session.badFrees() == 1 ? "" : "s");
+                         static_cast<unsigned long long>(badFrees), badFrees == 1 ? "" : "s");
         if (plan.strict && status == 0) status = 3;
     }
     // The heap line follows the report (a clean run without --strict prints none).
-    if (!held.empty() || session.badFrees() || session.heapRefused() || plan.strict)
+    if (!held.empty() || badFrees || session.heapRefused() || plan.strict)
         std::fprintf(err, "%s\n", HeapLine(session, plan.device.heapBytes).c_str());
     // Golden pictures, and the run's checks as JUnit XML (run_checks.h).
     if (!plan.expect.dir.empty() || !plan.expect.junitFile.empty()) {
@@ -63,9 +68,9 @@ int ReportRun(Session& session, const RunResult& result, PresenterStack& present
         std::string last = written.empty() ? "" : written.back();
         facts.pictures = PicturesToCheck(result.shots, written, last);
         facts.strict = plan.strict;
-        if (!held.empty() || session.badFrees())
+        if (!held.empty() || badFrees)
             facts.leftBehind = name + " left " + std::to_string(held.size()) + " items behind, " +
-                               std::to_string(session.badFrees()) + " bad frees";
+                               std::to_string(badFrees) + " bad frees";
         facts.status = status;
         status = FinishRunChecks(plan.expect, facts, out, err);
     }

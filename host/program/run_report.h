@@ -2,7 +2,8 @@
 //
 // The run loop's notes and error, the files written ("velkar: wrote ..."), what failed to be
 // written, what the applet left behind (exit 3 under --strict) and its heap, then the golden
-// pictures and the JUnit report (run_checks.h).
+// pictures and the JUnit report (run_checks.h). A run the applet's fault ended (exit 5) lists
+// nothing as left behind.
 #pragma once
 
 #include <cstdio>

@@ -56,6 +56,7 @@ Session::Impl::Impl(const RunPlan& plan_, const RunHandles& handles_)
       shell(ledger, timers, clock, *this) {
     helpers.setLinePrefix(handles_.logPrefix);
     ledger.setBudget(plan_.device.heapBytes);
+    ledger.setFaultSink(this);
     if (handles.inspector && handles.inspector->enabled)
         inspector = std::make_unique<InspectorRecorder>(*handles.inspector, *this);
 }
@@ -100,6 +101,13 @@ void Session::Impl::frameSwapped() {
 
 void Session::Impl::screenChanged() { presentScreen(); }
 
+void Session::Impl::appletFault(const std::string& what, const void* caller) {
+    if (fault) return;
+    fault = Session::FaultReport{CaptureAppletFault(what, caller),
+                                 handles.eventRing ? *handles.eventRing : EventRing{}};
+    stopRequest = true;
+}
+
 void Session::Impl::presentScreen() {
     if (!handles.frames) return;
     if (!inspector) {
@@ -120,7 +128,7 @@ void Session::Impl::postEvent(uint16_t code, uint16_t word, uint32_t dword) {
 }
 
 bool Session::Impl::deliver(uint16_t code, uint16_t word, uint32_t dword) {
-    if (!applet || stopped) return false;
+    if (!applet || stopped || fault) return false;
     if (suspended && IsKeyEvent(code)) return false;  // a suspended applet gets no keys
     uint64_t time = clock.now();
     uint64_t ringIndex = handles.eventRing ? handles.eventRing->count : 0;
@@ -179,6 +187,11 @@ void Session::Impl::stop() {
     shell.closeTimers();
     posted.clear();
     ClassId cls = applet ? applet->cls : app.classId;
+    // After a fault the module gets no more calls: what it holds goes with the session.
+    if (fault) {
+        applet = nullptr;
+        module = nullptr;
+    }
     uint32_t left = ReleaseApplet(*this);
     // No timer callback may reach a freed record, nor code that is about to be unloaded.
     timers.clear();
@@ -388,6 +401,9 @@ std::vector<HeldItem> Session::held() const {
 }
 
 uint64_t Session::badFrees() const { return impl_->helpers.badFrees(); }
+const Session::FaultReport* Session::appletFault() const {
+    return impl_->fault ? &*impl_->fault : nullptr;
+}
 uint64_t Session::heapPeak() const { return impl_->ledger.peakBytes(); }
 uint64_t Session::heapRefused() const { return impl_->ledger.refusedRequests(); }
 const std::vector<std::string>& Session::logLines() const { return impl_->helpers.lines(); }

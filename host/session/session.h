@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "frame/platform.h"
+#include "host/platform/applet_fault.h"
 #include "host/platform/clock.h"
 #include "host/platform/ledger.h"
 #include "host/session/app_folder.h"
@@ -134,6 +135,16 @@ class Session {
 
     // The applet's debug lines so far, as printed, without the added newline (captureLog).
     const std::vector<std::string>& logLines() const;
+
+    // The applet's fault that ended the run (a call through an object it had released, or an
+    // object velkar never handed out given to a call; applet_fault.h), with the last events as
+    // they were then: null while there is none. From the fault on no call reaches the applet:
+    // no more events, and stop() neither stops nor releases it (as a crash would not).
+    struct FaultReport {
+        AppletFault fault;
+        EventRing events;  // the options' ring at the fault (empty without one)
+    };
+    const FaultReport* appletFault() const;
 
     struct Impl;
 

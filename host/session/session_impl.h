@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "host/graphics/gl_trace.h"
 #include "host/platform/clock.h"
 #include "host/platform/display.h"
+#include "host/platform/event_thread.h"
 #include "host/platform/files.h"
 #include "host/platform/helpers.h"
 #include "host/platform/ledger.h"
@@ -36,10 +38,12 @@ struct PostedEvent {
     uint32_t dword;
 };
 
-struct Session::Impl : ServiceFactory, MenuHost, SwapListener {
+struct Session::Impl : ServiceFactory, MenuHost, SwapListener, AppletFaultSink {
     Impl(const RunPlan& plan, const RunHandles& handles);
     ~Impl() override;
 
+    // The thread that opens the session is the only one the applet's calls may come from.
+    EventThreadMark eventThread;
     RunPlan plan;
     RunHandles handles;
     const AppFolder& app = plan.app;
@@ -75,6 +79,8 @@ struct Session::Impl : ServiceFactory, MenuHost, SwapListener {
     std::vector<HeldItem> leftBehind;
     // Fills handles.inspector while the run goes on (null without one).
     std::unique_ptr<InspectorRecorder> inspector;
+    // The applet's fault that ended the run, if any.
+    std::optional<Session::FaultReport> fault;
 
     // Ends the run of an applet that re-arms its timer without letting virtual time pass.
     void stopSpinningApplet();
@@ -94,6 +100,8 @@ struct Session::Impl : ServiceFactory, MenuHost, SwapListener {
     void screenChanged() override;
     // SwapListener.
     void frameSwapped() override;
+    // AppletFaultSink: the first fault is kept and ends the run.
+    void appletFault(const std::string& what, const void* caller) override;
 
   private:
     void drainPosted();

@@ -306,12 +306,14 @@ INSTANTIATE_TEST_SUITE_P(Rows, HostInputs, ::testing::ValuesIn(kProgramCases),
 // ---- what an applet hands to GL --------------------------------------------------------------
 
 // A GL case runs inside a call into the started module (its context current) with a helper
-// block of blockBytes and the GL table; it answers the glGetError seen after the call.
+// block of blockBytes (freed before the call with freedFirst) and the GL table; it answers the
+// glGetError seen after the call.
 struct GlCase {
     const char* name;
     uint32_t blockBytes;
     std::function<void(const GLServiceOps& gl, uint8_t* block)> call;
     GLenum expected;
+    bool freedFirst = false;
 };
 
 void PrintTo(const GlCase& c, std::ostream* os) { *os << c.name; }
@@ -406,6 +408,47 @@ const GlCase kGlCases[] = {
          gl.glDisableClientState(GL_VERTEX_ARRAY);
      },
      GL_NO_ERROR},
+    // A pointer at a block's end has no room left.
+    {"glReadPixels at the end of its block", 16,
+     [](const GLServiceOps& gl, uint8_t* b) {
+         gl.glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, b + 16);
+     },
+     GL_INVALID_VALUE},
+    {"glReadPixels into the last 4 bytes of its block (control)", 16,
+     [](const GLServiceOps& gl, uint8_t* b) {
+         gl.glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, b + 12);
+     },
+     GL_NO_ERROR},
+    {"glTexImage2D from the end of its block", 16,
+     [](const GLServiceOps& gl, uint8_t* b) {
+         gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, b + 16);
+     },
+     GL_INVALID_VALUE},
+    {"glLoadMatrixx from the end of its block", 64,
+     [](const GLServiceOps& gl, uint8_t* b) { gl.glLoadMatrixx(reinterpret_cast<GLfixed*>(b + 64)); },
+     GL_INVALID_VALUE},
+    // A pointer into a block the applet freed is refused, whatever the sizes.
+    {"glTexImage2D from a freed block", 64 * 64 * 4,
+     [](const GLServiceOps& gl, uint8_t* b) {
+         gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, b);
+     },
+     GL_INVALID_VALUE, true},
+    {"glReadPixels into a freed block", 64 * 64 * 4,
+     [](const GLServiceOps& gl, uint8_t* b) {
+         gl.glReadPixels(0, 0, 8, 8, GL_RGBA, GL_UNSIGNED_BYTE, b + 100);
+     },
+     GL_INVALID_VALUE, true},
+    {"glDrawArrays from a freed vertex block", 3 * 3 * 4,
+     [](const GLServiceOps& gl, uint8_t* b) {
+         gl.glEnableClientState(GL_VERTEX_ARRAY);
+         gl.glVertexPointer(3, GL_FIXED, 0, b);
+         gl.glDrawArrays(GL_TRIANGLES, 0, 3);
+         gl.glDisableClientState(GL_VERTEX_ARRAY);
+     },
+     GL_INVALID_VALUE, true},
+    {"glMultMatrixx from a freed block", 64,
+     [](const GLServiceOps& gl, uint8_t* b) { gl.glMultMatrixx(reinterpret_cast<GLfixed*>(b)); },
+     GL_INVALID_VALUE, true},
 };
 
 std::unique_ptr<host::Session> StartedSkybox(bool traced, FILE* trace = nullptr) {
@@ -440,10 +483,11 @@ TEST_P(GuardedGl, RefusesWhatMesaWouldTrustAndTheAppletSeesTheError) {
             while (gl.glGetError() != GL_NO_ERROR) {
             }
             auto* block = static_cast<uint8_t*>(HostHelpers().Malloc(c.blockBytes, __FILE__, __LINE__));
+            if (c.freedFirst) HostHelpers().Free(block);
             c.call(gl, block);
             seen = gl.glGetError();
             after = gl.glGetError();
-            HostHelpers().Free(block);
+            if (!c.freedFirst) HostHelpers().Free(block);
             Object_Release(service);
         });
         EXPECT_EQ(seen, c.expected) << (traced ? "traced" : "untraced");

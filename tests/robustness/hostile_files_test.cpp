@@ -7,6 +7,7 @@
 // a dangling symbolic link, and an unreadable file. The applet is run from a copy of its app
 // folder: it must start, draw and stop, leaving nothing held and freeing nothing twice.
 #include <fcntl.h>
+#include <sys/capability.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include "applets.h"
@@ -90,6 +92,38 @@ class TempFolder {
     std::string path_;
 };
 
+// Root reads a file of mode 000 all the same, through its CAP_DAC_OVERRIDE and
+// CAP_DAC_READ_SEARCH. Those two leave the calling thread's effective set while this lives (the
+// permitted set keeps them, so they come back): the applet's reads, which run on this thread,
+// then meet the file's mode as any user's would.
+class WithoutFileOverride {
+  public:
+    WithoutFileOverride() {
+        cap_t caps = cap_get_proc();
+        if (!caps) return;
+        const cap_value_t dac[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH};
+        dropped_ = cap_set_flag(caps, CAP_EFFECTIVE, 2, dac, CAP_CLEAR) == 0 &&
+                   cap_set_proc(caps) == 0;
+        cap_free(caps);
+    }
+    ~WithoutFileOverride() {
+        if (!dropped_) return;
+        cap_t caps = cap_get_proc();
+        if (!caps) return;
+        const cap_value_t dac[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH};
+        cap_flag_value_t permitted = CAP_CLEAR;
+        cap_get_flag(caps, CAP_DAC_OVERRIDE, CAP_PERMITTED, &permitted);
+        if (permitted == CAP_SET && cap_set_flag(caps, CAP_EFFECTIVE, 2, dac, CAP_SET) == 0)
+            cap_set_proc(caps);
+        cap_free(caps);
+    }
+    WithoutFileOverride(const WithoutFileOverride&) = delete;
+    WithoutFileOverride& operator=(const WithoutFileOverride&) = delete;
+
+  private:
+    bool dropped_ = false;
+};
+
 class HostileFiles : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileFiles, AppletStartsDrawsAndStopsHoldingNothing) {
@@ -101,6 +135,7 @@ TEST_P(HostileFiles, AppletStartsDrawsAndStopsHoldingNothing) {
     fs::copy(applet.appDir, dir, fs::copy_options::recursive);
     const std::string target = dir + "/" + c.file;
     fs::remove(target);
+    std::optional<WithoutFileOverride> asAnyUser;
     switch (c.stand) {
     case Stand::Bytes: {
         std::ofstream out(target, std::ios::binary);
@@ -126,14 +161,10 @@ TEST_P(HostileFiles, AppletStartsDrawsAndStopsHoldingNothing) {
         std::ifstream in(applet.appDir + "/" + c.file, std::ios::binary);
         std::ofstream(target, std::ios::binary) << in.rdbuf();
         fs::permissions(target, fs::perms::none);
+        asAnyUser.emplace();
         int fd = open(target.c_str(), O_RDONLY);
-        if (fd >= 0) {
-            close(fd);
-            // Root reads a file of mode 000 all the same: the case cannot be made here. The
-            // FIFO and the dangling link are the files that cannot be read in this run.
-            GTEST_SKIP() << "mode 000 does not stop this user (root) from reading; "
-                            "the fifo and dangling-link cases stand in for it";
-        }
+        if (fd >= 0) close(fd);
+        ASSERT_LT(fd, 0) << "a file of mode 000 is readable: the case is not made";
         break;
     }
     }

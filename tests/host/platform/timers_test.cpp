@@ -3,6 +3,9 @@
 // A pair of callback and user pointer names one timer (set again: replaced); cancelling with no
 // callback drops every timer of the user pointer; timers fire at exactly their due time, in
 // order; and none survives the applet, not even one whose user pointer is not the applet.
+#include <random>
+
+#include "host/platform/timers.h"
 #include "host/session/session_testing.h"
 #include "host_test_util.h"
 
@@ -176,6 +179,114 @@ TEST(TimersRealTime, RealClockFiresTheSameTicks) {
     EXPECT_EQ(s->runFrames(3), 3u);
     EXPECT_EQ(s->framesSwapped(), 4u);
     EXPECT_GE(s->now(), 15u);  // three intervals of 5 ms have passed at least
+}
+
+// The queue against the plainest model of the same rules (a list searched and shifted on every
+// call): a seeded run of sets, replacements, cancels with and without a callback and firings
+// fires the same timers in the same order.
+class ModelQueue {
+  public:
+    void set(uint64_t due, TimerCallback cb, void* user) {
+        cancel(cb, user);
+        timers_.push_back(host::Timer{due, serial_++, cb, user});
+    }
+    void cancel(TimerCallback cb, void* user) {
+        std::vector<host::Timer> kept;
+        for (const host::Timer& t : timers_)
+            if (!(t.user == user && (!cb || t.callback == cb))) kept.push_back(t);
+        timers_.swap(kept);
+    }
+    bool takeDue(uint64_t now, host::Timer& out) {
+        auto best = timers_.end();
+        for (auto it = timers_.begin(); it != timers_.end(); ++it)
+            if (best == timers_.end() || it->due < best->due ||
+                (it->due == best->due && it->serial < best->serial))
+                best = it;
+        if (best == timers_.end() || best->due > now) return false;
+        out = *best;
+        timers_.erase(best);
+        return true;
+    }
+    size_t size() const { return timers_.size(); }
+
+  private:
+    std::vector<host::Timer> timers_;
+    uint64_t serial_ = 1;
+};
+
+TEST(TimerQueue, FiresAsThePlainModelDoesOverAMixOfEveryOperation) {
+    const TimerCallback callbacks[] = {CallbackA, CallbackB};
+    static Tag users[6] = {{"0"}, {"1"}, {"2"}, {"3"}, {"4"}, {"5"}};
+    for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+        std::mt19937 random(seed);
+        host::TimerQueue queue;
+        ModelQueue model;
+        uint64_t now = 0;
+        for (int step = 0; step < 20000; ++step) {
+            TimerCallback cb = callbacks[random() % 2];
+            void* user = &users[random() % 6];
+            switch (random() % 6) {
+            case 0:
+            case 1:
+            case 2: {
+                uint64_t due = now + random() % 8;  // many due at the same time
+                ASSERT_TRUE(queue.set(due, cb, user));
+                model.set(due, cb, user);
+                break;
+            }
+            case 3:
+                queue.cancel(cb, user);
+                model.cancel(cb, user);
+                break;
+            case 4:
+                queue.cancel(nullptr, user);
+                model.cancel(nullptr, user);
+                break;
+            default: {
+                now += random() % 3;
+                host::Timer got, want;
+                for (;;) {
+                    bool taken = queue.takeDue(now, got);
+                    ASSERT_EQ(taken, model.takeDue(now, want))
+                        << "seed " << seed << " step " << step;
+                    if (!taken) break;
+                    ASSERT_EQ(got.due, want.due);
+                    ASSERT_EQ(got.callback, want.callback);
+                    ASSERT_EQ(got.user, want.user);
+                }
+            }
+            }
+            ASSERT_EQ(queue.size(), model.size()) << "seed " << seed << " step " << step;
+        }
+    }
+}
+
+TEST(TimerQueue, HoldsAtMostItsCapButStillReplacesAndRefillsOnceOneFires) {
+    host::TimerQueue queue;
+    std::vector<Tag> users(host::TimerQueue::kMaxPending + 1, Tag{"u"});
+    for (size_t i = 0; i < host::TimerQueue::kMaxPending; ++i)
+        ASSERT_TRUE(queue.set(10 + i, CallbackA, &users[i])) << i;
+    EXPECT_FALSE(queue.set(5, CallbackA, &users.back())) << "one past the cap";
+    EXPECT_FALSE(queue.set(5, CallbackB, &users[0])) << "a new pair past the cap";
+    EXPECT_EQ(queue.size(), host::TimerQueue::kMaxPending);
+    EXPECT_TRUE(queue.set(1, CallbackA, &users[7])) << "replacing a pending pair adds none";
+    host::Timer t;
+    ASSERT_TRUE(queue.takeDue(1, t));
+    EXPECT_EQ(t.user, &users[7]);
+    EXPECT_TRUE(queue.set(5, CallbackA, &users.back()));
+    EXPECT_EQ(queue.size(), host::TimerQueue::kMaxPending);
+}
+
+TEST_F(Timers, ASetPastTheCapAnswersNoMemory) {
+    std::vector<Tag> users(host::TimerQueue::kMaxPending + 2, Tag{"u"});
+    for (size_t i = 0; i < host::TimerQueue::kMaxPending; ++i)
+        ASSERT_EQ(set(100, CallbackA, &users[i]), StatusSuccess) << i;
+    EXPECT_EQ(set(100, CallbackA, &users[host::TimerQueue::kMaxPending]), StatusNoMemory);
+    EXPECT_EQ(set(100, CallbackA, &users[host::TimerQueue::kMaxPending + 1]), StatusNoMemory);
+    EXPECT_EQ(set(50, CallbackA, &users[0]), StatusSuccess) << "a replacement";
+    EXPECT_EQ(cancel(nullptr, &users[1]), StatusSuccess);
+    EXPECT_EQ(set(100, CallbackA, &users[host::TimerQueue::kMaxPending]), StatusSuccess);
+    EXPECT_EQ(s_->timersArmed(), host::TimerQueue::kMaxPending);
 }
 
 }  // namespace
