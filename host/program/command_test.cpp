@@ -243,13 +243,26 @@ int TestCommand(const std::vector<std::string>& argv, FILE* out, FILE* err) {
         std::fprintf(err, "%s\n", error.c_str());
         return 2;
     }
+    if (tests.empty()) {
+        std::string where;
+        for (const std::string& p : c.paths.empty() ? std::vector<std::string>{"."} : c.paths)
+            where += (where.empty() ? "" : ", ") + p;
+        std::fprintf(err, "velkar: no test definitions in %s (files named *%s, or named on the "
+                          "command line)\n",
+                     where.c_str(), kDefinitionSuffix);
+        return 2;
+    }
+    if (!c.only.empty() && SelectRuns(ExpandRuns(tests), c.only, Shard()).empty()) {
+        Bad(err, "--only matches no test");
+        return 2;
+    }
     std::vector<TestRun> runs = SelectRuns(ExpandRuns(tests), c.only, shard);
     if (c.list) {
         for (const TestRun& run : runs)
             std::fprintf(out, "%s (%s)\n", run.test->name.c_str(), run.device.label.c_str());
         return 0;
     }
-    if (tests.empty()) std::fprintf(err, "velkar: note: no test definitions found\n");
+    if (runs.empty()) std::fprintf(err, "velkar: note: shard %s has no runs\n", c.shard.c_str());
     if (c.update || c.missing) {
         if (std::string shared = SharedExpectations(runs); !shared.empty()) {
             std::fprintf(err, "%s\n", shared.c_str());

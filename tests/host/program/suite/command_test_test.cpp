@@ -115,6 +115,7 @@ TEST_F(CommandTest, ABadDefinitionRunsNothing) {
     EXPECT_EQ(ran.err, "velkar: ./zz.test.toml line 3: frames needs a count of 1 or more, not '0'\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "o"));
     EXPECT_FALSE(std::filesystem::exists(dir / "j.xml"));
+    std::filesystem::create_directories(dir / "empty");
     struct Case {
         std::vector<std::string> args;
         const char* says;
@@ -123,9 +124,11 @@ TEST_F(CommandTest, ABadDefinitionRunsNothing) {
                           Case{{"-j", "0"}, "-j needs a count of runs from 1 to 1024, not '0'"},
                           Case{{"--update", "--missing"}, "--update and --missing exclude each other"},
                           Case{{"--frames", "3"}, "--frames"},
-                          Case{{"--merge"}, "--merge needs the shards'"}}) {
+                          Case{{"--merge"}, "--merge needs the shards'"},
+                          Case{{"--only", "nothing*"}, "--only matches no test"},
+                          Case{{"empty"}, "velkar: no test definitions in empty (files named *.test.toml"}}) {
         std::vector<std::string> args = {"test", "cube.test.toml"};
-        if (c.args[0] == "--merge") args.pop_back();
+        if (c.args[0] == "--merge" || c.args[0] == "empty") args.pop_back();
         args.insert(args.end(), c.args.begin(), c.args.end());
         Ran bad = Velkar(args, dir.path());
         EXPECT_EQ(bad.status, 2) << c.says;
@@ -275,6 +278,29 @@ TEST_F(CommandTest, LeaksCrashesAndTimeoutsFail) {
     EXPECT_EQ(cases["slow (default)"].outcome, "fail");
     EXPECT_NE(cases["slow (default)"].message.find("did not end within 0.5 s"), std::string::npos)
         << cases["slow (default)"].message;
+}
+
+TEST_F(CommandTest, AStopSignalEndsTheSuiteAfterItsReports) {
+    hosttest::TempDir dir;
+    hosttest::WriteFile(dir / "t.test.toml",
+                        "app = \"velkar_02\"\nscreen = \"48x60\"\n"
+                        "[[test]]\nname = \"slow\"\nkeys = \"frames 100000000\"\n"
+                        "[[test]]\nname = \"later\"\nkeys = \"frames 1; shot a.png\"\n");
+    // velkar test in the background, SIGTERM once its first run has started; what it exits with.
+    std::string script =
+        "cd " + host::ShellQuoted(dir.path()) + " || exit 1; " + host::ShellQuoted(VELKAR_PROGRAM) +
+        " test t.test.toml -j 1 --junit j.xml --out o >out.txt 2>err.txt & pid=$!; "
+        "for i in $(seq 600); do [ -e o/slow/default/errors.txt ] && break; sleep 0.05; done; "
+        "kill -TERM $pid; wait $pid; echo $? >status.txt";
+    ASSERT_EQ(std::system(("bash -c " + host::ShellQuoted(script)).c_str()), 0);
+    EXPECT_EQ(hosttest::ReadFile(dir / "status.txt"), "143\n") << hosttest::ReadFile(dir / "err.txt");
+    EXPECT_NE(hosttest::ReadFile(dir / "err.txt").find("velkar test was stopped by a signal"),
+              std::string::npos);
+    // The report of what was done: the run cut short is an error, the one not made is left out.
+    std::map<std::string, suitetest::Case> cases = ReadJUnit(dir / "j.xml");
+    ASSERT_EQ(cases.size(), 1u);
+    EXPECT_EQ(cases["slow (default)"].outcome, "error");
+    EXPECT_EQ(cases["slow (default)"].message, "velkar test was interrupted before the run ended");
 }
 
 }  // namespace
