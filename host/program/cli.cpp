@@ -42,7 +42,10 @@ const char kFooter[] =
     "exit status: 0 done, 1 a failure (loading, writing), 2 a bad command line, script or\n"
     "  settings line, 3 with --strict: the applet left objects or blocks behind, 4 with\n"
     "  --expect: a picture differs or has none, 5 the applet crashed (the report is on\n"
-    "  stderr and in OUT/APP-crash.txt)\n";
+    "  stderr and in OUT/APP-crash.txt)\n"
+    "velkar test exits 0 when every test passed, xfailed or was skipped, 1 when a run could\n"
+    "  not be made, 2 for a bad definition or command line, 4 when a test failed or xpassed\n"
+    "  (1 comes before 4)\n";
 
 // CLI11's help with velkar's usage lines at the top.
 class HelpFormatter : public CLI::Formatter {

@@ -102,9 +102,14 @@ int Merge(const TestCommandLine& c, FILE* out, FILE* err) {
     std::vector<ReportRun> runs;
     std::map<std::string, std::string> seen;  // run id -> the input it came from
     for (const std::string& input : c.paths) {
+        // The report is written anew: it cannot also be what is read.
+        std::error_code ec;
+        if (!c.html.empty() && fs::weakly_canonical(input, ec) == fs::weakly_canonical(c.html, ec)) {
+            Bad(err, "--merge cannot write its report over its input " + input);
+            return 2;
+        }
         std::string error;
         std::vector<ReportRun> more;
-        std::error_code ec;
         if (fs::is_directory(input, ec)) {
             if (!ReadHtmlReport(input, &more, &error)) {
                 std::fprintf(err, "%s\n", error.c_str());

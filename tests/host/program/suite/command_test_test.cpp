@@ -214,6 +214,13 @@ TEST_F(CommandTest, ShardsAreDisjointCoverTheSuiteAndMerge) {
     std::string results = hosttest::ReadFile(S() / "merged/results.json");
     EXPECT_NE(results.find("\"pictures/"), std::string::npos);
 
+    // A report written over one of its inputs is refused.
+    Ran over = Velkar({"test", "--merge", "--html", htmls[0], htmls[0], htmls[1]}, S().dir());
+    EXPECT_EQ(over.status, 2);
+    EXPECT_NE(over.err.find("cannot write its report over its input shard1"), std::string::npos)
+        << over.err;
+    EXPECT_TRUE(std::filesystem::exists(S() / "shard1/results.json"));
+
     // The same shard twice is refused.
     Ran twice = Velkar({"test", "--merge", "--junit", "t.xml", junits[0], junits[0]}, S().dir());
     EXPECT_EQ(twice.status, 2);
