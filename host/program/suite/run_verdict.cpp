@@ -95,6 +95,8 @@ bool WriteExpectations(const TestRun& run, const RunFolder& folder,
     if (writes == ExpectationWrites::Missing && fs::exists(fs::symlink_status(trace, ec)))
         return true;
     fs::create_directories(run.expectDir, ec);
+    // A link in a cloned folder is replaced, never written through.
+    if (fs::is_symlink(fs::symlink_status(trace, ec))) fs::remove(trace, ec);
     fs::copy_file(folder.glTrace(), trace, fs::copy_options::overwrite_existing, ec);
     if (ec) {
         *error = "velkar: cannot write the GL trace " + trace.string() + ": " + ec.message();

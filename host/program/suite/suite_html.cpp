@@ -135,6 +135,8 @@ bool WriteHtmlReport(const std::string& dir, const std::vector<ReportRun>& runs,
     page.replace(page.find(marker), marker.size(), inPage);
     for (const auto& [name, body] : {std::pair<std::string, const std::string*>{kResultsName, &text},
                                      {"index.html", &page}}) {
+        std::error_code gone;
+        if (fs::is_symlink(fs::symlink_status(root / name, gone))) fs::remove(root / name, gone);
         std::ofstream out(root / name, std::ios::binary);
         out << *body;
         out.close();

@@ -4,6 +4,7 @@
 #include <pugixml.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -128,6 +129,9 @@ bool WriteSuiteJUnit(const std::string& path, const std::vector<TestResult>& res
         xml << "  </testsuite>\n";
     }
     xml << "</testsuites>\n";
+    std::error_code ec;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec)))
+        std::filesystem::remove(path, ec);  // replaced, never written through
     std::ofstream out(path, std::ios::binary);
     out << xml.str();
     out.close();
