@@ -59,35 +59,43 @@ void Bad(FILE* err, const std::string& what) {
     std::fprintf(err, "velkar: %s (velkar test --help shows the options)\n", what.c_str());
 }
 
+// The JUnit file and the HTML report, each when asked for; false when one could not be written.
+bool WriteReports(const std::vector<ReportRun>& runs, const std::string& junit,
+                  const std::string& html, FILE* out, FILE* err) {
+    std::string error;
+    bool written = true;
+    if (!junit.empty()) {
+        std::vector<TestResult> results;
+        for (const ReportRun& r : runs) results.push_back(r.result);
+        if (WriteSuiteJUnit(junit, results, &error)) {
+            std::fprintf(out, "velkar: wrote %s\n", junit.c_str());
+        } else {
+            std::fprintf(err, "%s\n", error.c_str());
+            written = false;
+        }
+    }
+    if (!html.empty()) {
+        if (WriteHtmlReport(html, runs, &error)) {
+            std::fprintf(out, "velkar: wrote %s\n", (fs::path(html) / "index.html").c_str());
+        } else {
+            std::fprintf(err, "%s\n", error.c_str());
+            written = false;
+        }
+    }
+    return written;
+}
+
 // The summary, the reports; answers the exit status.
 int Report(const std::vector<TestResult>& results, const std::string& junit,
            const std::string& html, const std::string& after, FILE* out, FILE* err) {
-    int status = SuiteExitStatus(results);
     std::set<std::string> tests;
     for (const TestResult& r : results) tests.insert(r.file + "\n" + r.test);
     std::fprintf(out, "velkar: %s (%zu run%s of %zu test%s%s)\n", OutcomeCounts(results).c_str(),
                  results.size(), results.size() == 1 ? "" : "s", tests.size(),
                  tests.size() == 1 ? "" : "s", after.c_str());
-    std::string error;
-    if (!junit.empty()) {
-        if (WriteSuiteJUnit(junit, results, &error)) {
-            std::fprintf(out, "velkar: wrote %s\n", junit.c_str());
-        } else {
-            std::fprintf(err, "%s\n", error.c_str());
-            status = 1;
-        }
-    }
-    if (!html.empty()) {
-        std::vector<ReportRun> runs;
-        for (const TestResult& r : results) runs.push_back(ReportRunOf(r));
-        if (WriteHtmlReport(html, runs, &error)) {
-            std::fprintf(out, "velkar: wrote %s\n", (fs::path(html) / "index.html").c_str());
-        } else {
-            std::fprintf(err, "%s\n", error.c_str());
-            status = 1;
-        }
-    }
-    return status;
+    std::vector<ReportRun> runs;
+    for (const TestResult& r : results) runs.push_back(html.empty() ? ReportRun{r, {}} : ReportRunOf(r));
+    return WriteReports(runs, junit, html, out, err) ? SuiteExitStatus(results) : 1;
 }
 
 int Merge(const TestCommandLine& c, FILE* out, FILE* err) {
@@ -140,25 +148,9 @@ int Merge(const TestCommandLine& c, FILE* out, FILE* err) {
     });
     std::vector<TestResult> results;
     for (const ReportRun& r : runs) results.push_back(r.result);
-    int status = SuiteExitStatus(results);
-    std::string error;
     std::fprintf(out, "velkar: %s (%zu runs from %zu inputs)\n", OutcomeCounts(results).c_str(),
                  results.size(), c.paths.size());
-    if (!c.junit.empty()) {
-        if (!WriteSuiteJUnit(c.junit, results, &error)) {
-            std::fprintf(err, "%s\n", error.c_str());
-            return 1;
-        }
-        std::fprintf(out, "velkar: wrote %s\n", c.junit.c_str());
-    }
-    if (!c.html.empty()) {
-        if (!WriteHtmlReport(c.html, runs, &error)) {
-            std::fprintf(err, "%s\n", error.c_str());
-            return 1;
-        }
-        std::fprintf(out, "velkar: wrote %s\n", (fs::path(c.html) / "index.html").c_str());
-    }
-    return status;
+    return WriteReports(runs, c.junit, c.html, out, err) ? SuiteExitStatus(results) : 1;
 }
 
 // Two runs that would write their expectations into one folder, refused before anything runs.
