@@ -1,9 +1,9 @@
 // command_test.cpp - host side: velkar test, the suite runner: its command line, then the
 // definitions read, the runs made (test_runner.h), the summary and the reports; and --merge,
 // the reports of several shards made one.
-#include <CLI/CLI.hpp>
 #include <signal.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -94,7 +94,8 @@ int Report(const std::vector<TestResult>& results, const std::string& junit,
                  results.size(), results.size() == 1 ? "" : "s", tests.size(),
                  tests.size() == 1 ? "" : "s", after.c_str());
     std::vector<ReportRun> runs;
-    for (const TestResult& r : results) runs.push_back(html.empty() ? ReportRun{r, {}} : ReportRunOf(r));
+    for (const TestResult& r : results)
+        runs.push_back(html.empty() ? ReportRun{r, {}} : ReportRunOf(r));
     return WriteReports(runs, junit, html, out, err) ? SuiteExitStatus(results) : 1;
 }
 
@@ -112,7 +113,8 @@ int Merge(const TestCommandLine& c, FILE* out, FILE* err) {
     for (const std::string& input : c.paths) {
         // The report is written anew: it cannot also be what is read.
         std::error_code ec;
-        if (!c.html.empty() && fs::weakly_canonical(input, ec) == fs::weakly_canonical(c.html, ec)) {
+        if (!c.html.empty() &&
+            fs::weakly_canonical(input, ec) == fs::weakly_canonical(c.html, ec)) {
             Bad(err, "--merge cannot write its report over its input " + input);
             return 2;
         }
@@ -158,11 +160,13 @@ std::string SharedExpectations(const std::vector<TestRun>& runs) {
     std::map<std::string, const TestRun*> writers;
     for (const TestRun& run : runs) {
         if (!run.test->xfail.empty() || !run.test->skip.empty()) continue;  // they write none
-        auto [at, added] = writers.emplace(fs::path(run.expectDir).lexically_normal().string(), &run);
+        auto [at, added] =
+            writers.emplace(fs::path(run.expectDir).lexically_normal().string(), &run);
         if (!added)
-            return "velkar: " + at->second->test->name + " (" + at->second->device.label + ") and " +
-                   run.test->name + " (" + run.device.label + ") would both write their " +
-                   "expectations into " + run.expectDir + "; give one of them its own expect";
+            return "velkar: " + at->second->test->name + " (" + at->second->device.label +
+                   ") and " + run.test->name + " (" + run.device.label +
+                   ") would both write their " + "expectations into " + run.expectDir +
+                   "; give one of them its own expect";
     }
     return "";
 }
@@ -179,19 +183,23 @@ int TestCommand(const std::vector<std::string>& argv, FILE* out, FILE* err) {
     app.add_option_function<std::string>(
            "-j,--jobs",
            [&c](const std::string& v) {
-               if (v.empty() || v.size() > 4 || v.find_first_not_of("0123456789") != std::string::npos ||
-                   std::stoi(v) < 1 || std::stoi(v) > 1024)
-                   throw CLI::ValidationError("-j needs a count of runs from 1 to 1024, not '" + v + "'");
+               if (v.empty() || v.size() > 4 ||
+                   v.find_first_not_of("0123456789") != std::string::npos || std::stoi(v) < 1 ||
+                   std::stoi(v) > 1024)
+                   throw CLI::ValidationError("-j needs a count of runs from 1 to 1024, not '" + v +
+                                              "'");
                c.jobs = std::stoi(v);
            },
            "runs at once (default: the cores, " + std::to_string(SuiteCores()) + " here)")
         ->type_name("N");
     app.add_option("--shard", c.shard, "run shard K of N: a stable share of the runs")
         ->type_name("K/N");
-    app.add_option("--only", c.only, "only the tests whose name (or NAME/DEVICE)\nmatches PATTERN "
-                                     "(shell wildcards; repeatable)")
+    app.add_option("--only", c.only,
+                   "only the tests whose name (or NAME/DEVICE)\nmatches PATTERN "
+                   "(shell wildcards; repeatable)")
         ->type_name("PATTERN");
-    app.add_flag("--update", c.update, "write every run's pictures and GL trace as\nits expectations");
+    app.add_flag("--update", c.update,
+                 "write every run's pictures and GL trace as\nits expectations");
     app.add_flag("--missing", c.missing, "write only the expectations that are missing");
     app.add_option("--junit", c.junit, "write the results as JUnit XML")->type_name("FILE");
     app.add_option("--html", c.html, "write an HTML report into DIR (DIR/index.html)")
@@ -244,8 +252,9 @@ int TestCommand(const std::vector<std::string>& argv, FILE* out, FILE* err) {
         std::string where;
         for (const std::string& p : c.paths.empty() ? std::vector<std::string>{"."} : c.paths)
             where += (where.empty() ? "" : ", ") + p;
-        std::fprintf(err, "velkar: no test definitions in %s (files named *%s, or named on the "
-                          "command line)\n",
+        std::fprintf(err,
+                     "velkar: no test definitions in %s (files named *%s, or named on the "
+                     "command line)\n",
                      where.c_str(), kDefinitionSuffix);
         return 2;
     }
@@ -285,8 +294,9 @@ int TestCommand(const std::vector<std::string>& argv, FILE* out, FILE* err) {
     int status = Report(results, c.junit, c.html, note, out, err);
     if (stopSignal) {
         // Reports written: end as the signal would have, so that a shell or CI sees it.
-        std::fprintf(err, "velkar: velkar test was stopped by a signal; the runs not made are "
-                          "not in the results\n");
+        std::fprintf(err,
+                     "velkar: velkar test was stopped by a signal; the runs not made are "
+                     "not in the results\n");
         std::fflush(out);
         std::fflush(err);
         signal(stopSignal, SIG_DFL);

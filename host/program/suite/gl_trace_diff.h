@@ -12,10 +12,10 @@ namespace host {
 constexpr const char* kExpectedGlTraceName = "gl-trace.txt";
 
 struct GlTraceDifference {
-    bool identical = false;  // no call differs
-    int frame = 0, call = 0; // where the first difference is (1-based)
-    std::string actual;      // the run's call there ("" when its trace ended before)
-    std::string expected;    // the kept trace's call there ("" when it ended before)
+    bool identical = false;   // no call differs
+    int frame = 0, call = 0;  // where the first difference is (1-based)
+    std::string actual;       // the run's call there ("" when its trace ended before)
+    std::string expected;     // the kept trace's call there ("" when it ended before)
     // One line: "frame 12, call 37: glTexImage2D(...) differs; expected glTexImage2D(...)",
     // or what it means that the traces are the same.
     std::string message() const;

@@ -65,7 +65,8 @@ std::vector<std::string> WrittenPictures(const RunFolder& folder) {
         if (line.rfind(prefix, 0) != 0) continue;
         std::string path = line.substr(prefix.size());
         fs::path p(path);
-        if (p.extension() == ".png" && p.parent_path() == fs::path(folder.dir)) pictures.push_back(path);
+        if (p.extension() == ".png" && p.parent_path() == fs::path(folder.dir))
+            pictures.push_back(path);
     }
     return pictures;
 }
@@ -170,8 +171,8 @@ void JudgeRun(const TestRun& run, const RunFolder& folder, const std::string& ap
             PictureCheck check = ComparePicture(picture, run.expectDir, test.tolerance, test.masks);
             std::error_code ec;
             if (!check.passed && !fs::exists(fs::symlink_status(check.expected, ec)))
-                check.message = "no expected picture " + check.expected + " (velkar test --missing " +
-                                "writes it from " + picture + ")";
+                check.message = "no expected picture " + check.expected +
+                                " (velkar test --missing " + "writes it from " + picture + ")";
             PictureResult p;
             p.name = check.name;
             p.expected = check.expected;

@@ -27,7 +27,7 @@ struct RunFolder {
 // What happened to the run's process.
 struct RunEnd {
     ChildEnd end;
-    bool timedOut = false;  // velkar test stopped it
+    bool timedOut = false;     // velkar test stopped it
     bool interrupted = false;  // velkar test was asked to stop meanwhile
 };
 

@@ -1,10 +1,9 @@
 // suite_html.cpp - host side: writing velkar test's HTML report folder, and reading one back.
 #include "host/program/suite/suite_html.h"
 
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "host/platform/input_file.h"
@@ -19,7 +18,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr uint64_t kTextHalf = 32u << 10;       // each text: its first and last 32 KiB
+constexpr uint64_t kTextHalf = 32u << 10;  // each text: its first and last 32 KiB
 constexpr uint64_t kMostResultsBytes = 512u << 20;
 constexpr const char* kResultsName = "results.json";
 // The widest picture is shown at the largest zoom that keeps it within this many pixels.
@@ -28,12 +27,14 @@ constexpr int kShownWidth = 320;
 std::string CutText(const std::string& path) {
     if (path.empty()) return "";
     std::string error;
-    std::optional<std::string> text = ReadInputFile(path, kMostResultsBytes, "a run's file", &error);
+    std::optional<std::string> text =
+        ReadInputFile(path, kMostResultsBytes, "a run's file", &error);
     if (!text) return "";
     if (text->size() <= 2 * kTextHalf) return *text;
     size_t left = text->size() - 2 * kTextHalf;
-    return text->substr(0, kTextHalf) + "\n... (" + std::to_string(left) + " bytes left out: " +
-           path + " holds them all) ...\n" + text->substr(text->size() - kTextHalf);
+    return text->substr(0, kTextHalf) + "\n... (" + std::to_string(left) +
+           " bytes left out: " + path + " holds them all) ...\n" +
+           text->substr(text->size() - kTextHalf);
 }
 
 bool Copy(const std::string& from, const fs::path& to, std::string* error) {
@@ -82,16 +83,21 @@ bool WriteHtmlReport(const std::string& dir, const std::vector<ReportRun>& runs,
         const TestResult& r = runs[i].result;
         json pictures = json::array();
         for (const PictureResult& p : r.pictures) {
-            json pic = {{"name", p.name},          {"passed", p.passed},
-                        {"message", p.message},    {"expectedPath", p.expected},
-                        {"actualPath", p.actual},  {"diffPath", p.diff},
-                        {"expected", ""},          {"actual", ""},
+            json pic = {{"name", p.name},
+                        {"passed", p.passed},
+                        {"message", p.message},
+                        {"expectedPath", p.expected},
+                        {"actualPath", p.actual},
+                        {"diffPath", p.diff},
+                        {"expected", ""},
+                        {"actual", ""},
                         {"diff", ""}};
             if (ShowsPictures(r.outcome)) {
                 // Copies beside the page: the folder can be kept or sent on its own.
-                for (const auto& [kind, from] : {std::pair<std::string, std::string>{"expected", p.expected},
-                                                 {"actual", p.actual},
-                                                 {"diff", p.diff}}) {
+                for (const auto& [kind, from] :
+                     {std::pair<std::string, std::string>{"expected", p.expected},
+                      {"actual", p.actual},
+                      {"diff", p.diff}}) {
                     if (from.empty() || !fs::is_regular_file(from, ec)) continue;
                     std::string to = "pictures/" + std::to_string(i) + "/" + kind + "/" + p.name;
                     if (!Copy(from, root / to, error)) return false;
@@ -99,7 +105,8 @@ bool WriteHtmlReport(const std::string& dir, const std::vector<ReportRun>& runs,
                 }
                 int w = 0, h = 0;
                 std::vector<uint8_t> rgb;
-                if (widest < kShownWidth && ReadPng(p.actual, &w, &h, &rgb)) widest = std::max(widest, w);
+                if (widest < kShownWidth && ReadPng(p.actual, &w, &h, &rgb))
+                    widest = std::max(widest, w);
             }
             pictures.push_back(pic);
         }
@@ -133,8 +140,8 @@ bool WriteHtmlReport(const std::string& dir, const std::vector<ReportRun>& runs,
     std::string page = kReportPage;
     const std::string marker = "@RESULTS@";
     page.replace(page.find(marker), marker.size(), inPage);
-    for (const auto& [name, body] : {std::pair<std::string, const std::string*>{kResultsName, &text},
-                                     {"index.html", &page}}) {
+    for (const auto& [name, body] :
+         {std::pair<std::string, const std::string*>{kResultsName, &text}, {"index.html", &page}}) {
         std::error_code gone;
         if (fs::is_symlink(fs::symlink_status(root / name, gone))) fs::remove(root / name, gone);
         std::ofstream out(root / name, std::ios::binary);
@@ -151,7 +158,8 @@ bool WriteHtmlReport(const std::string& dir, const std::vector<ReportRun>& runs,
 bool ReadHtmlReport(const std::string& dir, std::vector<ReportRun>* runs, std::string* error) {
     fs::path root(dir);
     std::string path = (root / kResultsName).string();
-    std::optional<std::string> text = ReadInputFile(path, kMostResultsBytes, "the report's results", error);
+    std::optional<std::string> text =
+        ReadInputFile(path, kMostResultsBytes, "the report's results", error);
     if (!text) return false;
     json results = json::parse(*text, nullptr, false);
     if (results.is_discarded() || !results.is_object() || !results.contains("runs") ||
@@ -184,7 +192,8 @@ bool ReadHtmlReport(const std::string& dir, std::vector<ReportRun>* runs, std::s
                 // The report's own copies where it has them.
                 auto where = [&](const char* shown, const char* original) {
                     std::string copy = p.at(shown).get<std::string>();
-                    return copy.empty() ? p.at(original).get<std::string>() : (root / copy).string();
+                    return copy.empty() ? p.at(original).get<std::string>()
+                                        : (root / copy).string();
                 };
                 pic.expected = where("expected", "expectedPath");
                 pic.actual = where("actual", "actualPath");

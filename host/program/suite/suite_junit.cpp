@@ -1,12 +1,11 @@
 // suite_junit.cpp - host side: writing velkar test's JUnit XML, and reading it back (pugixml).
 #include "host/program/suite/suite_junit.h"
 
-#include <pugixml.hpp>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <pugixml.hpp>
 #include <sstream>
 
 #include "host/platform/input_file.h"
@@ -32,8 +31,8 @@ struct Counts {
         char time[32];
         std::snprintf(time, sizeof time, "%.3f", seconds);
         return "tests=\"" + std::to_string(tests) + "\" failures=\"" + std::to_string(failures) +
-               "\" errors=\"" + std::to_string(errors) + "\" skipped=\"" +
-               std::to_string(skipped) + "\" time=\"" + time + "\"";
+               "\" errors=\"" + std::to_string(errors) + "\" skipped=\"" + std::to_string(skipped) +
+               "\" time=\"" + time + "\"";
     }
 };
 
@@ -95,13 +94,14 @@ void TestCase(std::ostream& out, const TestResult& r) {
         break;
     case Outcome::XFail:
     case Outcome::Skip:
-        out << "      <skipped message=\"" << XmlEscape(OutcomeName(r.outcome) + std::string(": ") + r.reason)
-            << "\"/>\n";
+        out << "      <skipped message=\""
+            << XmlEscape(OutcomeName(r.outcome) + std::string(": ") + r.reason) << "\"/>\n";
         break;
     case Outcome::Pass:
         break;
     }
-    if (r.outcome != Outcome::Skip) out << "      <system-out>" << XmlEscape(text) << "</system-out>\n";
+    if (r.outcome != Outcome::Skip)
+        out << "      <system-out>" << XmlEscape(text) << "</system-out>\n";
     out << "    </testcase>\n";
 }
 
@@ -165,15 +165,22 @@ bool ReadSuiteJUnit(const std::string& path, std::vector<TestResult>* results, s
             r.seconds = c.attribute("time").as_double();
             std::string outcome;
             for (pugi::xml_node p : c.child("properties").children("property")) {
-                std::string name = p.attribute("name").value(), value = p.attribute("value").value();
-                std::map<std::string, std::string*> fields = {
-                    {"test", &r.test},        {"device", &r.device},
-                    {"app", &r.app},          {"outcome", &outcome},
-                    {"message", &r.message},  {"reason", &r.reason},
-                    {"gl-difference", &r.glDifference}, {"command", &r.command},
-                    {"out", &r.outDir},       {"log", &r.log},
-                    {"event-trace", &r.eventTrace},     {"gl-trace", &r.glTrace},
-                    {"output", &r.output},    {"errors", &r.errors}};
+                std::string name = p.attribute("name").value(),
+                            value = p.attribute("value").value();
+                std::map<std::string, std::string*> fields = {{"test", &r.test},
+                                                              {"device", &r.device},
+                                                              {"app", &r.app},
+                                                              {"outcome", &outcome},
+                                                              {"message", &r.message},
+                                                              {"reason", &r.reason},
+                                                              {"gl-difference", &r.glDifference},
+                                                              {"command", &r.command},
+                                                              {"out", &r.outDir},
+                                                              {"log", &r.log},
+                                                              {"event-trace", &r.eventTrace},
+                                                              {"gl-trace", &r.glTrace},
+                                                              {"output", &r.output},
+                                                              {"errors", &r.errors}};
                 if (auto f = fields.find(name); f != fields.end()) {
                     *f->second = value;
                 } else if (name == "picture") {

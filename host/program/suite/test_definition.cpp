@@ -29,8 +29,8 @@ struct Refusal {
 // One test's reading: where it is, and the checks the run's own options make.
 struct Reader {
     const std::string& file;
-    fs::path dir;           // the definition's folder: relative paths start there
-    CLI::App options;       // velkar run's options, to check values as velkar run would
+    fs::path dir;      // the definition's folder: relative paths start there
+    CLI::App options;  // velkar run's options, to check values as velkar run would
     RunConfig scratch;
 
     Reader(const std::string& f) : file(f), dir(fs::path(f).parent_path()) {
@@ -38,8 +38,8 @@ struct Reader {
     }
 
     [[noreturn]] void refuse(const toml::node& at, const std::string& what) const {
-        throw Refusal{"velkar: " + file + " line " + std::to_string(at.source().begin.line) +
-                      ": " + what};
+        throw Refusal{"velkar: " + file + " line " + std::to_string(at.source().begin.line) + ": " +
+                      what};
     }
 
     std::string path(const std::string& given) const {
@@ -79,8 +79,9 @@ TestDevice DeviceOf(Reader& r, const toml::node& node) {
         device.label = fs::path(given).stem().string();
     } else {
         // A shipped profile, by its name: letters, digits, '-', '_' and '.'.
-        if (given.empty() || given.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTU"
-                                                     "VWXYZ0123456789-_.+") != std::string::npos)
+        if (given.empty() ||
+            given.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTU"
+                                    "VWXYZ0123456789-_.+") != std::string::npos)
             r.refuse(node, "devices: '" + given + "' is neither a profile name nor a .toml file");
         device.option = given;
         device.label = given;
@@ -90,7 +91,9 @@ TestDevice DeviceOf(Reader& r, const toml::node& node) {
 
 PictureMask MaskOf(Reader& r, const toml::node& node) {
     const toml::table* t = node.as_table();
-    if (!t) r.refuse(node, "masks must be a list of tables such as { x = 0, y = 0, width = 8, height = 8 }");
+    if (!t)
+        r.refuse(node,
+                 "masks must be a list of tables such as { x = 0, y = 0, width = 8, height = 8 }");
     PictureMask mask;
     std::set<std::string> seen;
     for (const auto& [key, value] : *t) {
@@ -99,14 +102,18 @@ PictureMask MaskOf(Reader& r, const toml::node& node) {
         if (k == "picture") {
             mask.picture = Text(r, "masks.picture", value);
             if (!IsPlainFileName(mask.picture))
-                r.refuse(value, "masks.picture must be a picture's file name, not '" +
-                                    mask.picture + "'");
+                r.refuse(value,
+                         "masks.picture must be a picture's file name, not '" + mask.picture + "'");
             continue;
         }
-        int* field = k == "x" ? &mask.x : k == "y" ? &mask.y : k == "width" ? &mask.width
-                   : k == "height" ? &mask.height : nullptr;
+        int* field = k == "x"        ? &mask.x
+                     : k == "y"      ? &mask.y
+                     : k == "width"  ? &mask.width
+                     : k == "height" ? &mask.height
+                                     : nullptr;
         if (!field)
-            r.refuse(value, "masks: unknown field '" + k + "' (expected x, y, width, height, picture)");
+            r.refuse(value,
+                     "masks: unknown field '" + k + "' (expected x, y, width, height, picture)");
         int64_t v = Whole(r, "masks." + k, value);
         int64_t least = (k == "x" || k == "y") ? 0 : 1;
         if (v < least || v > 4096)
@@ -131,7 +138,8 @@ const std::vector<Field>& Fields() {
          [](Reader& r, const toml::node& n, TestDefinition* t) {
              t->name = Text(r, "name", n);
              if (t->name.empty() || t->name.find_first_of(" \t\n/\\") != std::string::npos)
-                 r.refuse(n, "name must be a word without blanks or slashes, not '" + t->name + "'");
+                 r.refuse(n,
+                          "name must be a word without blanks or slashes, not '" + t->name + "'");
          }},
         {"app",
          [](Reader& r, const toml::node& n, TestDefinition* t) {
@@ -141,9 +149,7 @@ const std::vector<Field>& Fields() {
              if (t->app.find('/') != std::string::npos) t->app = r.path(t->app);
          }},
         {"device",
-         [](Reader& r, const toml::node& n, TestDefinition* t) {
-             t->devices = {DeviceOf(r, n)};
-         }},
+         [](Reader& r, const toml::node& n, TestDefinition* t) { t->devices = {DeviceOf(r, n)}; }},
         {"devices",
          [](Reader& r, const toml::node& n, TestDefinition* t) {
              const toml::array* list = n.as_array();
@@ -185,7 +191,8 @@ const std::vector<Field>& Fields() {
              Script script;
              if (text) ParseScript(*text, '\n', t->script, &script, &error);
              if (!error.empty())
-                 r.refuse(n, "script: " + (error.rfind("velkar: ", 0) == 0 ? error.substr(8) : error));
+                 r.refuse(n,
+                          "script: " + (error.rfind("velkar: ", 0) == 0 ? error.substr(8) : error));
          }},
         {"frames",
          [](Reader& r, const toml::node& n, TestDefinition* t) {
@@ -209,8 +216,9 @@ const std::vector<Field>& Fields() {
          [](Reader& r, const toml::node& n, TestDefinition* t) {
              const toml::array* list = n.as_array();
              if (!list)
-                 r.refuse(n, "masks must be a list of tables such as { x = 0, y = 0, width = 8, "
-                             "height = 8 }");
+                 r.refuse(n,
+                          "masks must be a list of tables such as { x = 0, y = 0, width = 8, "
+                          "height = 8 }");
              t->masks.clear();
              for (const toml::node& item : *list) t->masks.push_back(MaskOf(r, item));
          }},
@@ -251,8 +259,8 @@ std::string FieldNames() {
 std::string SuiteName(const std::string& file) {
     std::string name = fs::path(file).filename().string();
     for (const std::string& suffix : {std::string(kDefinitionSuffix), std::string(".toml")})
-        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(),
-                                                        suffix) == 0)
+        if (name.size() > suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
             return name.substr(0, name.size() - suffix.size());
     return name;
 }
@@ -355,7 +363,8 @@ bool ReadTestDefinitions(const std::string& file, std::vector<TestDefinition>* t
         const toml::array* array = list->as_array();
         if (!array || array->empty() || !array->is_array_of_tables())
             reader.refuse(*list, "test: a suite's tests are [[test]] tables");
-        for (const toml::node& own : *array) tests->push_back(ReadOne(reader, top, own.as_table(), suite));
+        for (const toml::node& own : *array)
+            tests->push_back(ReadOne(reader, top, own.as_table(), suite));
     } catch (const Refusal& refusal) {
         *error = refusal.text;
         return false;

@@ -28,11 +28,11 @@ struct TestDevice {
 };
 
 struct TestDefinition {
-    std::string file;   // the definition file, as found
-    std::string suite;  // the file's name without its suffix: the JUnit suite
-    int line = 0;       // where the test begins in the file
-    std::string name;   // unique among the tests run together
-    std::string app;    // an app name or folder (velkar run's APP)
+    std::string file;                 // the definition file, as found
+    std::string suite;                // the file's name without its suffix: the JUnit suite
+    int line = 0;                     // where the test begins in the file
+    std::string name;                 // unique among the tests run together
+    std::string app;                  // an app name or folder (velkar run's APP)
     std::vector<TestDevice> devices;  // none: the default handset, pictures in expect itself
     std::string screen;               // velkar run's --screen, when given
     int depth = 0;                    // --depth, when given (16 or 32)

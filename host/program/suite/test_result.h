@@ -14,7 +14,9 @@ const char* OutcomeName(Outcome outcome);
 // The outcome of that name; false for another word.
 bool OutcomeFromName(const std::string& name, Outcome* outcome);
 // An outcome that fails the suite (fail, xpass) or stops it being made (error).
-inline bool FailsSuite(Outcome o) { return o == Outcome::Fail || o == Outcome::XPass || o == Outcome::Error; }
+inline bool FailsSuite(Outcome o) {
+    return o == Outcome::Fail || o == Outcome::XPass || o == Outcome::Error;
+}
 
 struct PictureResult {
     std::string name;      // the picture's file name
@@ -22,7 +24,7 @@ struct PictureResult {
     std::string actual;    // the run's picture
     std::string diff;      // the diff image, when the pictures differ
     bool passed = false;
-    std::string message;   // one line
+    std::string message;  // one line
 };
 
 struct TestResult {

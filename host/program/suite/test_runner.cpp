@@ -136,7 +136,8 @@ std::vector<std::string> RunArguments(const TestRun& run, const std::string& pro
 std::string OutcomeCounts(const std::vector<TestResult>& results) {
     size_t counts[6] = {};
     for (const TestResult& r : results) ++counts[static_cast<int>(r.outcome)];
-    std::string text = std::to_string(counts[0]) + " passed, " + std::to_string(counts[1]) + " failed";
+    std::string text =
+        std::to_string(counts[0]) + " passed, " + std::to_string(counts[1]) + " failed";
     const char* words[6] = {"", "", "xfailed", "xpassed", "errors", "skipped"};
     for (int i = 2; i < 6; ++i)
         if (counts[i])
@@ -147,13 +148,16 @@ std::string OutcomeCounts(const std::vector<TestResult>& results) {
 
 std::string ProgressLine(size_t done, size_t total, size_t passed, size_t failed,
                          double elapsedSeconds) {
-    std::string line = std::to_string(done) + " of " + std::to_string(total) + " done: " +
-                       std::to_string(passed) + " passed, " + std::to_string(failed) + " failed";
+    std::string line = std::to_string(done) + " of " + std::to_string(total) +
+                       " done: " + std::to_string(passed) + " passed, " + std::to_string(failed) +
+                       " failed";
     if (done > 0 && done < total) {
-        double left = elapsedSeconds / static_cast<double>(done) * static_cast<double>(total - done);
-        line += left < 60 ? ", about " + std::to_string(static_cast<long>(std::ceil(left))) + " s left"
-                          : ", about " + std::to_string(static_cast<long>(std::ceil(left / 60))) +
-                                " min left";
+        double left =
+            elapsedSeconds / static_cast<double>(done) * static_cast<double>(total - done);
+        line += left < 60
+                    ? ", about " + std::to_string(static_cast<long>(std::ceil(left))) + " s left"
+                    : ", about " + std::to_string(static_cast<long>(std::ceil(left / 60))) +
+                          " min left";
     }
     return line;
 }
@@ -198,7 +202,8 @@ std::vector<TestResult> RunSuite(const std::vector<TestRun>& runs, const SuiteOp
         RunFolder folder{(fs::path(options.outDir) / run.test->name / run.device.label).string()};
         if (app && PrepareRunFolder(folder.dir, &error)) {
             std::vector<std::string> args = RunArguments(run, program, app->dir, folder);
-            for (const std::string& a : args) r.command += (r.command.empty() ? "" : " ") + ShellQuoted(a);
+            for (const std::string& a : args)
+                r.command += (r.command.empty() ? "" : " ") + ShellQuoted(a);
             r.outDir = folder.dir;
             r.log = folder.log();
             r.eventTrace = folder.eventTrace();
@@ -236,8 +241,9 @@ std::vector<TestResult> RunSuite(const std::vector<TestRun>& runs, const SuiteOp
                 for (Active& a : active) {
                     a.child.signal(SIGTERM);
                     if (!a.killAt)
-                        a.killAt = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                      std::chrono::duration<double>(kStopGraceSeconds));
+                        a.killAt =
+                            Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                               std::chrono::duration<double>(kStopGraceSeconds));
                 }
                 forwarded = true;
             }
@@ -273,8 +279,9 @@ std::vector<TestResult> RunSuite(const std::vector<TestRun>& runs, const SuiteOp
             finish(index, std::move(r));
         }
         if (terminal) {
-            std::fprintf(err, "\r\033[Kvelkar: %s",
-                         ProgressLine(done, runs.size(), passed, failed, SecondsSince(began)).c_str());
+            std::fprintf(
+                err, "\r\033[Kvelkar: %s",
+                ProgressLine(done, runs.size(), passed, failed, SecondsSince(began)).c_str());
             std::fflush(err);
         }
     }

@@ -18,9 +18,9 @@
 namespace host {
 
 struct SuiteOptions {
-    std::string program;          // the velkar to run; empty: this program
+    std::string program;              // the velkar to run; empty: this program
     std::string outDir = "out/test";  // each run in OUT/TEST/DEVICE/
-    int jobs = 0;                 // runs at once; 0: the cores
+    int jobs = 0;                     // runs at once; 0: the cores
     ExpectationWrites writes = ExpectationWrites::None;
 };
 

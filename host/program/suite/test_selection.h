@@ -18,8 +18,8 @@ constexpr const char* kDefaultDeviceLabel = "default";
 
 struct TestRun {
     const TestDefinition* test = nullptr;
-    TestDevice device;           // option empty: the default handset
-    std::string expectDir;       // where its expected pictures are
+    TestDevice device;      // option empty: the default handset
+    std::string expectDir;  // where its expected pictures are
 };
 
 // Every test on every device, in the definitions' order.

@@ -29,9 +29,10 @@ suitetest::Suite* CommandTest::suite_ = nullptr;
 TEST_F(CommandTest, EachOutcomeItsExitStatusAndJUnit) {
     Ran ran = Velkar({"test", "cube.test.toml", "--junit", "j.xml", "--out", "o1"}, S().dir());
     EXPECT_EQ(ran.status, 4) << ran.out << ran.err;  // failures and an xpass
-    EXPECT_NE(ran.out.find("velkar: 4 passed, 3 failed, 1 xfailed, 1 xpassed, 1 skipped (10 runs of "
-                           "10 tests in "),
-              std::string::npos)
+    EXPECT_NE(
+        ran.out.find("velkar: 4 passed, 3 failed, 1 xfailed, 1 xpassed, 1 skipped (10 runs of "
+                     "10 tests in "),
+        std::string::npos)
         << ran.out;
     EXPECT_NE(ran.out.find("velkar: wrote j.xml"), std::string::npos) << ran.out;
     std::map<std::string, suitetest::Case> cases = ReadJUnit(S() / "j.xml");
@@ -42,9 +43,9 @@ TEST_F(CommandTest, EachOutcomeItsExitStatusAndJUnit) {
         EXPECT_EQ(c.outcome, outcome) << name;
         EXPECT_EQ(c.device, "default") << name;
         EXPECT_EQ(c.suite, "cube") << name;
-        const char* element = outcome == "fail" || outcome == "xpass" ? "failure"
+        const char* element = outcome == "fail" || outcome == "xpass"   ? "failure"
                               : outcome == "xfail" || outcome == "skip" ? "skipped"
-                                                                         : "";
+                                                                        : "";
         EXPECT_EQ(c.element, element) << name;
         // Every run that did not pass says so on a line of its own, and only those.
         bool lined = ran.err.find("velkar: " + outcome + " " + name + ": ") != std::string::npos;
@@ -55,8 +56,10 @@ TEST_F(CommandTest, EachOutcomeItsExitStatusAndJUnit) {
     EXPECT_NE(fail.message.find("a.png differs from " + std::string("expect/pass/a.png")),
               std::string::npos)
         << fail.message;
-    EXPECT_EQ(fail.properties.at("picture.actual"), std::vector<std::string>{"o1/fail/default/a.png"});
-    EXPECT_EQ(fail.properties.at("picture.diff"), std::vector<std::string>{"o1/fail/default/a.diff.png"});
+    EXPECT_EQ(fail.properties.at("picture.actual"),
+              std::vector<std::string>{"o1/fail/default/a.png"});
+    EXPECT_EQ(fail.properties.at("picture.diff"),
+              std::vector<std::string>{"o1/fail/default/a.diff.png"});
     EXPECT_TRUE(std::filesystem::exists(S() / "o1/fail/default/a.diff.png"));
     ASSERT_EQ(fail.properties.count("gl-difference"), 1u);
     // Its expectation was made by the start's frame and three more: the fifth frame is new.
@@ -82,8 +85,8 @@ TEST_F(CommandTest, EachOutcomeItsExitStatusAndJUnit) {
 }
 
 TEST_F(CommandTest, WithoutFailuresZeroAndAnErrorBeforeFailures) {
-    Ran good = Velkar({"test", "cube.test.toml", "--only", "pass", "--only", "masked",
-                       "--only", "tolerant", "--only", "xfail", "--only", "skipped", "--out", "o2"},
+    Ran good = Velkar({"test", "cube.test.toml", "--only", "pass", "--only", "masked", "--only",
+                       "tolerant", "--only", "xfail", "--only", "skipped", "--out", "o2"},
                       S().dir());
     EXPECT_EQ(good.status, 0) << good.out << good.err;
     EXPECT_NE(good.out.find("velkar: 3 passed, 0 failed, 1 xfailed, 1 skipped (5 runs of 5 tests"),
@@ -93,9 +96,8 @@ TEST_F(CommandTest, WithoutFailuresZeroAndAnErrorBeforeFailures) {
     // An app that is not there: that run could not be made (1), which comes before the failures.
     hosttest::WriteFile(S() / "more.test.toml",
                         "app = \"no_such_app\"\nkeys = \"frames 1; shot a.png\"\n");
-    Ran error = Velkar({"test", "cube.test.toml", "more.test.toml", "--junit", "e.xml", "--out",
-                        "o3"},
-                       S().dir());
+    Ran error = Velkar(
+        {"test", "cube.test.toml", "more.test.toml", "--junit", "e.xml", "--out", "o3"}, S().dir());
     EXPECT_EQ(error.status, 1) << error.out << error.err;
     std::map<std::string, suitetest::Case> cases = ReadJUnit(S() / "e.xml");
     EXPECT_EQ(cases["more (default)"].outcome, "error");
@@ -112,7 +114,8 @@ TEST_F(CommandTest, ABadDefinitionRunsNothing) {
     hosttest::WriteFile(dir / "zz.test.toml", "app = \"velkar_02\"\n\nframes = 0\n");
     Ran ran = Velkar({"test", ".", "--junit", "j.xml", "--out", "o"}, dir.path());
     EXPECT_EQ(ran.status, 2);
-    EXPECT_EQ(ran.err, "velkar: ./zz.test.toml line 3: frames needs a count of 1 or more, not '0'\n");
+    EXPECT_EQ(ran.err,
+              "velkar: ./zz.test.toml line 3: frames needs a count of 1 or more, not '0'\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "o"));
     EXPECT_FALSE(std::filesystem::exists(dir / "j.xml"));
     std::filesystem::create_directories(dir / "empty");
@@ -120,13 +123,13 @@ TEST_F(CommandTest, ABadDefinitionRunsNothing) {
         std::vector<std::string> args;
         const char* says;
     };
-    for (const Case& c : {Case{{"--shard", "3/2"}, "--shard needs K/N"},
-                          Case{{"-j", "0"}, "-j needs a count of runs from 1 to 1024, not '0'"},
-                          Case{{"--update", "--missing"}, "--update and --missing exclude each other"},
-                          Case{{"--frames", "3"}, "--frames"},
-                          Case{{"--merge"}, "--merge needs the shards'"},
-                          Case{{"--only", "nothing*"}, "--only matches no test"},
-                          Case{{"empty"}, "velkar: no test definitions in empty (files named *.test.toml"}}) {
+    for (const Case& c :
+         {Case{{"--shard", "3/2"}, "--shard needs K/N"},
+          Case{{"-j", "0"}, "-j needs a count of runs from 1 to 1024, not '0'"},
+          Case{{"--update", "--missing"}, "--update and --missing exclude each other"},
+          Case{{"--frames", "3"}, "--frames"}, Case{{"--merge"}, "--merge needs the shards'"},
+          Case{{"--only", "nothing*"}, "--only matches no test"},
+          Case{{"empty"}, "velkar: no test definitions in empty (files named *.test.toml"}}) {
         std::vector<std::string> args = {"test", "cube.test.toml"};
         if (c.args[0] == "--merge" || c.args[0] == "empty") args.pop_back();
         args.insert(args.end(), c.args.begin(), c.args.end());
@@ -151,8 +154,10 @@ std::map<std::string, std::string> Verdicts(const std::string& junit, const std:
 }
 
 TEST_F(CommandTest, OneJobOrFourTheSameResults) {
-    Ran one = Velkar({"test", "cube.test.toml", "-j", "1", "--junit", "j1.xml", "--out", "p1"}, S().dir());
-    Ran four = Velkar({"test", "cube.test.toml", "-j", "4", "--junit", "j4.xml", "--out", "p4"}, S().dir());
+    Ran one = Velkar({"test", "cube.test.toml", "-j", "1", "--junit", "j1.xml", "--out", "p1"},
+                     S().dir());
+    Ran four = Velkar({"test", "cube.test.toml", "-j", "4", "--junit", "j4.xml", "--out", "p4"},
+                      S().dir());
     EXPECT_EQ(one.status, 4);
     EXPECT_EQ(four.status, 4);
     std::map<std::string, std::string> a = Verdicts(S() / "j1.xml", "p1"),
@@ -162,13 +167,15 @@ TEST_F(CommandTest, OneJobOrFourTheSameResults) {
 }
 
 TEST_F(CommandTest, ShardsAreDisjointCoverTheSuiteAndMerge) {
-    Ran whole = Velkar({"test", "cube.test.toml", "--junit", "whole.xml", "--out", "s0"}, S().dir());
+    Ran whole =
+        Velkar({"test", "cube.test.toml", "--junit", "whole.xml", "--out", "s0"}, S().dir());
     ASSERT_EQ(whole.status, 4);
     std::map<std::string, std::string> all = Verdicts(S() / "whole.xml", "s0");
     std::set<std::string> seen;
     std::vector<std::string> junits, htmls;
     for (int k = 1; k <= 3; ++k) {
-        std::string junit = "shard" + std::to_string(k) + ".xml", html = "shard" + std::to_string(k);
+        std::string junit = "shard" + std::to_string(k) + ".xml",
+                    html = "shard" + std::to_string(k);
         Ran ran = Velkar({"test", "cube.test.toml", "--shard", std::to_string(k) + "/3", "--junit",
                           junit, "--html", html, "--out", "s" + std::to_string(k)},
                          S().dir());
@@ -180,8 +187,8 @@ TEST_F(CommandTest, ShardsAreDisjointCoverTheSuiteAndMerge) {
             EXPECT_EQ(verdict, all[name]) << name;
         }
         // The listing shows the same share, without running it.
-        Ran listed = Velkar({"test", "cube.test.toml", "--shard", std::to_string(k) + "/3", "--list"},
-                            S().dir());
+        Ran listed = Velkar(
+            {"test", "cube.test.toml", "--shard", std::to_string(k) + "/3", "--list"}, S().dir());
         EXPECT_EQ(listed.status, 0);
         size_t lines = 0;
         for (char ch : listed.out) lines += ch == '\n';
@@ -198,8 +205,8 @@ TEST_F(CommandTest, ShardsAreDisjointCoverTheSuiteAndMerge) {
     EXPECT_EQ(merged.status, 4) << merged.err;
     std::map<std::string, std::string> fromJUnit;
     for (auto& [name, c] : ReadJUnit(S() / "merged.xml")) fromJUnit[name] = c.outcome;
-    std::vector<std::string> mergeHtml = {"test", "--merge", "--html", "merged", "--junit",
-                                          "merged-html.xml"};
+    std::vector<std::string> mergeHtml = {"test",   "--merge", "--html",
+                                          "merged", "--junit", "merged-html.xml"};
     mergeHtml.insert(mergeHtml.end(), htmls.begin(), htmls.end());
     Ran mergedHtml = Velkar(mergeHtml, S().dir());
     EXPECT_EQ(mergedHtml.status, 4) << mergedHtml.err;
@@ -264,10 +271,13 @@ TEST_F(CommandTest, LeaksCrashesAndTimeoutsFail) {
     // run of a hundred million frames outlasts its half-second timeout.
     hosttest::WriteFile(dir / "t.test.toml",
                         "keys = \"frames 2; shot a.png\"\nscreen = \"48x60\"\n"
-                        "[[test]]\nname = \"leak\"\napp = \"" VELKAR_PROBE_APP_DIR "\"\n"
-                        "[[test]]\nname = \"lenient\"\napp = \"" VELKAR_PROBE_APP_DIR "\"\n"
+                        "[[test]]\nname = \"leak\"\napp = \"" VELKAR_PROBE_APP_DIR
+                        "\"\n"
+                        "[[test]]\nname = \"lenient\"\napp = \"" VELKAR_PROBE_APP_DIR
+                        "\"\n"
                         "strict = false\n"
-                        "[[test]]\nname = \"crash\"\napp = \"" VELKAR_CRASH_APP_DIR "\"\n"
+                        "[[test]]\nname = \"crash\"\napp = \"" VELKAR_CRASH_APP_DIR
+                        "\"\n"
                         "keys = \"frames 1; shot a.png; tap 5\"\n"
                         "[[test]]\nname = \"slow\"\napp = \"velkar_02\"\n"
                         "keys = \"frames 100000000\"\ntimeout = 0.5\n");
@@ -300,7 +310,8 @@ TEST_F(CommandTest, AStopSignalEndsTheSuiteAfterItsReports) {
         "for i in $(seq 600); do [ -e o/slow/default/errors.txt ] && break; sleep 0.05; done; "
         "kill -TERM $pid; wait $pid; echo $? >status.txt";
     ASSERT_EQ(std::system(("bash -c " + host::ShellQuoted(script)).c_str()), 0);
-    EXPECT_EQ(hosttest::ReadFile(dir / "status.txt"), "143\n") << hosttest::ReadFile(dir / "err.txt");
+    EXPECT_EQ(hosttest::ReadFile(dir / "status.txt"), "143\n")
+        << hosttest::ReadFile(dir / "err.txt");
     EXPECT_NE(hosttest::ReadFile(dir / "err.txt").find("velkar test was stopped by a signal"),
               std::string::npos);
     // The report of what was done: the run cut short is an error, the one not made is left out.

@@ -1,8 +1,8 @@
 // gl_trace_diff_test.cpp - test side: where a run's GL trace parts from the one kept with its
 // expectations, by frame (each ending with its eglSwapBuffers) and call.
-#include "host/program/suite/gl_trace_diff.h"
-
 #include <gtest/gtest.h>
+
+#include "host/program/suite/gl_trace_diff.h"
 
 namespace {
 

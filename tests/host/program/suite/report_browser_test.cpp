@@ -17,13 +17,15 @@ using suitetest::Velkar;
 // network; as root it needs --no-sandbox.
 int Chromium(const std::string& profile, const std::vector<std::string>& what,
              const std::string& url, const std::string& out) {
-    std::string line = "chromium --headless --disable-gpu --disable-dev-shm-usage "
-                       "--virtual-time-budget=5000 --no-first-run --disable-background-networking "
-                       "--disable-component-update --disable-sync --user-data-dir=" +
-                       host::ShellQuoted(profile);
+    std::string line =
+        "chromium --headless --disable-gpu --disable-dev-shm-usage "
+        "--virtual-time-budget=5000 --no-first-run --disable-background-networking "
+        "--disable-component-update --disable-sync --user-data-dir=" +
+        host::ShellQuoted(profile);
     if (geteuid() == 0) line += " --no-sandbox";
     for (const std::string& w : what) line += " " + host::ShellQuoted(w);
-    line += " " + host::ShellQuoted(url) + " >" + host::ShellQuoted(out) + " 2>/dev/null </dev/null";
+    line +=
+        " " + host::ShellQuoted(url) + " >" + host::ShellQuoted(out) + " 2>/dev/null </dev/null";
     return std::system(line.c_str());
 }
 
@@ -31,7 +33,8 @@ class ReportInBrowser : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         suite_ = new suitetest::Suite;
-        Ran ran = Velkar({"test", "cube.test.toml", "--html", "report", "--out", "o"}, suite_->dir());
+        Ran ran =
+            Velkar({"test", "cube.test.toml", "--html", "report", "--out", "o"}, suite_->dir());
         ASSERT_EQ(ran.status, 4) << ran.err;
         ASSERT_EQ(std::system("command -v chromium >/dev/null"), 0)
             << "no chromium: scripts/setup.sh installs it with the tests' packages";
@@ -58,7 +61,8 @@ suitetest::Suite* ReportInBrowser::suite_ = nullptr;
 std::vector<std::string> All(const std::string& text, const std::string& pattern) {
     std::vector<std::string> found;
     std::regex re(pattern);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+         ++it)
         found.push_back((*it)[1]);
     return found;
 }
@@ -98,13 +102,15 @@ TEST_P(ReportFilter, RowsShownAreTheFilteredOnesAndEveryPictureLoaded) {
 // the xpass its matching pictures, without a diff.
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReportFilter,
-    ::testing::Values(
-        FilterCase{"", {"pass", "fail", "pass", "fail", "pass", "fail", "xfail", "xpass", "skip", "pass"}, 24},
-        FilterCase{"#outcome=fail&app=velkar_02", {"fail", "fail", "fail"}, 15},
-        FilterCase{"#outcome=xfail,xpass", {"xfail", "xpass"}, 9},
-        FilterCase{"#outcome=pass&device=default", {"pass", "pass", "pass", "pass"}, 0},
-        FilterCase{"#device=qvga", {}, 0},
-        FilterCase{"#app=velkar_01", {}, 0}));
+    ::testing::Values(FilterCase{"",
+                                 {"pass", "fail", "pass", "fail", "pass", "fail", "xfail", "xpass",
+                                  "skip", "pass"},
+                                 24},
+                      FilterCase{"#outcome=fail&app=velkar_02", {"fail", "fail", "fail"}, 15},
+                      FilterCase{"#outcome=xfail,xpass", {"xfail", "xpass"}, 9},
+                      FilterCase{
+                          "#outcome=pass&device=default", {"pass", "pass", "pass", "pass"}, 0},
+                      FilterCase{"#device=qvga", {}, 0}, FilterCase{"#app=velkar_01", {}, 0}));
 
 TEST_F(ReportInBrowser, AScreenshotShowsThePictures) {
     hosttest::TempDir profile;

@@ -64,7 +64,8 @@ inline std::map<std::string, Case> ReadJUnit(const std::string& path) {
                     k.element = e;
                     k.message = c.child(e).attribute("message").value();
                 }
-            EXPECT_EQ(cases.count(c.attribute("name").value()), 0u) << "twice: " << c.attribute("name").value();
+            EXPECT_EQ(cases.count(c.attribute("name").value()), 0u)
+                << "twice: " << c.attribute("name").value();
             cases[c.attribute("name").value()] = k;
         }
     return cases;
@@ -81,7 +82,8 @@ void ChangePicture(const std::string& path, Change change) {
         for (int x = 0; x < w; ++x) {
             uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
             change(x, y, p);
-            pixels[static_cast<size_t>(y) * w + x] = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+            pixels[static_cast<size_t>(y) * w + x] =
+                uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
         }
     host::ScreenView view;
     view.pixels = pixels.data();
@@ -95,11 +97,11 @@ void ChangePicture(const std::string& path, Change change) {
 // The outcomes the suite below must come to, by testcase name.
 inline const std::map<std::string, std::string>& ExpectedOutcomes() {
     static const std::map<std::string, std::string> outcomes = {
-        {"pass (default)", "pass"},          {"fail (default)", "fail"},
-        {"masked (default)", "pass"},        {"masked-short (default)", "fail"},
-        {"tolerant (default)", "pass"},      {"intolerant (default)", "fail"},
-        {"xfail (default)", "xfail"},        {"xpass (default)", "xpass"},
-        {"skipped (default)", "skip"},       {"two-shots (default)", "pass"},
+        {"pass (default)", "pass"},     {"fail (default)", "fail"},
+        {"masked (default)", "pass"},   {"masked-short (default)", "fail"},
+        {"tolerant (default)", "pass"}, {"intolerant (default)", "fail"},
+        {"xfail (default)", "xfail"},   {"xpass (default)", "xpass"},
+        {"skipped (default)", "skip"},  {"two-shots (default)", "pass"},
     };
     return outcomes;
 }
@@ -130,7 +132,8 @@ class Suite {
             if (x >= 10 && x < 20 && y >= 30 && y < 40) p[0] = p[1] = p[2] = 255;
         });
         ChangePicture(d + "/expect/tolerant/a.png", [](int, int, uint8_t* p) {
-            for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(p[c] >= 3 ? p[c] - 3 : p[c] + 3);
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<uint8_t>(p[c] >= 3 ? p[c] - 3 : p[c] + 3);
         });
     }
     const std::string& dir() const { return dir_.path(); }

@@ -2,7 +2,6 @@
 // (one test, a suite whose tests override the file's keys, devices, masks, paths beside the file)
 // and the one-line error, naming the file, line and field, for each kind of bad one.
 #include "host/program/suite/test_definition.h"
-
 #include "test_files.h"
 
 namespace {
@@ -130,16 +129,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "devices: no profile file"},
         BadCase{"a device named twice", "app = \"a\"\ndevices = [\"small\", \"small\"]\n", 2,
                 "devices: small is named twice"},
-        BadCase{"device and devices", "app = \"a\"\ndevice = \"small\"\ndevices = [\"large\"]\n",
-                1, "device and devices"},
+        BadCase{"device and devices", "app = \"a\"\ndevice = \"small\"\ndevices = [\"large\"]\n", 1,
+                "device and devices"},
         BadCase{"a device name with blanks", "app = \"a\"\ndevice = \"big phone\"\n", 2,
                 "neither a profile name nor a .toml file"},
         BadCase{"a timeout of no time", "app = \"a\"\ntimeout = 0\n", 2,
                 "timeout must be a number of seconds"},
         BadCase{"strict as a word", "app = \"a\"\nstrict = \"yes\"\n", 2,
                 "strict must be true or false"},
-        BadCase{"a name with a slash", "app = \"a\"\nname = \"a/b\"\n", 2,
-                "name must be a word"},
+        BadCase{"a name with a slash", "app = \"a\"\nname = \"a/b\"\n", 2, "name must be a word"},
         BadCase{"a suite test without a name", "app = \"a\"\n[[test]]\nkeys = \"frames 1\"\n", 2,
                 "name: every [[test]] needs a name"},
         BadCase{"a suite with a file name", "name = \"n\"\napp = \"a\"\n[[test]]\nname = \"x\"\n",
@@ -163,8 +161,8 @@ TEST(TestDefinition, NamesAreUniqueAcrossFilesAndFoldersAreSearched) {
     std::vector<std::string> files;
     std::string error;
     ASSERT_TRUE(host::FindDefinitionFiles({dir.path()}, &files, &error)) << error;
-    EXPECT_EQ(files, (std::vector<std::string>{dir / "a/deeper/two.test.toml",
-                                               dir / "a/one.test.toml"}));
+    EXPECT_EQ(files,
+              (std::vector<std::string>{dir / "a/deeper/two.test.toml", dir / "a/one.test.toml"}));
     // A file named on its own is taken whatever its name.
     files.clear();
     ASSERT_TRUE(host::FindDefinitionFiles({dir / "a/profile.toml"}, &files, &error));

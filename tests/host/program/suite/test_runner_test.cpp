@@ -1,9 +1,9 @@
 // test_runner_test.cpp - test side: what velkar test's runner says: the progress line, the
 // counts of the summary, the suite's exit status from its outcomes, and the velkar run it makes
 // of a test on a device.
-#include "host/program/suite/test_runner.h"
-
 #include <gtest/gtest.h>
+
+#include "host/program/suite/test_runner.h"
 
 namespace {
 
@@ -13,11 +13,12 @@ TEST(TestRunner, ProgressLine) {
         double elapsed;
         const char* line;
     };
-    for (const Case& c : {Case{0, 40, 0, 0, 0.0, "0 of 40 done: 0 passed, 0 failed"},
-                          Case{10, 40, 9, 1, 2.0, "10 of 40 done: 9 passed, 1 failed, about 6 s left"},
-                          Case{1, 3, 1, 0, 0.3, "1 of 3 done: 1 passed, 0 failed, about 1 s left"},
-                          Case{1, 100, 0, 1, 40.0, "1 of 100 done: 0 passed, 1 failed, about 66 min left"},
-                          Case{40, 40, 38, 2, 9.0, "40 of 40 done: 38 passed, 2 failed"}})
+    for (const Case& c :
+         {Case{0, 40, 0, 0, 0.0, "0 of 40 done: 0 passed, 0 failed"},
+          Case{10, 40, 9, 1, 2.0, "10 of 40 done: 9 passed, 1 failed, about 6 s left"},
+          Case{1, 3, 1, 0, 0.3, "1 of 3 done: 1 passed, 0 failed, about 1 s left"},
+          Case{1, 100, 0, 1, 40.0, "1 of 100 done: 0 passed, 1 failed, about 66 min left"},
+          Case{40, 40, 38, 2, 9.0, "40 of 40 done: 38 passed, 2 failed"}})
         EXPECT_EQ(host::ProgressLine(c.done, c.total, c.passed, c.failed, c.elapsed), c.line);
 }
 
@@ -39,13 +40,14 @@ TEST(TestRunner, CountsAndExitStatus) {
         int status;
     };
     for (const Case& c :
-         {Case{{}, "0 passed, 0 failed", 0},
-          Case{{O::Pass, O::Pass}, "2 passed, 0 failed", 0},
+         {Case{{}, "0 passed, 0 failed", 0}, Case{{O::Pass, O::Pass}, "2 passed, 0 failed", 0},
           Case{{O::Pass, O::XFail, O::Skip}, "1 passed, 0 failed, 1 xfailed, 1 skipped", 0},
           Case{{O::Pass, O::Fail}, "1 passed, 1 failed", 4},
           Case{{O::XPass}, "0 passed, 0 failed, 1 xpassed", 4},
           Case{{O::Fail, O::Error}, "0 passed, 1 failed, 1 error", 1},
-          Case{{O::Error, O::Error, O::Fail, O::XPass}, "0 passed, 1 failed, 1 xpassed, 2 errors", 1}}) {
+          Case{{O::Error, O::Error, O::Fail, O::XPass},
+               "0 passed, 1 failed, 1 xpassed, 2 errors",
+               1}}) {
         std::vector<host::TestResult> results = Results(c.outcomes);
         EXPECT_EQ(host::OutcomeCounts(results), c.counts);
         EXPECT_EQ(host::SuiteExitStatus(results), c.status) << c.counts;
@@ -71,15 +73,22 @@ TEST(TestRunner, TheRunOfATestOnADevice) {
     run.test = &t;
     run.device = {"/defs/phone.toml", "phone"};
     host::RunFolder folder{"out/test/spin/phone"};
-    std::vector<std::string> args = host::RunArguments(run, "/bin/velkar", "/apps/velkar_02", folder);
-    EXPECT_EQ(args, (std::vector<std::string>{
-                        "/bin/velkar", "run", "/apps/velkar_02", "--headless", "--virtual-time",
-                        "--strict", "--device", "/defs/phone.toml", "--screen", "88x110",
-                        "--depth", "32", "--script", "/defs/spin.script", "--keys",
-                        "frames 2; shot a.png", "--frames", "30", "--out", "out/test/spin/phone",
-                        "--log", "out/test/spin/phone/log.txt", "--event-trace",
-                        "out/test/spin/phone/events.txt", "--gl-trace",
-                        "out/test/spin/phone/gl-trace.txt"}));
+    std::vector<std::string> args =
+        host::RunArguments(run, "/bin/velkar", "/apps/velkar_02", folder);
+    EXPECT_EQ(args,
+              (std::vector<std::string>{"/bin/velkar",     "run",
+                                        "/apps/velkar_02", "--headless",
+                                        "--virtual-time",  "--strict",
+                                        "--device",        "/defs/phone.toml",
+                                        "--screen",        "88x110",
+                                        "--depth",         "32",
+                                        "--script",        "/defs/spin.script",
+                                        "--keys",          "frames 2; shot a.png",
+                                        "--frames",        "30",
+                                        "--out",           "out/test/spin/phone",
+                                        "--log",           "out/test/spin/phone/log.txt",
+                                        "--event-trace",   "out/test/spin/phone/events.txt",
+                                        "--gl-trace",      "out/test/spin/phone/gl-trace.txt"}));
     // Not strict, the default handset, nothing but keys.
     host::TestDefinition plain;
     plain.keys = "frames 1";
@@ -87,9 +96,9 @@ TEST(TestRunner, TheRunOfATestOnADevice) {
     host::TestRun other;
     other.test = &plain;
     args = host::RunArguments(other, "velkar", "app", host::RunFolder{"o"});
-    EXPECT_EQ(args, (std::vector<std::string>{"velkar", "run", "app", "--headless", "--virtual-time",
-                                              "--keys", "frames 1", "--out", "o", "--log",
-                                              "o/log.txt", "--event-trace", "o/events.txt",
+    EXPECT_EQ(args, (std::vector<std::string>{"velkar", "run", "app", "--headless",
+                                              "--virtual-time", "--keys", "frames 1", "--out", "o",
+                                              "--log", "o/log.txt", "--event-trace", "o/events.txt",
                                               "--gl-trace", "o/gl-trace.txt"}));
 }
 

@@ -1,12 +1,12 @@
 // test_selection_test.cpp - test side: a suite's runs (each test on each device), --only, and
 // --shard K/N: shards disjoint, covering every run, stable whatever order the tests came in, and
 // within one run of each other in size.
-#include "host/program/suite/test_selection.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
+
+#include "host/program/suite/test_selection.h"
 
 namespace {
 
@@ -93,12 +93,11 @@ TEST(TestSelection, ShardText) {
         bool good;
         int index, count;
     };
-    for (const Case& c : {Case{"1/1", true, 1, 1}, Case{"2/4", true, 2, 4},
-                          Case{"4/4", true, 4, 4}, Case{"0/4", false, 0, 0},
-                          Case{"5/4", false, 0, 0}, Case{"1/0", false, 0, 0},
-                          Case{"1", false, 0, 0}, Case{"a/b", false, 0, 0},
-                          Case{"-1/2", false, 0, 0}, Case{"1/20000", false, 0, 0},
-                          Case{"1/2/3", false, 0, 0}, Case{"", false, 0, 0}}) {
+    for (const Case& c :
+         {Case{"1/1", true, 1, 1}, Case{"2/4", true, 2, 4}, Case{"4/4", true, 4, 4},
+          Case{"0/4", false, 0, 0}, Case{"5/4", false, 0, 0}, Case{"1/0", false, 0, 0},
+          Case{"1", false, 0, 0}, Case{"a/b", false, 0, 0}, Case{"-1/2", false, 0, 0},
+          Case{"1/20000", false, 0, 0}, Case{"1/2/3", false, 0, 0}, Case{"", false, 0, 0}}) {
         host::Shard shard;
         std::string error;
         EXPECT_EQ(host::ParseShard(c.text, &shard, &error), c.good) << c.text;
@@ -107,7 +106,8 @@ TEST(TestSelection, ShardText) {
             EXPECT_EQ(shard.count, c.count) << c.text;
         } else {
             EXPECT_EQ(error, std::string("--shard needs K/N with 1 <= K <= N <= 10000 (such as "
-                                         "2/4), not '") + c.text + "'");
+                                         "2/4), not '") +
+                                 c.text + "'");
         }
     }
 }
