@@ -165,7 +165,10 @@ std::string ProgressLine(size_t done, size_t total, size_t passed, size_t failed
 std::vector<TestResult> RunSuite(const std::vector<TestRun>& runs, const SuiteOptions& options,
                                  FILE* err, int* stopSignal) {
     const int jobs = options.jobs > 0 ? options.jobs : SuiteCores();
-    const int share = std::max(1, SuiteCores() / jobs);
+    // The runs at once are at most the runs there are: each gets a share of the cores for those.
+    const int atOnce = static_cast<int>(
+        std::min<size_t>(static_cast<size_t>(jobs), std::max<size_t>(runs.size(), 1)));
+    const int share = std::max(1, SuiteCores() / atOnce);
     const std::string program = options.program.empty() ? ThisProgram() : options.program;
     const bool terminal = isatty(fileno(err));
     const std::vector<std::string> searchDirs = AppSearchDirs();
