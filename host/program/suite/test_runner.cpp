@@ -117,6 +117,12 @@ int SuiteCores() {
     return n > 0 ? n : 1;
 }
 
+int RunShare(int cores, int jobs, size_t runs) {
+    // The runs at once are at most the runs there are: the cores are shared among those.
+    size_t atOnce = std::min(static_cast<size_t>(std::max(jobs, 1)), std::max<size_t>(runs, 1));
+    return std::max(1, cores / static_cast<int>(atOnce));
+}
+
 std::vector<std::string> RunArguments(const TestRun& run, const std::string& program,
                                       const std::string& appDir, const RunFolder& folder) {
     const TestDefinition& t = *run.test;
@@ -165,10 +171,7 @@ std::string ProgressLine(size_t done, size_t total, size_t passed, size_t failed
 std::vector<TestResult> RunSuite(const std::vector<TestRun>& runs, const SuiteOptions& options,
                                  FILE* err, int* stopSignal) {
     const int jobs = options.jobs > 0 ? options.jobs : SuiteCores();
-    // The runs at once are at most the runs there are: each gets a share of the cores for those.
-    const int atOnce = static_cast<int>(
-        std::min<size_t>(static_cast<size_t>(jobs), std::max<size_t>(runs.size(), 1)));
-    const int share = std::max(1, SuiteCores() / atOnce);
+    const int share = RunShare(SuiteCores(), jobs, runs.size());
     const std::string program = options.program.empty() ? ThisProgram() : options.program;
     const bool terminal = isatty(fileno(err));
     const std::vector<std::string> searchDirs = AppSearchDirs();

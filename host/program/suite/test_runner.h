@@ -27,6 +27,10 @@ struct SuiteOptions {
 // The processors this process may use.
 int SuiteCores();
 
+// Each run's share of the machine (VELKAR_CPU_SHARE): the cores / the runs made at once (jobs,
+// or fewer when there are fewer runs), at least 1.
+int RunShare(int cores, int jobs, size_t runs);
+
 // The arguments of velkar run for run, its app folder appDir, writing into folder.
 std::vector<std::string> RunArguments(const TestRun& run, const std::string& program,
                                       const std::string& appDir, const RunFolder& folder);

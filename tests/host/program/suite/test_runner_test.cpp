@@ -61,6 +61,19 @@ TEST(TestRunner, CountsAndExitStatus) {
     EXPECT_FALSE(host::OutcomeFromName("passed", &none));
 }
 
+TEST(TestRunner, EachRunsShareOfTheCores) {
+    struct Case {
+        int cores, jobs;
+        size_t runs;
+        int share;
+    };
+    for (const Case& c :
+         {Case{15, 15, 100, 1}, Case{15, 1, 100, 15}, Case{15, 4, 100, 3}, Case{15, 15, 6, 2},
+          Case{16, 8, 2, 8}, Case{2, 4, 10, 1}, Case{1, 1, 1, 1}, Case{8, 3, 0, 8}})
+        EXPECT_EQ(host::RunShare(c.cores, c.jobs, c.runs), c.share)
+            << c.cores << " cores, -j " << c.jobs << ", " << c.runs << " runs";
+}
+
 TEST(TestRunner, TheRunOfATestOnADevice) {
     host::TestDefinition t;
     t.name = "spin";
