@@ -6,6 +6,8 @@
 # instruction counts of one tick (callgrind, if valgrind is installed) and the asset readers
 # against stb_image, and start-up as whole processes. Takes a few minutes; run it on a quiet machine: the figures are times.
 set -euo pipefail
+# The user's settings file (a screen, a scale) never changes these runs.
+export VELKAR_NO_CONFIG=1
 build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
 gb=(--benchmark_repetitions=7 --benchmark_enable_random_interleaving=true

@@ -18,6 +18,7 @@
 # velkar_add_golden_test(<test> APP <name> SCRIPT <file> EXPECT <dir> [DEPTH 16|32]
 #                        [SCREEN WxH] [TOLERANCE n]) writes a definition of that one test (the app
 # headless under --strict, its shots against the PNGs in EXPECT) into the build and does the same.
+# Neither reads the user's settings file: velkar test gives every run --no-config.
 # The global property VELKAR_MODULES lists every module made so far (tests/ is added last).
 #
 # Who includes this file says first where the frame is (the tree's own targets by default):

@@ -42,9 +42,19 @@ install(FILES ${PROJECT_BINARY_DIR}/kit/velkar_module.map DESTINATION share/velk
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/templates/ DESTINATION share/velkar/templates)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/write_an_applet.md ${PROJECT_SOURCE_DIR}/docs/frame.md
   DESTINATION share/doc/velkar)
+# Debian's copyright file, and the changelog gzipped as Debian keeps it (dated for a build that
+# gives the same bytes every time).
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright DESTINATION share/doc/velkar)
+file(ARCHIVE_CREATE OUTPUT ${PROJECT_BINARY_DIR}/kit/changelog.gz
+  PATHS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog FORMAT raw COMPRESSION GZip
+  MTIME "Mon, 01 Jan 2024 00:00:00 GMT")
+install(FILES ${PROJECT_BINARY_DIR}/kit/changelog.gz DESTINATION share/doc/velkar)
 
-# The Debian package: the whole kit under /usr, its run-time libraries named as Debian 12 has
-# them; what building an applet needs beside the kit is recommended.
+# The Debian package: the whole kit under /usr. Depends is computed from the libraries each
+# installed program, plug-in and module needs (dpkg-shlibdeps, from dpkg-dev), with the packages
+# no ELF file names: Mesa's EGL vendor and its drivers, loaded at run time, and the font; what
+# building an applet needs beside the kit is recommended. scripts/kit_check.sh checks that every
+# library an installed ELF file needs belongs to a package in Depends.
 set(CPACK_PACKAGE_NAME velkar)
 set(CPACK_PACKAGE_VENDOR "velkar")
 set(CPACK_PACKAGE_CONTACT "velkar developers <velkar@localhost>")
@@ -60,8 +70,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libc6, libstdc++6, libgcc-s1, libegl1, libgles1, libegl-mesa0, libgl1-mesa-dri, libpng16-16, libsdl2-2.0-0, libfreetype6, fonts-dejavu-core, libpugixml1v5")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libegl-mesa0, libgl1-mesa-dri, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cmake, g++, libegl-dev, libgles-dev, pkg-config")
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -11,6 +11,8 @@
 # build/host/velkar (the program finds the apps beside its build). Ends with a line
 # "N passed, N failed"; exit 1 when anything differs.
 set -euo pipefail
+# The user's settings file (a screen, a scale) never changes these runs.
+export VELKAR_NO_CONFIG=1
 root="$(cd "$(dirname "$0")/.." && pwd)"
 mode=${1:-}
 dir=${2:-}

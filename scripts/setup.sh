@@ -27,6 +27,7 @@ packages_tests=(
   git clang libclang-rt-14-dev clang-format clang-tidy
   googletest libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
   xvfb xauth libxtst-dev valgrind chromium
+  dpkg-dev
 )
 
 if [[ ${1:-} == --packages ]]; then

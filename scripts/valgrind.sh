@@ -9,6 +9,8 @@
 # host's --strict check finds nothing left behind. DIR defaults to build/ (made by
 # scripts/setup.sh when missing). Ends with a line "N passed, N failed".
 set -euo pipefail
+# The user's settings file (a screen, a scale) never changes these runs.
+export VELKAR_NO_CONFIG=1
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
 if [[ ${1:-} == --build ]]; then

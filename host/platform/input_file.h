@@ -1,5 +1,5 @@
 // input_file.h - host side: the one way the host opens and reads a file of its own (manifest,
-// module, script, an app folder's resource file).
+// module, script, settings, an app folder's resource file, a trace to read, an expected picture).
 //
 // The file is opened without blocking (a FIFO or a device cannot stall the host), must be a
 // regular file, and is read only up to a cap: a link to /dev/zero, a sparse file of gigabytes or
@@ -18,6 +18,8 @@ constexpr uint64_t kMaxManifestBytes = 64u << 10;   // manifest.txt
 constexpr uint64_t kMaxScriptBytes = 1u << 20;      // --script FILE
 constexpr uint64_t kMaxAppFileBytes = 16u << 20;    // a resource file read whole (.bar)
 constexpr uint64_t kMaxModuleBytes = 256u << 20;    // a module's .so
+constexpr uint64_t kMaxSettingsBytes = 1u << 20;    // config.toml
+constexpr uint64_t kMaxTraceBytes = 4ull << 30;     // velkar trace FILE (read a line at a time)
 
 // An open regular file: the descriptor (blocking again) and its size, closed on destruction.
 class InputFile {

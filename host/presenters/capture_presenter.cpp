@@ -2,8 +2,8 @@
 #include "host/presenters/capture_presenter.h"
 
 #include <algorithm>
+#include <filesystem>
 
-#include "host/session/free_file_name.h"
 
 namespace host {
 
@@ -46,10 +46,13 @@ bool CapturePresenter::open(const RunPlan& plan, std::string* error) {
 }
 
 bool CapturePresenter::start(const std::string& path, std::string* error) {
-    writer_ = OpenAnimation(path, plan_.device.screenWidth() * scale_,
-                            plan_.device.screenHeight() * scale_, error);
+    int w = plan_.device.screenWidth() * scale_, h = plan_.device.screenHeight() * scale_;
+    // No file named: F9's next free OUT/APP-capture-N (never over an earlier capture).
+    writer_ = path.empty() ? OpenNumberedAnimation(plan_.outDir, plan_.app.name + "-capture",
+                                                   plan_.captureFormat, w, h, error)
+                           : OpenAnimation(path, w, h, error);
     if (!writer_) return false;
-    path_ = path;
+    path_ = writer_->path();
     startMs_ = now();
     havePending_ = false;
     return true;
@@ -61,13 +64,20 @@ void CapturePresenter::stop() {
     uint64_t end = now() - std::min(now(), startMs_);
     bool ok = !havePending_ || writer_->add(pending_.data(), pendingMs_, &why);
     ok = ok && writer_->finish(std::max(end, havePending_ ? pendingMs_ : 0), &why);
+    path_ = writer_->path();  // the number may have moved on if another took it meanwhile
     writer_.reset();
     havePending_ = false;
+    std::string name = std::filesystem::path(path_).filename().string();
     if (!ok) {
         if (error_.empty()) error_ = why;
+        inner_.showNotice("capture failed: " + name);
         return;
     }
-    if (notices_) std::fprintf(notices_, "velkar: wrote %s\n", path_.c_str());
+    if (notices_) {
+        std::fprintf(notices_, "velkar: wrote %s\n", path_.c_str());
+        std::fflush(notices_);  // at once: a capture F9 stopped is the user's to use now
+    }
+    inner_.showNotice("capture written: " + name);
 }
 
 void CapturePresenter::present(const ScreenView& screen, uint64_t frame) {
@@ -120,14 +130,16 @@ void CapturePresenter::waitInputFor(std::chrono::microseconds timeout,
             continue;
         }
         std::string why;
-        std::string path = ClaimFreeFileName(plan_.outDir, plan_.app.name + "-capture",
-                                             "." + plan_.captureFormat, &why);
-        if (path.empty() || !start(path, &why)) {
+        if (!start("", &why)) {
             std::fprintf(stderr, "%s\n", why.c_str());
             continue;
         }
-        if (notices_)
-            std::fprintf(notices_, "velkar: capturing to %s (F9 again stops)\n", path.c_str());
+        if (notices_) {
+            std::fprintf(notices_, "velkar: capturing to %s (F9 again stops)\n", path_.c_str());
+            std::fflush(notices_);
+        }
+        inner_.showNotice("capturing: " + std::filesystem::path(path_).filename().string() +
+                          " (F9 stops)");
     }
 }
 

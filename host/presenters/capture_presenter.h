@@ -37,10 +37,16 @@ class CapturePresenter : public Presenter {
                       std::vector<InputEvent>& events) override;
     std::vector<std::string> writtenFiles() const override { return inner_.writtenFiles(); }
     void showStatus(const std::string& status) override { inner_.showStatus(status); }
+    void showNotice(const std::string& text) override { inner_.showNotice(text); }
     InspectorModel* inspector() override { return inner_.inspector(); }
     bool writePicture(const std::string& path, const ScreenView& screen, int scale,
                       std::string* error) override {
         return inner_.writePicture(path, screen, scale, error);
+    }
+    bool writeNumberedPicture(const std::string& dir, const std::string& stem,
+                              const ScreenView& screen, int scale, std::string* path,
+                              std::string* error) override {
+        return inner_.writeNumberedPicture(dir, stem, screen, scale, path, error);
     }
 
     bool capturing() const { return writer_ != nullptr; }

@@ -7,8 +7,10 @@
 #include <cerrno>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "host/platform/output_file.h"
 #include "host/presenters/animation_writer.h"
 #include "host/presenters/color_quantizer.h"
 
@@ -21,8 +23,8 @@ constexpr uint64_t kShortestMs = 20;
 
 class GifAnimation : public AnimationWriter {
   public:
-    GifAnimation(GifFileType* gif, std::string path, int width, int height)
-        : gif_(gif), path_(std::move(path)), width_(width), height_(height) {}
+    GifAnimation(GifFileType* gif, OutputFile file, int width, int height)
+        : gif_(gif), file_(std::move(file)), width_(width), height_(height) {}
     ~GifAnimation() override {
         if (gif_) EGifCloseFile(gif_, nullptr);
     }
@@ -56,13 +58,15 @@ class GifAnimation : public AnimationWriter {
         GifFileType* gif = gif_;
         gif_ = nullptr;
         if (EGifCloseFile(gif, &code) == GIF_ERROR) {
-            if (error) *error = "velkar: cannot write " + path_ + ": " + GifErrorString(code);
+            if (error) *error = "velkar: cannot write " + file_.path() + ": " + GifErrorString(code);
             return false;
         }
-        return true;
+        // giflib wrote and closed a descriptor of its own: the file is complete, into place.
+        return file_.commit(error);
     }
 
     uint64_t shortestFrameMs() const override { return kShortestMs; }
+    const std::string& path() const override { return file_.path(); }
 
   private:
     // The pending picture, shown until untilMs.
@@ -101,12 +105,12 @@ class GifAnimation : public AnimationWriter {
     bool fail(std::string* error) {
         if (error)
             *error =
-                "velkar: cannot write " + path_ + ": " + GifErrorString(gif_ ? gif_->Error : 0);
+                "velkar: cannot write " + file_.path() + ": " + GifErrorString(gif_ ? gif_->Error : 0);
         return false;
     }
 
     GifFileType* gif_;
-    std::string path_;
+    OutputFile file_;  // under its temporary name until finish()
     int width_, height_;
     std::vector<uint8_t> pending_;
     uint64_t pendingMs_ = 0;
@@ -114,10 +118,12 @@ class GifAnimation : public AnimationWriter {
 
 }  // namespace
 
-std::unique_ptr<AnimationWriter> OpenGifAnimation(const std::string& path, int width, int height,
+std::unique_ptr<AnimationWriter> OpenGifAnimation(OutputFile file, int width, int height,
                                                   std::string* error) {
-    // giflib would make the file readable by its owner only.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Made by the caller rather than by giflib, which would make it readable by its owner only;
+    // giflib writes through a descriptor of its own and closes it, ours is closed by the commit.
+    const std::string path = file.path();
+    int fd = fcntl(file.fd(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0) {
         if (error) *error = "velkar: cannot write " + path + ": " + std::strerror(errno);
         return nullptr;
@@ -129,7 +135,7 @@ std::unique_ptr<AnimationWriter> OpenGifAnimation(const std::string& path, int w
         if (error) *error = "velkar: cannot write " + path + ": " + GifErrorString(code);
         return nullptr;
     }
-    auto writer = std::make_unique<GifAnimation>(gif, path, width, height);
+    auto writer = std::make_unique<GifAnimation>(gif, std::move(file), width, height);
     if (!writer->begin(error)) return nullptr;
     return writer;
 }

@@ -10,4 +10,10 @@ bool Presenter::writePicture(const std::string& path, const ScreenView& screen, 
     return WritePng(path, screen, scale, error);
 }
 
+bool Presenter::writeNumberedPicture(const std::string& dir, const std::string& stem,
+                                     const ScreenView& screen, int scale, std::string* path,
+                                     std::string* error) {
+    return WriteNumberedPng(dir, stem, screen, scale, path, error);
+}
+
 }  // namespace host

@@ -34,9 +34,13 @@ class Presenter : public FrameSink {
     // A script's shot or a screenshot as a PNG file (png_writer.h).
     bool writePicture(const std::string& path, const ScreenView& screen, int scale,
                       std::string* error) override;
+    bool writeNumberedPicture(const std::string& dir, const std::string& stem,
+                              const ScreenView& screen, int scale, std::string* path,
+                              std::string* error) override;
 };
 
-// The window presenter (window/sdl_window.cpp). Available: a display exists that it can open.
+// The window presenter (window/sdl_window.cpp). Available: a display exists that it can open;
+// the display is probed once, and the window created next opens from that same start.
 bool WindowPresenterAvailable();
 std::unique_ptr<Presenter> CreateWindowPresenter(std::string* error);
 

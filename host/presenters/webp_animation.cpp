@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
+#include "host/platform/output_file.h"
 #include "host/presenters/animation_writer.h"
 
 namespace host {
@@ -16,8 +18,9 @@ constexpr uint64_t kShortestMs = 10;
 
 class WebpAnimation : public AnimationWriter {
   public:
-    WebpAnimation(WebPAnimEncoder* encoder, std::string path, int width, int height)
-        : encoder_(encoder), path_(std::move(path)), width_(width), height_(height) {
+    WebpAnimation(WebPAnimEncoder* encoder, OutputFile file, int width, int height)
+        : encoder_(encoder), file_(std::move(file)), width_(width),
+          height_(height) {
         WebPConfigInit(&config_);
         config_.lossless = 1;
         config_.quality = 75;  // with lossless: effort, not loss
@@ -52,41 +55,36 @@ class WebpAnimation : public AnimationWriter {
             WebPDataClear(&data);
             return false;
         }
-        FILE* f = std::fopen(path_.c_str(), "wb");
-        ok = f && std::fwrite(data.bytes, 1, data.size, f) == data.size;
-        if (f && std::fclose(f) != 0) ok = false;
+        ok = file_.write(data.bytes, data.size);
         WebPDataClear(&data);
         WebPAnimEncoderDelete(encoder_);
         encoder_ = nullptr;
-        return ok || fail("the file could not be written", error);
+        return file_.commit(error) && ok;
     }
 
     uint64_t shortestFrameMs() const override { return kShortestMs; }
+    const std::string& path() const override { return file_.path(); }
 
   private:
     bool fail(const std::string& what, std::string* error) {
-        if (error) *error = "velkar: cannot write " + path_ + ": " + what;
+        if (error) *error = "velkar: cannot write " + file_.path() + ": " + what;
         return false;
     }
 
     WebPAnimEncoder* encoder_;
     WebPConfig config_;
-    std::string path_;
+    OutputFile file_;  // under its temporary name until finish()
     int width_, height_;
     uint64_t lastMs_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<AnimationWriter> OpenWebpAnimation(const std::string& path, int width, int height,
+std::unique_ptr<AnimationWriter> OpenWebpAnimation(OutputFile file, int width, int height,
                                                    std::string* error) {
-    // Check the file can be made now rather than at the end of the run.
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        if (error) *error = "velkar: cannot write " + path;
-        return nullptr;
-    }
-    std::fclose(f);
+    // The file is made by the caller at the start, so that a name that cannot be written is
+    // said at once; the picture is written into it when the animation is assembled.
+    const std::string path = file.path();
     WebPAnimEncoderOptions options;
     if (!WebPAnimEncoderOptionsInit(&options)) return nullptr;
     options.anim_params.loop_count = 0;  // for ever
@@ -96,7 +94,7 @@ std::unique_ptr<AnimationWriter> OpenWebpAnimation(const std::string& path, int 
         if (error) *error = "velkar: cannot write " + path + ": the WebP encoder would not start";
         return nullptr;
     }
-    return std::make_unique<WebpAnimation>(encoder, path, width, height);
+    return std::make_unique<WebpAnimation>(encoder, std::move(file), width, height);
 }
 
 }  // namespace host

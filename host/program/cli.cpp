@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "host/presenters/presenter.h"
+#include "host/program/command_table.h"
 #include "host/program/commands.h"
 #include "host/program/config_file.h"
 #include "host/program/new_project.h"
@@ -18,17 +19,6 @@
 namespace host {
 
 namespace {
-
-const char kUsage[] =
-    "usage: velkar list [--all]          the applets found (--all: the test modules too)\n"
-    "       velkar config [options]      the settings in effect, and where each came from\n"
-    "       velkar new NAME [DIR]        write a new applet project (DIR defaults to NAME)\n"
-    "       velkar run APP [options]     APP: an app name (see list) or an app folder\n"
-    "       velkar test [PATH...]        run test definitions (velkar test --help)\n"
-    "       velkar trace FILE            a --gl-trace file (- for standard input) in the\n"
-    "                                    readable form of --gl-trace-names\n"
-    "       velkar [run] [options]       no APP, in a window: the home screen, a list of the\n"
-    "                                    apps to run (Esc in an app comes back to it)\n";
 
 const char kFooter[] =
     "script commands: wait MS, frames N, press KEY, release KEY, key KEY, tap KEY, suspend,\n"
@@ -40,9 +30,12 @@ const char kFooter[] =
     "  F1 the inspector (frames, events, GL calls, textures, objects, log; F2 writes the\n"
     "  textures as PNGs)\n"
     "exit status: 0 done, 1 a failure (loading, writing), 2 a bad command line, script or\n"
-    "  settings line, 3 with --strict: the applet left objects or blocks behind, 4 with\n"
-    "  --expect: a picture differs or has none, 5 the applet crashed (the report is on\n"
-    "  stderr and in OUT/APP-crash.txt)\n"
+    "  settings line, or one file named twice, 3 with --strict: the applet left objects or\n"
+    "  blocks behind, 4 with --expect: a picture differs or has none, 5 the applet crashed\n"
+    "  (the report is on stderr and in OUT/APP-crash.txt), 128+N ended by signal N (SIGINT,\n"
+    "  SIGTERM, SIGHUP: the run stops, its outputs are finished, then velkar ends)\n"
+    "every file written is complete under its name or absent (a temporary renamed into\n"
+    "  place; a link at the name is replaced; - and devices are written in place)\n"
     "velkar test exits 0 when every test passed, xfailed or was skipped, 1 when a run could\n"
     "  not be made, 2 for a bad definition or command line, 4 when a test failed or xpassed\n"
     "  (1 comes before 4)\n";
@@ -51,7 +44,7 @@ const char kFooter[] =
 class HelpFormatter : public CLI::Formatter {
   public:
     HelpFormatter() { column_width(30); }
-    std::string make_usage(const CLI::App*, std::string) const override { return kUsage; }
+    std::string make_usage(const CLI::App*, std::string) const override { return CommandUsage(); }
     std::string make_description(const CLI::App*) const override { return ""; }
     std::string make_positionals(const CLI::App*) const override { return ""; }  // in the usage
     std::string make_help(const CLI::App* app, std::string name,
@@ -100,95 +93,58 @@ std::string NothingToRun() {
            "shows the apps)";
 }
 
-}  // namespace
-
-int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
-    std::vector<std::string> args(argv.begin() + (argv.empty() ? 0 : 1), argv.end());
-
-    CLI::App velkar("velkar", "velkar");
-    velkar.set_help_flag();
+// run and config: the run's options on CLI11, after the settings file (which the command line
+// overrides). argv[1] is the command.
+int RunOrConfig(const std::vector<std::string>& argv, bool showSettings, FILE* out, FILE* err) {
+    std::vector<std::string> args(argv.begin() + std::min<size_t>(argv.size(), 2), argv.end());
     RunConfig config;
     for (const std::string& arg : argv) {
         bool plain = !arg.empty() && arg.find_first_of(" \t\"'$;&|<>*?") == std::string::npos;
         config.plan.commandLine +=
             (config.plan.commandLine.empty() ? "" : " ") + (plain ? arg : "'" + arg + "'");
     }
-    CLI::App* run = velkar.add_subcommand("run", "run an app");
-    run->formatter(std::make_shared<HelpFormatter>());
-    run->footer(kFooter);
-    run->add_option("APP", config.app, "an app name or folder");
-    AddRunOptions(*run, config);
-    run->set_help_flag("-h,--help", "this text")->group("Other");
-    run->allow_extras();
+    CLI::App command(showSettings ? "velkar config" : "velkar run", "velkar");
+    command.formatter(std::make_shared<HelpFormatter>());
+    command.footer(kFooter);
+    if (!showSettings) command.add_option("APP", config.app, "an app name or folder");
+    AddRunOptions(command, config);
+    command.set_help_flag("-h,--help", "this text")->group("Other");
+    command.allow_extras();
     bool version = false;
-    run->add_flag("--version", version, "the program's version")->group("Other");
-    CLI::App* list = velkar.add_subcommand("list", "the apps found");
-    bool listAll = false;
-    list->add_flag("--all", listAll, "the test modules too");
-    list->allow_extras();
-    CLI::App* settings = velkar.add_subcommand("config", "the settings in effect");
-    AddRunOptions(*settings, config);
-    auto help = [&](FILE* to) { std::fputs(run->help("velkar").c_str(), to); };
+    if (!showSettings)
+        command.add_flag("--version", version, "the program's version")->group("Other");
 
-    // The settings file first: the command line overrides it.
-    CLI::App* command = !args.empty() && args[0] == "config" ? settings : run;
-    std::string configPath = ConfigPathInArgs(args), error;
-    bool named = !configPath.empty();
-    if (!named) configPath = DefaultConfigPath();
-    bool ownCommand = !args.empty() && (args[0] == "new" || args[0] == "trace" || args[0] == "test");
-    if (!configPath.empty() && !ownCommand &&
-        !ApplyConfigFile(configPath, named, *command, &config, &error)) {
+    // The settings file first: the command line overrides it (config_file.h says which file).
+    std::string error;
+    SettingsFileChoice settings = ChooseSettingsFile(args, &error);
+    if (!error.empty()) {
+        std::fprintf(err, "%s\n", BadCommandLine(error).c_str());
+        return 2;
+    }
+    if (!settings.path.empty() &&
+        !ApplyConfigFile(settings.path, settings.named, command, &config, &error)) {
         std::fprintf(err, "%s\n", error.c_str());
-        return 2;
-    }
-
-    // Nothing at all: the home screen where a window can be shown.
-    if (args.empty()) {
-        if (WindowAvailable()) return HomeCommand(config, out, err);
-        std::fprintf(err, "%s\n", NothingToRun().c_str());
-        return 2;
-    }
-    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        help(out);
-        return 0;
-    }
-    // Options without a command are those of run (velkar --scale 2 is velkar run --scale 2).
-    if (args[0].rfind("--", 0) == 0) args.insert(args.begin(), "run");
-    if (args[0] == "new") return NewProjectCommand(argv, out, err);  // new_project.h
-    if (args[0] == "trace") return TraceCommand(argv, out, err);     // command_trace.cpp
-    if (args[0] == "test") return TestCommand(argv, out, err);       // command_test.cpp
-    if (args[0] != "run" && args[0] != "list" && args[0] != "config") {
-        std::fprintf(err, "velkar: unknown command '%s' (list, run, config or --help)\n",
-                     args[0].c_str());
         return 2;
     }
 
     std::reverse(args.begin(), args.end());  // CLI11 takes the arguments last first
     try {
-        velkar.parse(args);
+        command.parse(args);
     } catch (const CLI::CallForHelp&) {
-        help(out);
+        std::fputs(command.help("velkar").c_str(), out);
         return 0;
     } catch (const CLI::ParseError& e) {
         std::fprintf(err, "%s\n", BadCommandLine(ParseErrorText(e)).c_str());
         return 2;
     }
-
-    if (list->parsed()) {
-        if (!list->remaining().empty()) {
-            std::fprintf(err, "velkar: list takes no arguments\n");
-            return 2;
-        }
-        return ListCommand(listAll, out);
-    }
     if (version) {
         std::fprintf(out, "velkar %s\n", VELKAR_VERSION);
         return 0;
     }
-    NoteCommandLine(*command, &config);
-    if (settings->parsed()) {
-        std::string what = settings->remaining().empty() ? CheckRunConfig(config)
-                                                         : Leftover(settings->remaining());
+    NoteCommandLine(command, &config);
+    std::string what =
+        command.remaining().empty() ? CheckRunConfig(config) : Leftover(command.remaining());
+    if (showSettings) {
         if (!what.empty()) {
             std::fprintf(err, "%s\n", BadCommandLine(what).c_str());
             return 2;
@@ -197,10 +153,8 @@ int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
             std::fprintf(err, "%s\n", bad.c_str());
             return 2;
         }
-        return ConfigCommand(config, configPath, out);
+        return ConfigCommand(config, settings, out);
     }
-    std::string what =
-        run->remaining().empty() ? CheckRunConfig(config) : Leftover(run->remaining());
     if (what.empty() && config.app.empty()) {
         if (!config.headless && (config.window || WindowAvailable()))
             return HomeCommand(config, out, err);
@@ -211,6 +165,53 @@ int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
         return 2;
     }
     return RunCommand(config, out, err);
+}
+
+}  // namespace
+
+int RunCommandLineOf(const std::vector<std::string>& argv, FILE* out, FILE* err) {
+    return RunOrConfig(argv, false, out, err);
+}
+
+int ConfigCommandLineOf(const std::vector<std::string>& argv, FILE* out, FILE* err) {
+    return RunOrConfig(argv, true, out, err);
+}
+
+int ListCommandLineOf(const std::vector<std::string>& argv, FILE* out, FILE* err) {
+    bool all = false;
+    for (size_t i = 2; i < argv.size(); ++i) {
+        if (argv[i] == "--all") {
+            all = true;
+            continue;
+        }
+        std::fprintf(err, "velkar: list takes no arguments\n");
+        return 2;
+    }
+    return ListCommand(all, out);
+}
+
+int RunCommandLine(const std::vector<std::string>& argv, FILE* out, FILE* err) {
+    std::vector<std::string> line(argv.begin(), argv.end());
+    if (line.empty()) line.push_back("velkar");
+    // Nothing at all: the home screen where a window can be shown.
+    if (line.size() == 1) {
+        if (!WindowAvailable()) {
+            std::fprintf(err, "%s\n", NothingToRun().c_str());
+            return 2;
+        }
+        line.push_back("run");
+    }
+    const std::string& first = line[1];
+    if (first == "--help" || first == "-h" || first == "help") line[1] = "run", line.push_back("--help");
+    // Options without a command are those of run (velkar --scale 2 is velkar run --scale 2).
+    if (line[1].rfind("--", 0) == 0) line.insert(line.begin() + 1, "run");
+    const CommandRow* command = FindCommand(line[1]);
+    if (!command) {
+        std::fprintf(err, "velkar: unknown command '%s' (the commands: %s; velkar --help)\n",
+                     line[1].c_str(), CommandNames().c_str());
+        return 2;
+    }
+    return command->run(line, out, err);
 }
 
 }  // namespace host

@@ -1,12 +1,12 @@
 // cli.h - host side: the velkar command line, callable in-process (main.cpp and the tests).
 //
-//   velkar list                 the apps found (app_folder.h: AppSearchDirs)
-//   velkar new NAME [DIR]       a new applet project (new_project.h)
-//   velkar run APP [options]    run one (see --help)
-// Exit status: 0 done, 1 a failure (loading, writing), 2 a bad command line or script line,
-// 3 with --strict: the applet left platform objects or helper blocks behind, 4 with --expect:
-// a picture differs from its expectation or has none (a failure, 1, comes before 4, 4 before 3),
-// 5 the applet crashed (a fault or abort; the report is on stderr and in OUT/APP-crash.txt).
+//   velkar list, config, new, run, trace    every command: command_table.h
+// Exit status: 0 done, 1 a failure (loading, writing), 2 a bad command line or script line, or
+// one file named twice, 3 with --strict: the applet left platform objects or helper blocks
+// behind, 4 with --expect: a picture differs from its expectation or has none (a failure, 1,
+// comes before 4, 4 before 3), 5 the applet crashed (a fault or abort; the report is on stderr
+// and in OUT/APP-crash.txt). A run stopped by a signal answers as usual; the program then ends
+// by the signal (main.cpp, stop_request.h).
 #pragma once
 
 #include <cstdio>

@@ -6,12 +6,9 @@
 
 namespace host {
 
-int ConfigCommand(const RunConfig& config, const std::string& searchedFile, FILE* out) {
-    if (searchedFile.empty())
-        std::fprintf(out, "settings file: none (neither XDG_CONFIG_HOME nor HOME is set)\n");
-    else
-        std::fprintf(out, "settings file: %s%s\n", searchedFile.c_str(),
-                     config.configFile.empty() ? " (not there)" : "");
+int ConfigCommand(const RunConfig& config, const SettingsFileChoice& settings, FILE* out) {
+    std::fprintf(out, "settings file: %s%s\n", settings.shown.c_str(),
+                 !settings.path.empty() && config.configFile.empty() ? " (not there)" : "");
     std::vector<ShownSetting> shown = ShowSettings(config);
     size_t nameWidth = 0, valueWidth = 0;
     for (const ShownSetting& s : shown) {

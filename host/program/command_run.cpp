@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "host/graphics/render_threads.h"
+#include "host/platform/stop_request.h"
 #include "host/presenters/inspector/texture_dump.h"
 #include "host/presenters/presenter_stack.h"
 #include "host/program/app_match.h"
@@ -12,6 +13,7 @@
 #include "host/program/crash_report.h"
 #include "host/program/expectations.h"
 #include "host/program/out_files.h"
+#include "host/program/path_clashes.h"
 #include "host/program/plan_run.h"
 #include "host/program/run_files.h"
 #include "host/program/run_report.h"
@@ -35,6 +37,13 @@ int RunApp(const RunConfig& config, const AppFolder& app, Presenter* shownIn, FI
     bool window = shownIn || config.window || (!config.headless && WindowAvailable());
     RunPlan plan;
     if (!PlanRun(config, app, window, &plan, &error)) return fail(error, 2);
+    // One file named twice (an output over the script, two outputs over each other): refused
+    // before anything is written (path_clashes.h).
+    Script script;
+    if (!ParsePlanScript(plan, &script, &error)) return fail(error, 2);
+    if (std::string clash = FindPathClash(plan, config.configFile, script, !window);
+        !clash.empty())
+        return fail(clash, 2);
     std::unique_ptr<Presenter> ownWindow;
     if (window && !shownIn) {
         ownWindow = OpenWindowPresenter(&error);
@@ -76,6 +85,9 @@ int RunApp(const RunConfig& config, const AppFolder& app, Presenter* shownIn, FI
     crashGuard.moduleLoaded();
     presenters.followClock([&session] { return session->now(); });
     RunResult result = RunSession(*session);
+    // The run is over: a stop signal from here on is taken at once (stop_request.h).
+    TakeStopRequestsAtOnce();
+    int stopSignal = StopSignal();
     std::vector<std::string> dumped;
     // Before the stop: the applet deletes its textures when it stops.
     if (!plan.dumpTextures.empty() &&
@@ -86,11 +98,14 @@ int RunApp(const RunConfig& config, const AppFolder& app, Presenter* shownIn, FI
     // A fault the platform caught ends the run as a crash does, but with every output finished.
     if (const Session::FaultReport* fault = session->appletFault())
         crashGuard.reportAppletFault(fault->fault, &fault->events, err);
-    int status = ReportRun(*session, result, presenters, dumped, out, err);
+    crashGuard.moduleUnloaded();  // what fails from here on is the host's, not the applet's
+    int status = ReportRun(*session, result, presenters, dumped, stopSignal, out, err);
     presenters.followClock(nullptr);
     session.reset();
-    // A log or trace cut by a failed write is a failed run.
-    for (const std::string& failure : files.finish()) {
+    // A log, trace or recording cut by a failed write is a failed run.
+    std::vector<std::string> failures = files.finish();
+    if (!recordFile.close(&error)) failures.push_back(error);
+    for (const std::string& failure : failures) {
         std::fprintf(err, "%s\n", failure.c_str());
         if (status == 0 || status == 3 || status == kExitPicturesDiffer) status = 1;
     }

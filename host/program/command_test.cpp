@@ -1,7 +1,6 @@
 // command_test.cpp - host side: velkar test, the suite runner: its command line, then the
 // definitions read, the runs made (test_runner.h), the summary and the reports; and --merge,
 // the reports of several shards made one.
-#include <signal.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <filesystem>
 #include <set>
 
+#include "host/platform/stop_request.h"
 #include "host/program/commands.h"
 #include "host/program/suite/suite_html.h"
 #include "host/program/suite/suite_junit.h"
@@ -292,17 +292,11 @@ int TestCommand(const std::vector<std::string>& argv, FILE* out, FILE* err) {
     std::string note = after;
     if (!c.shard.empty()) note += ", shard " + c.shard;
     int status = Report(results, c.junit, c.html, note, out, err);
-    if (stopSignal) {
-        // Reports written: end as the signal would have, so that a shell or CI sees it.
-        std::fprintf(err,
-                     "velkar: velkar test was stopped by a signal; the runs not made are "
-                     "not in the results\n");
-        std::fflush(out);
-        std::fflush(err);
-        signal(stopSignal, SIG_DFL);
-        raise(stopSignal);
-        return 128 + stopSignal;
-    }
+    if (stopSignal)
+        std::fprintf(err, "velkar: velkar test was stopped by %s; the runs not made are not in "
+                          "the results\n",
+                     StopSignalName(stopSignal));
+    // Stopped by a signal, the program ends by it once the reports are written (main.cpp).
     return status;
 }
 

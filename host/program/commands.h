@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/presenters/presenter.h"
+#include "host/program/config_file.h"
 #include "host/session/app_folder.h"
 #include "host/program/run_config.h"
 
@@ -17,7 +18,7 @@ namespace host {
 int ListCommand(bool all, FILE* out);
 
 // velkar config: the effective settings and where each came from (command_config.cpp).
-int ConfigCommand(const RunConfig& config, const std::string& searchedFile, FILE* out);
+int ConfigCommand(const RunConfig& config, const SettingsFileChoice& settings, FILE* out);
 
 // velkar run APP: one run of config.app (command_run.cpp).
 int RunCommand(const RunConfig& config, FILE* out, FILE* err);

@@ -4,11 +4,13 @@
 #include <toml++/toml.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <sstream>
 
+#include "host/platform/input_file.h"
 #include "host/session/keys.h"
 #include "host/program/options.h"
 #include "host/program/window_loader.h"
@@ -145,17 +147,43 @@ std::string ConfigPathInArgs(const std::vector<std::string>& args) {
     return path;
 }
 
+SettingsFileChoice ChooseSettingsFile(const std::vector<std::string>& args, std::string* error) {
+    SettingsFileChoice choice;
+    bool none = std::find(args.begin(), args.end(), "--no-config") != args.end();
+    choice.path = ConfigPathInArgs(args);
+    choice.named = !choice.path.empty();
+    if (none && choice.named) {
+        *error = "--config and --no-config exclude each other";
+        return SettingsFileChoice{};
+    }
+    const char* env = std::getenv("VELKAR_NO_CONFIG");
+    bool envNone = env && *env && std::string(env) != "0";
+    if (!choice.named && (none || envNone)) {
+        choice.shown = none ? "none (--no-config)" : "none (VELKAR_NO_CONFIG is set)";
+        return choice;
+    }
+    if (!choice.named) choice.path = DefaultConfigPath();
+    choice.shown = choice.path.empty() ? "none (neither XDG_CONFIG_HOME nor HOME is set)"
+                                       : choice.path;
+    return choice;
+}
+
 bool ApplyConfigFile(const std::string& path, bool mustExist, CLI::App& command, RunConfig* config,
                      std::string* error) {
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
         if (!mustExist) return true;
         *error = "velkar: no settings file " + path;
         return false;
     }
+    // The host's input reader: a FIFO, a folder or /dev/zero is one line, never a wait or an
+    // empty file taken silently.
+    std::optional<std::string> contents =
+        ReadInputFile(path, kMaxSettingsBytes, "the settings file", error);
+    if (!contents) return false;
     toml::table file;
     try {
-        file = toml::parse_file(path);
+        file = toml::parse(*contents, path);
     } catch (const toml::parse_error& e) {
         *error = "velkar: " + path + " line " + std::to_string(e.source().begin.line) + ": " +
                  std::string(e.description());

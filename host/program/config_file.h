@@ -24,6 +24,17 @@ std::string DefaultConfigPath();
 // The value --config has in args (either form), or empty.
 std::string ConfigPathInArgs(const std::vector<std::string>& args);
 
+// Which settings file a command line reads: the one --config names (it must exist), else the
+// default one, unless --no-config is in args or VELKAR_NO_CONFIG=1 is set (tests and scripts:
+// a user's settings never change their runs); --config still names one then. --config and
+// --no-config together are an error (one line, *error set).
+struct SettingsFileChoice {
+    std::string path;   // the file to read; empty: none
+    bool named = false; // given with --config: it must exist
+    std::string shown;  // for velkar config: the file, or "none (why)"
+};
+SettingsFileChoice ChooseSettingsFile(const std::vector<std::string>& args, std::string* error);
+
 // Apply path's settings to config through command's options. A missing file is no error unless
 // mustExist. False and one line, "velkar: FILE line N: what was expected", on a bad line.
 bool ApplyConfigFile(const std::string& path, bool mustExist, CLI::App& command, RunConfig* config,

@@ -1,5 +1,7 @@
 // crash_report.cpp - host side: the fault handler and the tables it reads.
 #include "host/program/crash_report.h"
+#include "host/platform/input_file.h"
+#include "host/platform/output_file.h"
 #include "host/session/event_names.h"
 
 #include "host/platform/code_place.h"
@@ -18,6 +20,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -45,6 +49,7 @@ struct LoadedObject {
 // Everything the handler needs, made before any fault.
 struct State {
     std::string appName, modulePath, moduleName, reportPath, outDir, commandLine;
+    std::string reportTemporary;  // the report is written here, then renamed into place
     const EventRing* ring = nullptr;
     std::vector<Symbol> symbols;  // the module's functions, by start
     uintptr_t moduleBase = 0;
@@ -75,9 +80,11 @@ ReportText gReport{gReportBuffer, sizeof gReportBuffer};
 std::vector<Symbol> ReadFunctionSymbols(const std::string& path) {
     std::vector<Symbol> symbols;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return symbols;  // never wait on a FIFO
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The host's input reader: never a wait on a FIFO, never more than a module may hold.
+    std::optional<InputFile> input = InputFile::Open(path, kMaxModuleBytes, "the module", nullptr);
+    std::optional<std::vector<uint8_t>> bytes = input ? input->readAll() : std::nullopt;
+    if (!bytes) return symbols;
+    std::vector<char> file(bytes->begin(), bytes->end());
     if (file.size() < sizeof(Elf64_Ehdr) || std::memcmp(file.data(), ELFMAG, SELFMAG) != 0 ||
         file[EI_CLASS] != ELFCLASS64)
         return symbols;
@@ -287,13 +294,15 @@ uintptr_t FaultingPc(void* context) {
 #endif
 }
 
-void WriteAll(int fd, const char* data, size_t length) {
+bool WriteAll(int fd, const char* data, size_t length) {
     while (length) {
         ssize_t n = ::write(fd, data, length);
-        if (n <= 0) return;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         data += n;
         length -= static_cast<size_t>(n);
     }
+    return true;
 }
 
 // From the line after the headline to the command line: the backtrace from the frame at pc on
@@ -340,16 +349,20 @@ void PutReportBody(ReportText& out, uintptr_t pc, bool pcExact, void* const* fra
     Put(out, "\n");
 }
 
-// The report into OUT/APP-crash.txt (the folder made if need be); false when it could not be
-// written.
+// The report into OUT/APP-crash.txt (the folder made if need be), whole or not at all: under a
+// temporary name, every write and the close checked, then renamed into place (as output_file.h
+// does outside a handler); false when it could not be written.
 bool WriteReportFile(const ReportText& report) {
     const State& s = *gState;
     ::mkdir(s.outDir.c_str(), 0755);
-    int fd = ::open(s.reportPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(s.reportTemporary.c_str(),
+                    O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    WriteAll(fd, report.data, report.length);
-    ::close(fd);
-    return true;
+    bool ok = WriteAll(fd, report.data, report.length);
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(s.reportTemporary.c_str(), s.reportPath.c_str()) == 0;
+    if (!ok) ::unlink(s.reportTemporary.c_str());
+    return ok;
 }
 
 void OnFault(int sig, siginfo_t* info, void* context) {
@@ -384,12 +397,12 @@ void OnFault(int sig, siginfo_t* info, void* context) {
     // The file first, so that the report on stderr can say where it is.
     bool written = WriteReportFile(out);
     WriteAll(2, out.data, out.length);
+    // What the run was writing is unfinished: no part of a file is left under its name.
+    RemoveUnfinishedOutputs(2);
     out.length = 0;
-    if (written) {
-        Put(out, "velkar: wrote ");
-        Put(out, s.reportPath);
-        Put(out, "\n");
-    }
+    Put(out, written ? "velkar: wrote " : "velkar: cannot write the crash report ");
+    Put(out, s.reportPath);
+    Put(out, "\n");
     Put(out, "velkar: exit status 5: the applet crashed\n");
     WriteAll(2, out.data, out.length);
     ::_exit(kCrashExitStatus);
@@ -419,6 +432,9 @@ CrashGuard::CrashGuard(const AppFolder& app, const std::string& outDir,
     s->modulePath = app.modulePath;
     s->outDir = outDir;
     s->reportPath = (std::filesystem::path(outDir) / (app.name + "-crash.txt")).string();
+    s->reportTemporary = (std::filesystem::path(outDir) / ("." + app.name + "-crash.txt.velkar-" +
+                                                           std::to_string(getpid())))
+                             .string();
     s->commandLine = commandLine;
     s->ring = ring;
     s->objects.reserve(64);
@@ -454,7 +470,9 @@ CrashGuard::CrashGuard(const AppFolder& app, const std::string& outDir,
     for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &s->before[i]);
 }
 
-CrashGuard::~CrashGuard() {
+CrashGuard::~CrashGuard() { moduleUnloaded(); }
+
+void CrashGuard::moduleUnloaded() {
     State* s = gState;
     if (!s) return;
     for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &s->before[i], nullptr);
@@ -476,7 +494,8 @@ bool CrashGuard::reportAppletFault(const AppletFault& fault, const EventRing* ev
                   events);
     bool written = WriteReportFile(out);
     std::fwrite(out.data, 1, out.length, err);
-    if (written) std::fprintf(err, "velkar: wrote %s\n", s->reportPath.c_str());
+    std::fprintf(err, "velkar: %s %s\n", written ? "wrote" : "cannot write the crash report",
+                 s->reportPath.c_str());
     return written;
 }
 

@@ -5,8 +5,10 @@
 // happened (module + offset, and the function from the module's own symbol table), a short
 // backtrace, the last events delivered with their times, and the run's command line; then exit
 // status 5. The handler runs on its own stack and uses only async-signal-safe calls (write,
-// open, mkdir, _exit; glibc's backtrace, loaded at start-up): everything it prints is looked
-// up in tables made before the fault. The same report, made outside a handler, tells of a fault
+// open, rename, mkdir, _exit; glibc's backtrace, loaded at start-up): everything it prints is
+// looked up in tables made before the fault. The report file is whole or absent (written under
+// a temporary name and renamed), and the temporaries of the outputs in progress are removed,
+// each named (output_file.h). The same report, made outside a handler, tells of a fault
 // the platform services caught themselves (reportAppletFault); while the guard lives the
 // services' own reports name code places with its symbol tables too (code_place.h).
 #pragma once
@@ -35,6 +37,10 @@ class CrashGuard {
 
     // Call once the module is loaded: where it and the other loaded objects are in memory.
     void moduleLoaded();
+    // Call once the module is unloaded and its faults reported: the handlers before the guard
+    // come back at once, so that a fault of the host's own afterwards (reading the expected
+    // pictures) is never reported as the applet's.
+    void moduleUnloaded();
 
     // A fault of the applet's that the platform caught (applet_fault.h), which ended the run
     // without a signal: the same report, headed "velkar: APP faulted: WHAT, called from PLACE",

@@ -5,8 +5,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
+#include "host/platform/input_file.h"
+#include "host/platform/output_file.h"
 #include "host/presenters/png_writer.h"
+#include "host/session/run_limits.h"
 
 namespace host {
 
@@ -65,8 +69,10 @@ PictureCheck ComparePicture(const std::string& actual, const std::string& expect
     check.name = fs::path(actual).filename().string();
     check.actual = actual;
     check.expected = (fs::path(expectedDir) / check.name).string();
+    // The expectation is anyone's file (a cloned folder): read as the host reads its inputs, its
+    // size from the header before anything is decoded.
     std::error_code ec;
-    if (!fs::exists(check.expected, ec)) {
+    if (!fs::exists(fs::symlink_status(check.expected, ec))) {
         check.message = "velkar: no expected picture " + check.expected +
                         "; run again with --update-expect to make it from " + actual;
         return check;
@@ -77,14 +83,28 @@ PictureCheck ComparePicture(const std::string& actual, const std::string& expect
         check.message = "velkar: cannot read the picture " + actual;
         return check;
     }
-    if (!ReadPng(check.expected, &ew, &eh, &e)) {
-        check.message = "velkar: cannot read the expected picture " + check.expected +
-                        " (an 8-bit RGB or RGBA PNG)";
+    std::string why;
+    std::optional<std::vector<uint8_t>> expected =
+        ReadPngFile(check.expected, "the expected picture", &why);
+    if (!expected) {
+        check.message = why;
         return check;
     }
-    if (aw != ew || ah != eh) {
+    uint32_t declaredWidth = 0, declaredHeight = 0;
+    if (!PngSize(*expected, &declaredWidth, &declaredHeight)) {
+        check.message = "velkar: cannot read the expected picture " + check.expected +
+                        ": not a PNG file (an 8-bit RGB or RGBA PNG)";
+        return check;
+    }
+    if (declaredWidth != static_cast<uint32_t>(aw) || declaredHeight != static_cast<uint32_t>(ah)) {
         check.message = "velkar: " + check.name + " is " + Size(aw, ah) + ", " + check.expected +
-                        " is " + Size(ew, eh) + ": actual " + actual;
+                        " is " + std::to_string(declaredWidth) + "x" +
+                        std::to_string(declaredHeight) + ": actual " + actual;
+        return check;
+    }
+    if (!DecodePng(*expected, kMaxScaledPixels, &ew, &eh, &e, &why)) {
+        check.message = "velkar: cannot read the expected picture " + check.expected + ": " + why +
+                        " (an 8-bit RGB or RGBA PNG)";
         return check;
     }
     std::vector<Pixel> differs(static_cast<size_t>(aw) * ah, Pixel::Same);
@@ -110,7 +130,8 @@ PictureCheck ComparePicture(const std::string& actual, const std::string& expect
         check.message = check.name + " matches " + check.expected;
         return check;
     }
-    std::string diff = DiffPath(actual), why;
+    std::string diff = DiffPath(actual);
+    why.clear();
     check.message = "velkar: " + check.name + " differs from " + check.expected + " in " +
                     std::to_string(count) + " pixel" + (count == 1 ? "" : "s") + " (up to " +
                     std::to_string(largest) + " per channel, tolerance " +
@@ -132,11 +153,17 @@ PictureCheck UpdatePicture(const std::string& actual, const std::string& expecte
     check.expected = (fs::path(expectedDir) / check.name).string();
     std::error_code ec;
     fs::create_directories(expectedDir, ec);
-    fs::copy_file(actual, check.expected, fs::copy_options::overwrite_existing, ec);
-    check.passed = !ec;
-    check.message = ec ? "velkar: cannot write the expected picture " + check.expected + ": " +
-                             ec.message()
-                       : "velkar: wrote the expected picture " + check.expected;
+    // Through the host's writer: a link in a cloned golden folder is replaced, never followed,
+    // and a full disk leaves the old expectation rather than part of a new one.
+    std::string why;
+    std::optional<std::vector<uint8_t>> bytes = ReadPngFile(actual, "the picture", &why);
+    std::optional<OutputFile> file;
+    if (bytes) file = OutputFile::Open(check.expected, "the expected picture", &why);
+    if (file) {
+        file->write(bytes->data(), bytes->size());
+        check.passed = file->commit(&why);  // a failed write fails the commit, with its reason
+    }
+    check.message = check.passed ? "velkar: wrote the expected picture " + check.expected : why;
     return check;
 }
 

@@ -1,9 +1,10 @@
 // junit_report.cpp - host side: writing the JUnit XML report of a run's checks.
 #include "host/program/junit_report.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "host/platform/output_file.h"
 
 namespace host {
 
@@ -28,11 +29,7 @@ bool WriteJUnitReport(const std::string& path, const std::string& suiteName,
                       const std::vector<CheckRecord>& checks, std::string* error) {
     size_t failures = 0;
     for (const CheckRecord& c : checks) failures += c.passed ? 0 : 1;
-    std::ofstream out(path, std::ios::binary);
-    if (!out) {
-        if (error) *error = "velkar: cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    std::ostringstream out;
     std::string suite = XmlEscape(suiteName);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<testsuites tests=\"" << checks.size() << "\" failures=\"" << failures << "\">\n"
@@ -52,12 +49,11 @@ bool WriteJUnitReport(const std::string& path, const std::string& suiteName,
         out << "    </testcase>\n";
     }
     out << "  </testsuite>\n</testsuites>\n";
-    out.close();
-    if (!out) {
-        if (error) *error = "velkar: cannot write " + path;
-        return false;
-    }
-    return true;
+    // Whole or not at all: a CI system never reads half a report (output_file.h).
+    std::optional<OutputFile> file = OutputFile::Open(path, "", error);
+    if (!file) return false;
+    file->write(out.str());
+    return file->commit(error);
 }
 
 }  // namespace host

@@ -2,9 +2,12 @@
 #include <string>
 #include <vector>
 
+#include "host/platform/stop_request.h"
 #include "host/program/cli.h"
 
 int main(int argc, char** argv) {
+    // Before any thread: SIGINT, SIGTERM and SIGHUP end the run as the window's quit does.
+    host::InstallStopSignals();
     std::vector<std::string> args(argv, argv + argc);
-    return host::RunCommandLine(args, stdout, stderr);
+    return host::EndProcess(host::RunCommandLine(args, stdout, stderr));
 }

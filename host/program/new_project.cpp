@@ -4,8 +4,9 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 
+#include "host/platform/output_file.h"
 #include "host/program/applet_template.h"
 
 namespace host {
@@ -21,6 +22,21 @@ void ReplaceAll(std::string* text, const std::string& what, const std::string& w
 }
 
 bool IsText(const std::string& path) { return fs::path(path).extension() != ".png"; }
+
+// Where "Write your own applet" is for this program: beside an installed one (PREFIX/bin/velkar:
+// PREFIX/share/doc/velkar), else in the source tree a build of velkar came from.
+std::string GuidePath() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        fs::path installed = exe.parent_path().parent_path() / "share/doc/velkar/write_an_applet.md";
+        if (fs::is_regular_file(installed, ec)) return installed.string();
+    }
+#ifdef VELKAR_SOURCE_GUIDE
+    if (fs::is_regular_file(VELKAR_SOURCE_GUIDE, ec)) return VELKAR_SOURCE_GUIDE;
+#endif
+    return "docs/write_an_applet.md in velkar's sources";
+}
 
 }  // namespace
 
@@ -56,16 +72,14 @@ bool WriteNewProject(const std::string& name, const std::string& dir,
             ReplaceAll(&text, "@APPLET_NAME@", name);
             ReplaceAll(&text, "@APPLET_CLASS@", cls);
             ReplaceAll(&text, "@APPLET_TITLE@", name);
+            ReplaceAll(&text, "@VELKAR_GUIDE@", GuidePath());
         }
         fs::path path = fs::path(dir) / file.path;
         fs::create_directories(path.parent_path(), ec);
-        std::ofstream out(path, std::ios::binary);
-        out << text;
-        out.close();
-        if (!out) {
-            *error = "velkar: cannot write " + path.string();
-            return false;
-        }
+        std::optional<OutputFile> out = OutputFile::Open(path.string(), "", error);
+        if (!out) return false;
+        out->write(text);
+        if (!out->commit(error)) return false;
         if (written) written->push_back(path.string());
     }
     return true;

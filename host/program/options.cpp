@@ -276,6 +276,11 @@ void AddSettingsOptions(CLI::App& app, RunConfig& c) {
          "settings file (default $XDG_CONFIG_HOME/velkar/config.toml)")
         ->type_name("FILE")
         ->group("Other");
+    // Read before the rest of the command line (config_file.h: ChooseSettingsFile); declared
+    // here so that it is accepted and listed.
+    app.add_flag("--no-config", "read no settings file (VELKAR_NO_CONFIG=1 does the\nsame for "
+                                "the default one; tests use it)")
+        ->group("Other");
     app.add_flag("--all", c.all, "the home screen also shows the test modules")->group("Other");
 }
 

@@ -1,6 +1,7 @@
 // run_checks.cpp - host side: judging a finished run by its pictures, leaks and exit status.
 #include "host/program/run_checks.h"
 
+#include "host/platform/stop_request.h"
 #include "host/program/crash_report.h"
 #include "host/program/junit_report.h"
 
@@ -49,7 +50,16 @@ int FinishRunChecks(const ExpectOptions& options, const RunFacts& facts, FILE* o
     }
     if (facts.strict)
         records.push_back({"leak check", facts.leftBehind.empty(), facts.leftBehind});
-    records.push_back({"exit", status == 0, status == 0 ? "" : ExitMeaning(status)});
+    if (facts.stopSignal) {
+        // The program ends by the signal (128 + N) once its outputs are finished.
+        std::string name = StopSignalName(facts.stopSignal);
+        records.push_back({"interrupted", false, "velkar: the run was interrupted by " + name});
+        records.push_back({"exit", false,
+                           "exit status " + std::to_string(128 + facts.stopSignal) +
+                               ": ended by " + name});
+    } else {
+        records.push_back({"exit", status == 0, status == 0 ? "" : ExitMeaning(status)});
+    }
     if (!options.junitFile.empty()) {
         std::string error;
         if (!WriteJUnitReport(options.junitFile, "velkar." + facts.app, records, &error)) {

@@ -17,6 +17,7 @@ struct RunFacts {
     bool strict = false;
     std::string leftBehind;             // empty: nothing was left behind
     int status = 0;                     // the run's status so far (0, 1, 3, 5)
+    int stopSignal = 0;                 // the signal that stopped the run (stop_request.h), or 0
 };
 
 // Compare or update the pictures, write the report; answers the run's final status: a failure

@@ -1,8 +1,6 @@
 // run_files.cpp - host side: the run's log, traces and recording opened for its handles.
 #include "host/program/run_files.h"
 
-#include <cerrno>
-#include <cstring>
 
 namespace host {
 
@@ -17,18 +15,19 @@ bool OpenRunFiles(const RunPlan& plan, FILE* err, OutFiles& files, RunHandles* h
            files.open(plan.glTraceNames, "the readable GL trace", &handles->glTraceNamed, error);
 }
 
-RecordFile::~RecordFile() {
-    if (file_ && file_ != stdout) std::fclose(file_);
-    if (file_ == stdout) std::fflush(stdout);
-}
+RecordFile::~RecordFile() { close(nullptr); }
 
 bool RecordFile::open(const std::string& path, std::string* error) {
-    file_ = path == "-" ? stdout : std::fopen(path.c_str(), "w");
-    if (!file_) {
-        if (error) *error = "velkar: cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    file_ = OutputFile::Open(path, "the recording", error);
+    if (file_ && !file_->stream()) return close(error);
+    return file_.has_value();
+}
+
+bool RecordFile::close(std::string* error) {
+    if (!file_) return true;
+    bool ok = file_->commit(error);
+    file_.reset();
+    return ok;
 }
 
 }  // namespace host

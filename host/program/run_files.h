@@ -8,7 +8,10 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
+
+#include "host/platform/output_file.h"
 
 #include "host/program/out_files.h"
 #include "host/session/run_plan.h"
@@ -21,20 +24,24 @@ namespace host {
 bool OpenRunFiles(const RunPlan& plan, FILE* err, OutFiles& files, RunHandles* handles,
                   std::string* error);
 
-// --record's file: the path, or standard output for "-"; closed when it goes.
+// --record's file: the path, or standard output for "-", written as every output is
+// (output_file.h: under a temporary name until close() renames it into place).
 class RecordFile {
   public:
     RecordFile() = default;
-    ~RecordFile();
+    ~RecordFile();  // closes what close() did not (the run ended early: what it wrote stays)
     RecordFile(const RecordFile&) = delete;
     RecordFile& operator=(const RecordFile&) = delete;
 
     // False and "velkar: cannot write PATH: REASON" when it cannot be made.
     bool open(const std::string& path, std::string* error);
-    FILE* file() const { return file_; }
+    FILE* file() { return file_ ? file_->stream() : nullptr; }
+    // Flushes, closes and renames it into place; false and one line when a write, the close or
+    // the rename failed (nothing is then left under its name). True when none was opened.
+    bool close(std::string* error);
 
   private:
-    FILE* file_ = nullptr;
+    std::optional<OutputFile> file_;
 };
 
 }  // namespace host

@@ -1,6 +1,9 @@
 // run_report.cpp - host side: what a run wrote and left behind, and its checks.
 #include "host/program/run_report.h"
 
+#include <algorithm>
+
+#include "host/platform/stop_request.h"
 #include "host/program/crash_report.h"
 #include "host/program/run_checks.h"
 #include "host/session/run_limits.h"
@@ -22,21 +25,29 @@ std::string HeapLine(const Session& session, uint64_t budget) {
 }  // namespace
 
 int ReportRun(Session& session, const RunResult& result, PresenterStack& presenters,
-              const std::vector<std::string>& dumped, FILE* out, FILE* err) {
+              const std::vector<std::string>& dumped, int stopSignal, FILE* out, FILE* err) {
     const RunPlan& plan = session.plan();
     const std::string& name = plan.app.name;
     int status = 0;
+    if (stopSignal)
+        std::fprintf(err, "velkar: %s: the run stopped after %llu frames\n",
+                     StopSignalName(stopSignal),
+                     static_cast<unsigned long long>(session.framesSwapped()));
     for (const std::string& note : result.notes) std::fprintf(err, "%s\n", note.c_str());
     if (!result.ok) {
         std::fprintf(err, "%s\n", result.error.c_str());
         status = 1;
     }
-    for (const std::string& file : presenters.top().writtenFiles())
+    // Every file once: screenshots were printed as they were taken, a name shot twice is one file.
+    std::vector<std::string> announced = result.printed;
+    auto announce = [&](const std::string& file) {
+        if (std::find(announced.begin(), announced.end(), file) != announced.end()) return;
+        announced.push_back(file);
         std::fprintf(out, "velkar: wrote %s\n", file.c_str());
-    for (const std::string& file : dumped) std::fprintf(out, "velkar: wrote %s\n", file.c_str());
-    for (const std::string& file : result.shots)
-        if (file.find("-shot-") == std::string::npos)  // screenshots were printed as taken
-            std::fprintf(out, "velkar: wrote %s\n", file.c_str());
+    };
+    for (const std::string& file : presenters.top().writtenFiles()) announce(file);
+    for (const std::string& file : dumped) announce(file);
+    for (const std::string& file : result.shots) announce(file);
     for (const std::string& failure : presenters.errors()) {
         std::fprintf(err, "%s\n", failure.c_str());
         status = 1;
@@ -72,6 +83,7 @@ int ReportRun(Session& session, const RunResult& result, PresenterStack& present
             facts.leftBehind = name + " left " + std::to_string(held.size()) + " items behind, " +
                                std::to_string(badFrees) + " bad frees";
         facts.status = status;
+        facts.stopSignal = stopSignal;
         status = FinishRunChecks(plan.expect, facts, out, err);
     }
     return status;

@@ -16,9 +16,10 @@
 
 namespace host {
 
-// Prints the end of session's run (stopped; dumped: the texture files it wrote) and answers its
-// exit status so far (the log and trace files are checked after it).
+// Prints the end of session's run (stopped; dumped: the texture files it wrote; stopSignal: the
+// signal that stopped it, or 0, stop_request.h) and answers its exit status so far (the log and
+// trace files are checked after it). Every file written is named once.
 int ReportRun(Session& session, const RunResult& result, PresenterStack& presenters,
-              const std::vector<std::string>& dumped, FILE* out, FILE* err);
+              const std::vector<std::string>& dumped, int stopSignal, FILE* out, FILE* err);
 
 }  // namespace host

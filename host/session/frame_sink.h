@@ -63,6 +63,9 @@ class FrameSink {
     // What state the run's clock is in ("paused", "speed 2x", ...; empty: running as usual),
     // for a window to show.
     virtual void showStatus(const std::string& status) { (void)status; }
+    // A short notice for a moment (a shot written, a capture started or stopped), for a window
+    // to show over the picture.
+    virtual void showNotice(const std::string& text) { (void)text; }
 
     // Keep screen as the picture file path, each pixel scale x scale (a script's shot, a
     // screenshot). False and a one-line error when it cannot be written; a sink that keeps no
@@ -71,6 +74,15 @@ class FrameSink {
                               std::string* error) {
         (void)screen, (void)scale;
         if (error) *error = "velkar: cannot write " + path + ": this run keeps no pictures";
+        return false;
+    }
+    // The same as dir/STEM-N.png for the smallest N no file has (a screenshot: never over an
+    // earlier one); *path is the name written.
+    virtual bool writeNumberedPicture(const std::string& dir, const std::string& stem,
+                                      const ScreenView& screen, int scale, std::string* path,
+                                      std::string* error) {
+        (void)screen, (void)scale, (void)path;
+        if (error) *error = "velkar: cannot write " + dir + "/" + stem + "-N.png: this run keeps no pictures";
         return false;
     }
 };

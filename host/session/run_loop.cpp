@@ -6,7 +6,7 @@
 #include "host/session/run_loop.h"
 
 #include "host/platform/scaled_time.h"
-#include "host/session/free_file_name.h"
+#include "host/platform/stop_request.h"
 #include "host/session/keys.h"
 #include "host/session/recorder.h"
 #include "host/session/time_control.h"
@@ -71,18 +71,22 @@ class Runner {
   private:
     void execute(const ScriptCommand& cmd) {
         using Op = ScriptCommand::Op;
-        if (recorder_ && !p_.interactive()) recorder_->command(cmd);
+        ScriptCommand done = cmd;  // what was carried out, for --record
         switch (cmd.op) {
-        case Op::Wait:
+        case Op::Wait: {
+            uint64_t before = s_.now();
             passTime(cmd.count);
+            done.count = s_.now() - before;
             break;
+        }
         case Op::Frames: {
-            uint64_t done = runFrames(cmd.count);
-            if (done < cmd.count && !s_.stopRequested())
+            uint64_t ran = runFrames(cmd.count);
+            done.count = ran;
+            if (ran < cmd.count && !s_.stopRequested())
                 result_.notes.push_back("velkar: note: " + cmd.source + " line " +
                                         std::to_string(cmd.line) + ": frames " +
                                         std::to_string(cmd.count) + " ended after " +
-                                        std::to_string(done) + ": no timer is armed");
+                                        std::to_string(ran) + ": no timer is armed");
             break;
         }
         case Op::Press:
@@ -121,6 +125,19 @@ class Runner {
             break;
         }
         }
+        record(cmd, done);
+    }
+
+    // Headless, the script as run; a wait or frames cut short by a stop signal as far as it
+    // went, so that the recording replays to the moment the run stopped.
+    void record(const ScriptCommand& cmd, const ScriptCommand& done) {
+        if (!recorder_ || p_.interactive()) return;
+        bool cut = (cmd.op == ScriptCommand::Op::Wait || cmd.op == ScriptCommand::Op::Frames) &&
+                   done.count < cmd.count && StopRequested();
+        if (!cut)
+            recorder_->command(cmd);
+        else if (done.count > 0)
+            recorder_->command(done);
     }
 
     bool realTime() const { return o_.clock == RunClock::Real; }
@@ -271,14 +288,19 @@ class Runner {
             break;
         case InputKind::Screenshot: {
             // Numbered after the shots already there: a new run never overwrites an old one's.
-            std::string why;
-            std::string path = ClaimFreeFileName(o_.outDir, s_.app().name + "-shot", ".png", &why);
-            if (!path.empty() && p_.writePicture(path, s_.screen(), o_.pictureScale(), &why)) {
+            std::string why, path;
+            if (p_.writeNumberedPicture(o_.outDir, s_.app().name + "-shot", s_.screen(),
+                                        o_.pictureScale(), &path, &why)) {
                 record("shot " + std::filesystem::path(path).filename().string());
                 result_.shots.push_back(path);
+                result_.printed.push_back(path);
+                // At once, even when the output is a file or a pipe: the user asked just now.
                 std::fprintf(stdout, "velkar: wrote %s\n", path.c_str());
+                std::fflush(stdout);
+                p_.showNotice("shot " + std::filesystem::path(path).filename().string());
             } else {
                 std::fprintf(stderr, "%s\n", why.c_str());
+                p_.showNotice("no shot: it could not be written");
             }
             break;
         }

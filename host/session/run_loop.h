@@ -19,6 +19,7 @@ struct RunResult {
     bool ok = true;
     std::string error;               // why the run stopped early ("velkar: ... line N: ...")
     std::vector<std::string> shots;  // files the script and screenshots wrote
+    std::vector<std::string> printed;  // of those, the ones printed as they were written
     std::vector<std::string> notes;  // e.g. a frames command that ended early
 };
 

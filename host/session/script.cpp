@@ -13,12 +13,19 @@ namespace host {
 
 namespace {
 
+// Decimal as on the command line (a leading zero is a digit: 0100 is a hundred, not octal), or
+// hexadecimal after 0x.
 bool ParseNumber(const std::string& text, uint64_t max, uint64_t* out) {
-    if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+    bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    size_t digits = hex ? 2 : 0;
+    if (digits == text.size()) return false;
+    for (size_t i = digits; i < text.size(); ++i)
+        if (!(hex ? std::isxdigit(static_cast<unsigned char>(text[i]))
+                  : std::isdigit(static_cast<unsigned char>(text[i]))))
+            return false;
     errno = 0;
-    char* end = nullptr;
-    unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-    if (errno || *end || v > max) return false;
+    unsigned long long v = std::strtoull(text.c_str() + digits, nullptr, hex ? 16 : 10);
+    if (errno || v > max) return false;
     *out = v;
     return true;
 }

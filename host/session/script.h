@@ -5,7 +5,8 @@
 //   press KEY / release KEY / key KEY (EvtKey alone) / tap KEY (press, then release)
 //   suspend / resume
 //   command ID            EvtCommand with the item id
-//   event CODE WORD LONG  any event (decimal or 0x hex)
+//   event CODE WORD LONG  any event
+// Numbers are decimal (0100 is a hundred), or hexadecimal after 0x.
 //   shot FILE             write the screen as a PNG into --out (a plain file name)
 // "#" starts a comment. Keys as in keys.h.
 #pragma once

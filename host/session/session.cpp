@@ -2,12 +2,15 @@
 // clock, the end of the run.
 #include "host/session/session.h"
 
+#include <poll.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "host/graphics/egl_service.h"
 #include "host/graphics/gl_service.h"
+#include "host/platform/stop_request.h"
 #include "host/session/inspector_recorder.h"
 #include "host/session/module_loader.h"
 #include "host/session/session_impl.h"
@@ -175,8 +178,9 @@ void Session::Impl::fire(const Timer& timer) {
 }
 
 bool Session::Impl::limitReached() const {
+    // A stop signal (stop_request.h) is taken here, between two calls into the applet.
     return stopRequest || stopped || (maxFrames && frames >= maxFrames) ||
-           (maxMs && clock.now() >= maxMs);
+           (maxMs && clock.now() >= maxMs) || StopRequested();
 }
 
 void Session::Impl::stop() {
@@ -275,10 +279,19 @@ bool Session::suspended() const { return impl_->suspended; }
 
 namespace {
 
-// Sleep until deadline (ms on the session clock) on the real clock.
+// Sleep until deadline (ms on the session clock) on the real clock, or until a stop signal.
 void SleepUntil(const Clock& clock, uint64_t deadline) {
     double wall = clock.real().wallMsUntil(static_cast<double>(deadline));
-    if (wall > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(wall));
+    if (wall <= 0) return;
+    int wake = StopWakeFd();
+    if (wake < 0) {
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(wall));
+        return;
+    }
+    auto ns = static_cast<long long>(wall * 1e6);
+    timespec limit{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    pollfd watch{wake, POLLIN, 0};
+    ppoll(&watch, 1, &limit, nullptr);
 }
 
 }  // namespace
@@ -302,7 +315,8 @@ void Session::advance(uint64_t ms) {
             s.timers.takeDue(s.clock.now(), timer);
             s.fire(timer);
         }
-        if (!s.stopRequest && !s.stopped && !(s.maxFrames && s.frames >= s.maxFrames))
+        if (!s.stopRequest && !s.stopped && !(s.maxFrames && s.frames >= s.maxFrames) &&
+            !StopRequested())
             s.clock.moveTo(target);
         return;
     }

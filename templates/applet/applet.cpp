@@ -118,8 +118,9 @@ void DrawScene(FrameRecord* frame) {
 }
 
 // Named keys, never numbers. Answers whether the key was used. A key press the applet uses comes
-// here twice (as the press, then handed on as a key event), so each key sets a state rather
-// than toggling one. The frame has already cancelled the timers on KeyClr (the platform's
+// here three times (as the press, as the key event the frame hands on after it, and as the key
+// event the platform sends after the press; one it refuses twice), so each key sets a state
+// rather than toggling one. The frame has already cancelled the timers on KeyClr (the platform's
 // "back"), so nothing moves after it.
 bool HandleSquareKey(FrameRecord* frame, uint16_t key) {
     SquareApp* app = Square(frame);

@@ -2,7 +2,7 @@
 # and exit 0 under --strict (the applet leaves no object or block behind).
 file(REMOVE_RECURSE ${OUT})
 execute_process(
-  COMMAND ${VELKAR} run velkar_01 --headless --strict --out ${OUT}
+  COMMAND ${VELKAR} run velkar_01 --no-config --headless --strict --out ${OUT}
           --keys "tap select; frames 3; shot triangle.png; tap clr; tap clr"
   RESULT_VARIABLE status
   OUTPUT_VARIABLE output

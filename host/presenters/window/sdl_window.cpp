@@ -26,6 +26,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/platform/stop_request.h"
 #include "host/presenters/window/window_keys.h"
 #include "host/presenters/window/window_title.h"
 
@@ -36,6 +37,12 @@ namespace {
 constexpr auto kTitleEvery = std::chrono::milliseconds(250);
 constexpr auto kPumpEvery = std::chrono::milliseconds(50);
 constexpr long kMaxWindowSide = 16384;
+// From the window's edges to a notice and to the recording mark, in window pixels.
+constexpr int kNoticeMargin = 6;
+
+// SDL's video as the display probe (WindowPresenterAvailable) left it started: the window that
+// follows takes this start over instead of stopping it and starting again. Event thread only.
+bool gProbedVideo = false;
 
 bool NoRealDisplay(const char* driver) {
     return driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
@@ -51,7 +58,9 @@ bool Set(const char* name) {
 // pixels square.
 void SetHints() {
     // With DISPLAY or WAYLAND_DISPLAY set, only the driver for it: a display that does not answer
-    // must not make SDL fall through to the text console. SDL_VIDEODRIVER, when set, wins.
+    // must not make SDL fall through to the text console. SDL_VIDEODRIVER, when set, wins; set
+    // but empty it is no choice, and SDL would take it as "try every driver" (some of which wait
+    // for ever on a machine without one): the hint is forced over it.
     if (!Set("SDL_VIDEODRIVER")) {
         std::string drivers;
         if (Set("DISPLAY")) drivers = "x11";
@@ -59,8 +68,11 @@ void SetHints() {
         if (drivers.empty())
             SDL_ResetHint(SDL_HINT_VIDEODRIVER);
         else
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+            SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
     }
+    // SIGINT and SIGTERM are the program's (stop_request.h): the run ends as on Esc, its
+    // outputs finished, and the program by the signal.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -140,11 +152,16 @@ std::unique_ptr<SdlWindowPresenter> SdlWindowPresenter::Create(std::string* erro
                 "--headless, or name an SDL video driver in SDL_VIDEODRIVER";
         return nullptr;
     }
-    SetHints();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (error) *error = UnreachableDisplay();
-        return nullptr;
+    // The start the probe made, when it made one: the window opens on the display that answered
+    // it, never through a second connection that a busy machine may refuse.
+    if (!gProbedVideo) {
+        SetHints();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            if (error) *error = UnreachableDisplay();
+            return nullptr;
+        }
     }
+    gProbedVideo = false;
     std::unique_ptr<SdlWindowPresenter> presenter(new SdlWindowPresenter());
     presenter->videoStarted_ = true;
     return presenter;
@@ -154,6 +171,8 @@ SdlWindowPresenter::~SdlWindowPresenter() {
     stopPainter();
     inspector_.reset();  // ImGui's textures belong to the renderer
     if (texture_) SDL_DestroyTexture(texture_);
+    if (noticeTexture_) SDL_DestroyTexture(noticeTexture_);
+    if (markTexture_) SDL_DestroyTexture(markTexture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     if (wakeFd_ >= 0) close(wakeFd_);
@@ -254,6 +273,8 @@ bool SdlWindowPresenter::open(const RunPlan& plan, std::string* error) {
                 refresh_, std::chrono::microseconds(1000000 / plan.fpsCap));
     }
     status_.clear();
+    // A window run that is recorded shows a mark as long as it runs.
+    notices_.setRecording(plan.clock == RunClock::Paced && !plan.recordFile.empty());
     bound_.clear();
     for (const KeyBinding& b : plan.keyBindings) {
         if (!KeyboardKeyNameKnown(b.keyboardKey)) {
@@ -297,6 +318,7 @@ void SdlWindowPresenter::drawNewest(bool again) {
             SDL_RenderClear(renderer_);
         }
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        drawNotices();
         SDL_RenderPresent(renderer_);
     }
     drawn_ = true;
@@ -306,6 +328,53 @@ void SdlWindowPresenter::drawNewest(bool again) {
         uint64_t one = 1;
         (void)!write(wakeFd_, &one, sizeof one);
     }
+}
+
+// Over the picture, in the window's own pixels: the notice at the bottom left, the recording
+// mark at the top right (window_notices.h).
+void SdlWindowPresenter::drawNotices() {
+    const WindowNotices::Badge* notice = notices_.notice(NowMs());
+    const WindowNotices::Badge* mark = notices_.mark();
+    noticeShown_ = notice != nullptr;
+    if (!notice && !mark) return;
+    if (noticesDrawn_ != notices_.version()) {
+        noticesDrawn_ = notices_.version();
+        auto make = [this](SDL_Texture*& texture, const WindowNotices::Badge* badge) {
+            if (texture) SDL_DestroyTexture(texture);
+            texture = nullptr;
+            if (!badge) return;
+            texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
+                                        SDL_TEXTUREACCESS_STATIC, badge->width, badge->height);
+            if (texture) SDL_UpdateTexture(texture, nullptr, badge->pixels.data(), badge->width * 4);
+        };
+        make(noticeTexture_, notice);
+        make(markTexture_, mark);
+    }
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    SDL_RenderSetLogicalSize(renderer_, 0, 0);
+    SDL_RenderSetScale(renderer_, 1.0f, 1.0f);
+    if (notice && noticeTexture_) {
+        SDL_Rect at{kNoticeMargin, h - kNoticeMargin - notice->height, notice->width,
+                    notice->height};
+        SDL_RenderCopy(renderer_, noticeTexture_, nullptr, &at);
+    }
+    if (mark && markTexture_) {
+        SDL_Rect at{w - kNoticeMargin - mark->width, kNoticeMargin, mark->width, mark->height};
+        SDL_RenderCopy(renderer_, markTexture_, nullptr, &at);
+    }
+    SDL_RenderSetLogicalSize(renderer_, width_, height_);
+    inspector_->applyLayout();
+}
+
+void SdlWindowPresenter::showNotice(const std::string& text) {
+    std::lock_guard<std::timed_mutex> video(video_);  // the drawing thread lays it over
+    int w = 0, h = 0;
+    if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+    notices_.show(text, NowMs(), w - 2 * kNoticeMargin);
+    std::lock_guard<std::mutex> lock(paintMutex_);
+    redraw_ = true;
+    paintWake_.notify_one();
 }
 
 void SdlWindowPresenter::updateTitle(bool force) {
@@ -328,6 +397,8 @@ void SdlWindowPresenter::paintLoop() {
             {
                 std::lock_guard<std::timed_mutex> video(video_);
                 updateTitle(false);
+                // A notice whose time is up goes with the next drawing.
+                if (noticeShown_ && !notices_.notice(NowMs())) redraw_ = true;
             }
             lock.lock();
             continue;
@@ -563,12 +634,13 @@ void SdlWindowPresenter::waitInputFor(std::chrono::microseconds timeout,
     size_t before = events.size();
     Steady::time_point end = Steady::now() + std::max(timeout, std::chrono::microseconds(0));
     // SDL is asked only when something came: the applet's timer may be due in a millisecond,
-    // and pumping SDL's events costs tens of microseconds. Events pushed inside the process and
-    // signals (SIGINT, SIGTERM as SDL_QUIT) are in SDL's own queue, or taken at least every
-    // kPumpEvery.
+    // and pumping SDL's events costs tens of microseconds. Events pushed inside the process are
+    // in SDL's own queue, or taken at least every kPumpEvery. A stop signal quits as the window's
+    // closing does, now and at every later call.
     bool arrived = WaitForWindowInput(connection_, wakeFd_, std::chrono::microseconds(0));
     for (;;) {
-        if (closed_) {
+        if (closed_ || StopRequested()) {
+            if (!closed_) releaseAll(events);
             events.push_back(InputEvent{InputKind::Quit, 0});
             return;
         }
@@ -628,10 +700,16 @@ bool WindowPresenterAvailable() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (NoRealDisplay(driver)) return false;
     if (!(driver && *driver) && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) return false;
-    SetHints();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (!gProbedVideo) {
+        SetHints();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        gProbedVideo = true;
+    }
     bool real = !NoRealDisplay(SDL_GetCurrentVideoDriver()) && SDL_GetNumVideoDisplays() > 0;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!real) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        gProbedVideo = false;
+    }
     return real;
 }
 

@@ -20,6 +20,7 @@
 #include "host/presenters/window/inspector_overlay.h"
 #include "host/presenters/window/latency_probe.h"
 #include "host/presenters/window/presentation_buffer.h"
+#include "host/presenters/window/window_notices.h"
 #include "host/presenters/window/window_wait.h"
 
 struct SDL_Window;
@@ -32,8 +33,9 @@ namespace host {
 class SdlWindowPresenter : public Presenter {
   public:
     // Starts SDL's video for the display DISPLAY or WAYLAND_DISPLAY names (SDL_VIDEODRIVER, when
-    // set, chooses the driver instead); null and a one-line error when there is none. The window
-    // itself opens with open().
+    // set, chooses the driver instead), or takes over the start WindowPresenterAvailable made, so
+    // that a display probed once is the display the window opens on; null and a one-line error
+    // when there is none. The window itself opens with open().
     static std::unique_ptr<SdlWindowPresenter> Create(std::string* error);
     ~SdlWindowPresenter() override;
     SdlWindowPresenter(const SdlWindowPresenter&) = delete;
@@ -48,6 +50,8 @@ class SdlWindowPresenter : public Presenter {
     bool interactive() const override { return true; }
     // Shown after the rate in the title ("paused", "speed 2x").
     void showStatus(const std::string& status) override;
+    // A short notice over the picture for a moment (window_notices.h).
+    void showNotice(const std::string& text) override;
     // Esc answers Quit once; closing the window answers Quit now and at every later call, so
     // that whoever runs next (e.g. the home screen after an applet) quits as well.
     void waitInput(int timeoutMs, std::vector<InputEvent>& events) override;
@@ -80,6 +84,7 @@ class SdlWindowPresenter : public Presenter {
     bool ensureTexture(int width, int height, int depth, std::string* error);
     void drawNewest(bool again);  // the newest picture (again: even if drawn before), now
     void updateTitle(bool force);
+    void drawNotices();
     void paintLoop();                                 // the drawing thread
     void drawForInspector(Steady::time_point until);  // the event thread, while it is open
     void wakePainter();
@@ -119,6 +124,12 @@ class SdlWindowPresenter : public Presenter {
     Steady::duration drawEvery_ = refresh_;  // a refresh, or what --fps-cap allows
     LatencyProbe* latency_ = nullptr;
     std::string status_;  // after the rates in the title ("paused", "speed 2x")
+    // The notice and the recording mark over the picture, and their textures (video_ held).
+    WindowNotices notices_;
+    SDL_Texture* noticeTexture_ = nullptr;
+    SDL_Texture* markTexture_ = nullptr;
+    uint64_t noticesDrawn_ = 0;  // the notices' version the textures hold
+    bool noticeShown_ = false;   // the last drawing had a notice on it
 
     std::string baseTitle_ = "velkar";
     char titleBuffer_[256] = {0};

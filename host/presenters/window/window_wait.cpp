@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "host/platform/stop_request.h"
+
 namespace host {
 
 namespace {
@@ -60,7 +62,7 @@ bool QueuedInXlib(const WindowConnection& connection) {
 bool WaitForWindowInput(const WindowConnection& connection, int wakeFd,
                         std::chrono::microseconds timeout) {
     timeout = std::max(timeout, std::chrono::microseconds(0));
-    pollfd watch[2];
+    pollfd watch[3];
     nfds_t count = 0;
     bool x11 = false;
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -74,13 +76,13 @@ bool WaitForWindowInput(const WindowConnection& connection, int wakeFd,
     (void)connection;
 #endif
     if (wakeFd >= 0) watch[count++] = pollfd{wakeFd, POLLIN, 0};
+    // A stop signal (stop_request.h) ends the wait at once; its descriptor stays readable.
+    if (int stop = StopWakeFd(); stop >= 0) watch[count++] = pollfd{stop, POLLIN, 0};
     if (!x11) timeout = std::min<std::chrono::microseconds>(timeout, kOtherDriverWait);
     // Not poll()'s whole milliseconds: the caller's timer is due at the end of the wait, and a
     // wait rounded either way would fire it late or wake twice.
     timespec limit{static_cast<time_t>(timeout.count() / 1000000),
                    static_cast<long>(timeout.count() % 1000000) * 1000};
-    // An interrupted wait (SIGINT, SIGTERM) ends early: SDL turns the signal into SDL_QUIT in
-    // the next SDL_PollEvent.
     int ready = 0;
     if (count)
         ready = ppoll(watch, count, &limit, nullptr);

@@ -5,10 +5,10 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "host/platform/input_file.h"
+#include "host/platform/output_file.h"
 #include "host/program/expectations.h"
 #include "host/program/suite/gl_trace_diff.h"
 
@@ -96,14 +96,9 @@ bool WriteExpectations(const TestRun& run, const RunFolder& folder,
     if (writes == ExpectationWrites::Missing && fs::exists(fs::symlink_status(trace, ec)))
         return true;
     fs::create_directories(run.expectDir, ec);
-    // A link in a cloned folder is replaced, never written through.
-    if (fs::is_symlink(fs::symlink_status(trace, ec))) fs::remove(trace, ec);
-    fs::copy_file(folder.glTrace(), trace, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-        *error = "velkar: cannot write the GL trace " + trace.string() + ": " + ec.message();
-        return false;
-    }
-    return true;
+    std::optional<std::string> text =
+        ReadInputFile(folder.glTrace(), kMostTraceBytes, "the run's GL trace", error);
+    return text && WriteOutputFile(trace.string(), "the expected GL trace", *text, error);
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 #include "host/program/suite/suite_html.h"
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "host/platform/input_file.h"
+#include "host/platform/output_file.h"
 #include "host/presenters/png_writer.h"
 
 namespace host {
@@ -140,19 +140,8 @@ bool WriteHtmlReport(const std::string& dir, const std::vector<ReportRun>& runs,
     std::string page = kReportPage;
     const std::string marker = "@RESULTS@";
     page.replace(page.find(marker), marker.size(), inPage);
-    for (const auto& [name, body] :
-         {std::pair<std::string, const std::string*>{kResultsName, &text}, {"index.html", &page}}) {
-        std::error_code gone;
-        if (fs::is_symlink(fs::symlink_status(root / name, gone))) fs::remove(root / name, gone);
-        std::ofstream out(root / name, std::ios::binary);
-        out << *body;
-        out.close();
-        if (!out) {
-            *error = "velkar: cannot write " + (root / name).string();
-            return false;
-        }
-    }
-    return true;
+    return WriteOutputFile((root / kResultsName).string(), "the report's results", text, error) &&
+           WriteOutputFile((root / "index.html").string(), "the report", page, error);
 }
 
 bool ReadHtmlReport(const std::string& dir, std::vector<ReportRun>* runs, std::string* error) {

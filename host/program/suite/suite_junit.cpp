@@ -2,13 +2,12 @@
 #include "host/program/suite/suite_junit.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <pugixml.hpp>
 #include <sstream>
 
 #include "host/platform/input_file.h"
+#include "host/platform/output_file.h"
 #include "host/program/junit_report.h"  // XmlEscape
 
 namespace host {
@@ -129,17 +128,7 @@ bool WriteSuiteJUnit(const std::string& path, const std::vector<TestResult>& res
         xml << "  </testsuite>\n";
     }
     xml << "</testsuites>\n";
-    std::error_code ec;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec)))
-        std::filesystem::remove(path, ec);  // replaced, never written through
-    std::ofstream out(path, std::ios::binary);
-    out << xml.str();
-    out.close();
-    if (!out) {
-        *error = "velkar: cannot write the JUnit file " + path;
-        return false;
-    }
-    return true;
+    return WriteOutputFile(path, "the JUnit file", xml.str(), error);
 }
 
 bool ReadSuiteJUnit(const std::string& path, std::vector<TestResult>* results, std::string* error) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <optional>
 
+#include "host/platform/stop_request.h"
 #include "host/session/app_folder.h"
 
 namespace host {
@@ -27,36 +28,13 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kRunFolderMark = ".velkar-test-run";
 // How long a run that was asked to stop (timeout, interrupt) has before it is killed.
 constexpr double kStopGraceSeconds = 5;
+// How long the runs have to end by themselves once velkar test is asked to stop (a terminal's
+// ^C reaches them too) before they are asked to stop: two signals would end them at once.
+constexpr double kStopPassOnSeconds = 2;
 
-volatile sig_atomic_t gStopSignal = 0;
-volatile sig_atomic_t gStopFromKill = 0;
-
-void OnStopSignal(int number, siginfo_t* info, void*) {
-    gStopSignal = number;
-    // A terminal's ^C reaches the whole group, the runs too; a kill reaches velkar test alone.
-    if (info && info->si_code == SI_USER) gStopFromKill = 1;
+Clock::duration Seconds(double s) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
 }
-
-// The stop signals taken while the suite runs, and given back after.
-class StopSignals {
-  public:
-    StopSignals() {
-        gStopSignal = 0;
-        gStopFromKill = 0;
-        struct sigaction action = {};
-        action.sa_sigaction = OnStopSignal;
-        action.sa_flags = SA_SIGINFO;
-        sigemptyset(&action.sa_mask);
-        for (size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &old_[i]);
-    }
-    ~StopSignals() {
-        for (size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &old_[i], nullptr);
-    }
-
-  private:
-    static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
-    struct sigaction old_[3];
-};
 
 std::string ThisProgram() {
     std::error_code ec;
@@ -126,7 +104,9 @@ int RunShare(int cores, int jobs, size_t runs) {
 std::vector<std::string> RunArguments(const TestRun& run, const std::string& program,
                                       const std::string& appDir, const RunFolder& folder) {
     const TestDefinition& t = *run.test;
-    std::vector<std::string> args = {program, "run", appDir, "--headless", "--virtual-time"};
+    // --no-config: no user setting (a screen, a scale, a profile of their own) reaches a test.
+    std::vector<std::string> args = {program, "run",        appDir,
+                                     "--no-config", "--headless", "--virtual-time"};
     if (t.strict) args.push_back("--strict");
     if (!run.device.option.empty()) args.insert(args.end(), {"--device", run.device.option});
     if (!t.screen.empty()) args.insert(args.end(), {"--screen", t.screen});
@@ -179,8 +159,7 @@ std::vector<TestResult> RunSuite(const std::vector<TestRun>& runs, const SuiteOp
     std::vector<Active> active;
     size_t next = 0, done = 0, passed = 0, failed = 0;
     const Clock::time_point began = Clock::now();
-    StopSignals signals;
-    bool forwarded = false;
+    std::optional<Clock::time_point> stoppedAt;  // when a stop signal was taken
 
     auto finish = [&](size_t index, TestResult result) {
         ++done;
@@ -218,17 +197,14 @@ std::vector<TestResult> RunSuite(const std::vector<TestRun>& runs, const SuiteOp
             r.errors = folder.errors();
             SpawnRequest request;
             request.argv = args;
-            // No user settings reach a test: the settings file's folder is one that is not there.
-            request.set = {{"VELKAR_CPU_SHARE", std::to_string(share)},
-                           {"XDG_CONFIG_HOME", "/nonexistent/velkar-test"}};
+            request.set = {{"VELKAR_CPU_SHARE", std::to_string(share)}};
             request.outputFile = folder.output();
             request.errorFile = folder.errors();
             if (std::optional<ChildProcess> child = ChildProcess::Start(request, &error)) {
                 Clock::time_point now = Clock::now();
-                auto limit = std::chrono::duration_cast<Clock::duration>(
-                    std::chrono::duration<double>(run.test->timeoutSeconds));
                 active.push_back(Active{index, std::move(*child), folder, app->name, now,
-                                        now + limit, std::nullopt, false});
+                                        now + Seconds(run.test->timeoutSeconds), std::nullopt,
+                                        false});
                 results[index] = std::move(r);  // filled in when it ends
                 return;
             }
@@ -239,23 +215,21 @@ std::vector<TestResult> RunSuite(const std::vector<TestRun>& runs, const SuiteOp
     };
 
     while (next < runs.size() || !active.empty()) {
-        while (!gStopSignal && next < runs.size() && active.size() < static_cast<size_t>(jobs))
+        if (!stoppedAt && StopRequested()) stoppedAt = Clock::now();
+        while (!stoppedAt && next < runs.size() && active.size() < static_cast<size_t>(jobs))
             start(next++);
-        if (gStopSignal) {
+        if (stoppedAt) {
             next = runs.size();  // nothing more starts
-            if (gStopFromKill && !forwarded) {
-                for (Active& a : active) {
-                    a.child.signal(SIGTERM);
-                    if (!a.killAt)
-                        a.killAt =
-                            Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                               std::chrono::duration<double>(kStopGraceSeconds));
-                }
-                forwarded = true;
-            }
+            if (Clock::now() >= *stoppedAt + Seconds(kStopPassOnSeconds))
+                for (Active& a : active)
+                    if (!a.killAt) {
+                        a.child.signal(SIGTERM);
+                        a.killAt = Clock::now() + Seconds(kStopGraceSeconds);
+                    }
         }
         std::vector<pollfd> fds;
         for (const Active& a : active) fds.push_back({a.child.pidfd(), POLLIN, 0});
+        if (!stoppedAt && StopWakeFd() >= 0) fds.push_back({StopWakeFd(), POLLIN, 0});
         if (!fds.empty()) ::poll(fds.data(), fds.size(), 200);
         for (size_t i = 0; i < active.size();) {
             Active& a = active[i];
@@ -265,8 +239,7 @@ std::vector<TestResult> RunSuite(const std::vector<TestRun>& runs, const SuiteOp
                 if (!a.killAt && now >= a.deadline) {
                     a.timedOut = true;
                     a.child.signal(SIGTERM);
-                    a.killAt = now + std::chrono::duration_cast<Clock::duration>(
-                                         std::chrono::duration<double>(kStopGraceSeconds));
+                    a.killAt = now + Seconds(kStopGraceSeconds);
                 } else if (a.killAt && now >= *a.killAt) {
                     a.child.signal(SIGKILL);
                 }
@@ -278,7 +251,7 @@ std::vector<TestResult> RunSuite(const std::vector<TestRun>& runs, const SuiteOp
             RunEnd runEnd;
             runEnd.end = *end;
             runEnd.timedOut = a.timedOut;
-            runEnd.interrupted = gStopSignal != 0 && end->exitStatus != 0 && !a.timedOut;
+            runEnd.interrupted = stoppedAt && end->exitStatus != 0 && !a.timedOut;
             JudgeRun(runs[a.index], a.folder, a.appName, runEnd, options.writes, &r);
             size_t index = a.index;
             active.erase(active.begin() + static_cast<long>(i));
@@ -292,7 +265,7 @@ std::vector<TestResult> RunSuite(const std::vector<TestRun>& runs, const SuiteOp
         }
     }
     if (terminal) std::fputs("\r\033[K", err);
-    *stopSignal = gStopSignal;
+    *stopSignal = stoppedAt ? StopSignal() : 0;
     std::vector<TestResult> out;
     for (std::optional<TestResult>& r : results)
         if (r) out.push_back(std::move(*r));

@@ -2,9 +2,11 @@
 //
 // The frame around a cleared screen; keys 5 to 9 each fault a different way: 5 SIGBUS (reading
 // a mapped file cut short), 6 SIGILL (a trap instruction), 7 abort(), 8 SIGFPE (an integer
-// divided by zero), 9 SIGSEGV (a write through a null pointer).
+// divided by zero), 9 SIGSEGV (a write through a null pointer). Key 3 keeps the event handler
+// busy for 20 s (an applet that does not return in time), then returns.
 #include <stdlib.h>
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "frame/applet.h"
@@ -51,8 +53,19 @@ __attribute__((noinline)) void FaultOnPurpose(uint16_t key) {
     }
 }
 
+// Busy on the event thread, as a stuck handler is, for seconds.
+__attribute__((noinline)) void BusyFor(int seconds) {
+    Helper_DebugPrint("crash busy for %d s", seconds);
+    timespec start{}, now{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    do {
+        clock_gettime(CLOCK_MONOTONIC, &now);
+    } while (now.tv_sec - start.tv_sec < seconds);
+}
+
 bool Key(FrameRecord*, uint16_t key) {
     if (key >= Key5 && key <= Key9) FaultOnPurpose(key);
+    if (key == Key3) BusyFor(20);
     return false;
 }
 

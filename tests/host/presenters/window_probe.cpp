@@ -21,6 +21,8 @@
 //   sends            "sends N": how many SendEvent requests other X clients (PROGRAM) made to the
 //                    windows the title steps chose, from PROGRAM's start until now (X RECORD;
 //                    after exit, every request PROGRAM made); one "sent FROM TO" line for each
+//   said=TEXT        wait until PROGRAM's output (--log FILE) holds TEXT ("said ok"): what it
+//                    printed has reached the file while it still runs
 //   sleep=MS         let MS milliseconds pass (for looking by hand; the tests wait for states)
 // A wait that runs past the timeout (default 30 s) prints "timeout STEP", ends PROGRAM and
 // makes the probe exit 1; that limit only keeps a broken run from hanging the test suite.
@@ -454,6 +456,26 @@ struct Probe {
         return false;
     }
 
+    bool stepSaid(const char* log, const std::string& text) {
+        auto start = Clock::now();
+        while (!expired(start)) {
+            std::string held;
+            if (FILE* f = log ? std::fopen(log, "rb") : nullptr) {
+                char buffer[4096];
+                for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+                    held.append(buffer, n);
+                std::fclose(f);
+            }
+            if (held.find(text) != std::string::npos) {
+                std::printf("said ok\n");
+                return true;
+            }
+            pause(20);
+        }
+        std::printf("timeout said=%s\n", text.c_str());
+        return false;
+    }
+
     bool stepExit() {
         auto start = Clock::now();
         while (!expired(start)) {
@@ -568,6 +590,8 @@ int main(int argc, char** argv) {
             ok = probe.stepExit();
         else if (name == "sends")
             ok = probe.stepSends();
+        else if (name == "said")
+            ok = probe.stepSaid(log, arg);
         else if (name == "sleep")
             probe.pause(std::atoi(arg.c_str()));
         else {

@@ -223,6 +223,50 @@ TEST_F(WindowOnXvfb, F1ShowsTheInspectorBesideTheExactScreenAndF1HidesIt) {
     EXPECT_EQ(screenshot.height, 440);
 }
 
+// The display is probed once and the window opens from that same start: made with DISPLAY then
+// pointing at no server, it still opens (a second start of SDL's video would fail, as it did
+// now and then on a busy machine).
+TEST_F(WindowOnXvfb, TheDisplayIsProbedOnceAndTheWindowOpensFromThatStart) {
+    std::string cmd = "cd " + Quote(dir_) +
+                      " && xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' " +
+                      Quote(VELKAR_WINDOW_START_ONCE) + " 2>&1";
+    FILE* out = popen(cmd.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string said;
+    char line[512];
+    while (std::fgets(line, sizeof line, out)) said += line;
+    int status = pclose(out);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << said;
+    EXPECT_NE(said.find("opened 176x220"), std::string::npos) << said;
+}
+
+// A shot, a capture started and stopped each show a short notice over the picture (bottom left)
+// and go again; a recorded window run shows a mark (top right) all along. The shot's "wrote" line
+// reaches velkar's output at once, though that output is a file. (The spine's screen is its clear
+// colour everywhere else: SpineWindow.)
+TEST_F(WindowOnXvfb, ShotsCapturesAndARecordingShowInTheWindow) {
+    const std::string spine = "64,128,191,0", notice = "32,32,32,0", mark = "176,0,0,0";
+    const std::string underNotice = "at=8,432,", onMark = "at=344,8,";
+    ProbeRun run = Run({"title=velkar - velkar_spine", "size", onMark + mark, underNotice + spine,
+                        "key=F12", underNotice + notice, "said=velkar: wrote " + dir_ +
+                        "/out/velkar_spine-shot-1.png\n", underNotice + spine, "key=F9",
+                        underNotice + notice, underNotice + spine, "key=F9", underNotice + notice,
+                        onMark + mark, "key=Escape", "exit", "sends"},
+                       {"run", VELKAR_SPINE_APP_DIR, "--window", "--scale", "2", "--depth", "32",
+                        "--record", dir_ + "/rec.txt", "--out", dir_ + "/out"});
+    ASSERT_EQ(run.status, 0) << run.all();
+    EXPECT_TRUE(run.has("size 352 440")) << run.all();
+    EXPECT_EQ(std::count(run.lines.begin(), run.lines.end(), "at ok"), 8) << run.all();
+    EXPECT_TRUE(run.has("said ok")) << run.all();
+    EXPECT_TRUE(run.has("exit 0")) << run.all();
+    EXPECT_TRUE(run.sentNothingToItsWindow()) << run.all();
+    // The notices are the window's: the shot holds the screen alone.
+    Picture shot = ReadPicture(dir_ + "/out/velkar_spine-shot-1.png");
+    ASSERT_EQ(shot.width, 352) << run.all();
+    EXPECT_EQ(shot.at(4, 436)[0], 64);
+    EXPECT_EQ(shot.at(348, 4)[0], 64);
+}
+
 TEST_F(WindowOnXvfb, WithADisplayTheDefaultIsTheWindow) {
     // No --window: the display is found, so the applet shows in a window and no PNG is written.
     ProbeRun run = Run({"title=velkar - velkar_spine - ", "close", "exit", "sends"},
@@ -274,13 +318,14 @@ TEST_F(WindowOnXvfb, HomeScreenRunsTheChosenAppAndEscBringsTheListBack) {
 
 TEST_F(WindowOnXvfb, TheHomeScreenTakesTheSettingsAsARunDoes) {
     // velkar alone, its settings file turning the screen at scale 2 and capping the rate: the
-    // list and the app it runs both show the turned 220x176 screen, as velkar run would.
+    // list and the app it runs both show the turned 220x176 screen, as velkar run would. The
+    // default settings file is this test's (the tests run with VELKAR_NO_CONFIG=1 otherwise).
     std::filesystem::create_directories(dir_ + "/config/velkar");
     std::ofstream(dir_ + "/config/velkar/config.toml")
         << "landscape = true\nscale = 2\nfps_cap = 20\n";
     ProbeRun run = Run({"name=velkar", "size", "key=Return", "title=velkar - velkar_", "size",
                         "key=Escape", "name=velkar", "size", "key=Escape", "exit"},
-                       {}, "XDG_CONFIG_HOME=" + Quote(dir_ + "/config"));
+                       {}, "VELKAR_NO_CONFIG= XDG_CONFIG_HOME=" + Quote(dir_ + "/config"));
     ASSERT_EQ(run.status, 0) << run.all();
     int turned = 0;
     for (const std::string& l : run.lines) turned += l == "size 440 352";

@@ -5,6 +5,7 @@
 // class the module refuses.
 #include "host/program/cli.h"
 #include "host/presenters/png_writer.h"
+#include "host/program/command_table.h"
 #include "host_test_util.h"
 
 namespace {
@@ -96,6 +97,30 @@ TEST(Cli, UsageErrorsExitTwo) {
     Outcome o =
         RunVelkar({"run", VELKAR_SPINE_APP_DIR, "--headless", "--script", dir / "bad.script"});
     EXPECT_NE(o.err.find("bad.script line 3: unknown command 'fly'"), std::string::npos) << o.err;
+}
+
+// Every command comes from one table: each of its names is dispatched (answering with its own
+// messages, never "unknown command"), an unknown one is answered with all of them, and --help's
+// usage lists each.
+TEST(Cli, EveryCommandIsDispatchedFromTheOneTable) {
+    const std::vector<host::CommandRow>& table = host::CommandTable();
+    ASSERT_GE(table.size(), 5u);
+    Outcome unknown = RunVelkar({"dance"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(Lines(unknown.err), 1) << unknown.err;
+    Outcome help = RunVelkar({"--help"});
+    for (const host::CommandRow& row : table) {
+        EXPECT_NE(unknown.err.find(row.name), std::string::npos) << row.name << ": " << unknown.err;
+        EXPECT_NE(help.out.find(std::string("velkar ") + row.name + " "), std::string::npos)
+            << row.name;
+        // Each with an argument it refuses: its own answer, not the dispatcher's.
+        Outcome own = RunVelkar({row.name, "--no-such-option", "x", "y"});
+        EXPECT_EQ(own.err.find("unknown command"), std::string::npos) << row.name << ": " << own.err;
+        EXPECT_NE(own.status, 0) << row.name;
+    }
+    for (const char* name : {"list", "config", "new", "run", "trace"})
+        EXPECT_NE(host::FindCommand(name), nullptr) << name;
+    EXPECT_EQ(host::FindCommand("dance"), nullptr);
 }
 
 TEST(Cli, HelpAndList) {

@@ -1,6 +1,9 @@
 // config_file_test.cpp - test side: the settings file: what it sets, that the command line wins,
 // that velkar config says where each value came from, and one line for each kind of bad line.
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <functional>
 
 #include "host/program/cli.h"
 #include "host/presenters/png_writer.h"
@@ -50,20 +53,147 @@ TEST(ConfigFile, SetsTheRunAndTheCommandLineOverridesIt) {
     EXPECT_NE(SettingLine(shown.out, "keys.up").find(file + " line 7"), std::string::npos);
 }
 
+// An environment variable set (or unset, for a null value) for one test, as it was after.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        const char* before = std::getenv(name);
+        had_ = before != nullptr;
+        if (had_) before_ = before;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (had_)
+            setenv(name_, before_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+  private:
+    const char* name_;
+    bool had_ = false;
+    std::string before_;
+};
+
 TEST(ConfigFile, TheDefaultFileIsUnderXdgConfigHome) {
     TempDir dir;
     std::filesystem::create_directories(dir / "velkar");
     WriteFile(dir / "velkar/config.toml", "depth = 32\n");
-    const char* before = std::getenv("XDG_CONFIG_HOME");
-    std::string saved = before ? before : "";
-    setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    ScopedEnv readDefault("VELKAR_NO_CONFIG", nullptr);
+    ScopedEnv home("XDG_CONFIG_HOME", dir.path().c_str());
     Outcome shown = RunVelkar({"config"});
-    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     ASSERT_EQ(shown.status, 0) << shown.err;
     EXPECT_NE(SettingLine(shown.out, "depth").find("32"), std::string::npos) << shown.out;
     EXPECT_NE(SettingLine(shown.out, "depth").find(dir / "velkar/config.toml line 1"),
               std::string::npos)
         << shown.out;
+}
+
+// --no-config reads no settings file; VELKAR_NO_CONFIG=1 skips the default one (what every
+// test of the tree runs with), while a file named with --config is still read.
+TEST(ConfigFile, NoConfigAndVelkarNoConfigLeaveTheUsersSettingsOut) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "velkar");
+    // A user's settings that would change every run: a bigger, turned screen at scale 2.
+    WriteFile(dir / "velkar/config.toml",
+              "screen = \"qvga\"\nscale = 2\nlandscape = true\nout = \"" + dir / "user-out" +
+                  "\"\n");
+    WriteFile(dir / "named.toml", "depth = 32\n");
+    ScopedEnv home("XDG_CONFIG_HOME", dir.path().c_str());
+    struct Case {
+        const char* env;  // VELKAR_NO_CONFIG, or null for unset
+        std::vector<std::string> args;
+        const char* file;   // velkar config's "settings file:" line
+        const char* screen; // the screen the settings give
+        const char* depth;
+    };
+    const std::string named = dir / "named.toml";
+    const Case cases[] = {
+        {nullptr, {}, "", "320x240", "16"},
+        {nullptr, {"--no-config"}, "none (--no-config)", "176x220", "16"},
+        {"1", {}, "none (VELKAR_NO_CONFIG is set)", "176x220", "16"},
+        {"yes", {}, "none (VELKAR_NO_CONFIG is set)", "176x220", "16"},
+        {"0", {}, "", "320x240", "16"},
+        {"1", {"--config", named}, "", "176x220", "32"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv env("VELKAR_NO_CONFIG", c.env);
+        std::vector<std::string> args = {"config"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Outcome shown = RunVelkar(args);
+        std::string what = std::string(c.env ? c.env : "(unset)") + " " +
+                           ::testing::PrintToString(c.args);
+        ASSERT_EQ(shown.status, 0) << what << ": " << shown.err;
+        std::string file = *c.file ? c.file
+                                   : (c.args.empty() ? dir / "velkar/config.toml" : named);
+        EXPECT_NE(shown.out.find("settings file: " + file + "\n"), std::string::npos)
+            << what << "\n" << shown.out;
+        EXPECT_NE(SettingLine(shown.out, "screen").find(c.screen), std::string::npos)
+            << what << "\n" << shown.out;
+        EXPECT_NE(SettingLine(shown.out, "depth").find(c.depth), std::string::npos)
+            << what << "\n" << shown.out;
+    }
+    // A run, too: the default 176x220 picture in --out, nothing in the user's folder.
+    Outcome run = RunVelkar({"run", VELKAR_SPINE_APP_DIR, "--headless", "--frames", "1",
+                             "--no-config", "--out", dir / "o"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(host::ReadPng(dir / "o/velkar_spine.png", &w, &h, &rgb));
+    EXPECT_EQ(w, 176);
+    EXPECT_EQ(h, 220);
+    EXPECT_FALSE(std::filesystem::exists(dir / "user-out"));
+    Outcome both = RunVelkar({"config", "--no-config", "--config", named});
+    EXPECT_EQ(both.status, 2);
+    EXPECT_NE(both.err.find("--config and --no-config exclude each other"), std::string::npos)
+        << both.err;
+}
+
+// The settings file is read as the host reads its inputs: a FIFO, a folder or a device named
+// like it is one line and exit 2, at --config's name and at the default one, never a wait or an
+// empty file taken silently.
+TEST(ConfigFile, ASettingsFileThatIsNotARegularFileIsOneLine) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> make;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& p) { mkfifo(p.c_str(), 0644); },
+         "a FIFO, not a regular file"},
+        {"a folder", [](const std::string& p) { std::filesystem::create_directories(p); },
+         "a directory, not a regular file"},
+        {"a link to /dev/zero",
+         [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); },
+         "a character device, not a regular file"},
+        {"larger than 1 MB",
+         [](const std::string& p) {
+             WriteFile(p, "");
+             std::filesystem::resize_file(p, 2u << 20);
+         },
+         "2097152 bytes, more than the 1048576 the host reads"},
+    };
+    for (const Case& c : cases) {
+        for (bool named : {true, false}) {
+            TempDir dir;
+            std::filesystem::create_directories(dir / "velkar");
+            std::string path = dir / "velkar/config.toml";
+            c.make(path);
+            ScopedEnv readDefault("VELKAR_NO_CONFIG", nullptr);
+            ScopedEnv home("XDG_CONFIG_HOME", dir.path().c_str());
+            std::vector<std::string> args = {"run", VELKAR_SPINE_APP_DIR, "--headless",
+                                             "--frames", "1", "--out", dir / "o"};
+            if (named) args.insert(args.end(), {"--config", path});
+            Outcome o = RunVelkar(args);
+            EXPECT_EQ(o.status, 2) << c.what << (named ? " named" : " default") << ": " << o.err;
+            EXPECT_EQ(o.err, "velkar: cannot read the settings file " + path + ": " + c.message +
+                                 "\n")
+                << c.what;
+        }
+    }
 }
 
 TEST(ConfigFile, ABadLineIsOneErrorNamingFileLineAndWhatWasExpected) {

@@ -54,6 +54,7 @@ TEST(NewProject, WritesEveryTemplateFileWithTheNameFilledIn) {
             continue;
         }
         EXPECT_EQ(text.find("@APPLET_"), std::string::npos) << file.path;
+        EXPECT_EQ(text.find("@VELKAR_"), std::string::npos) << file.path;
     }
     char cls[16];
     std::snprintf(cls, sizeof cls, "0x%08X", host::ClassIdForName("bouncer"));
@@ -65,6 +66,13 @@ TEST(NewProject, WritesEveryTemplateFileWithTheNameFilledIn) {
     EXPECT_NE(cmake.find("find_package(Velkar"), std::string::npos);
     EXPECT_NE(ReadFile(dir / "p/README.md").find("velkar run build/apps/bouncer"),
               std::string::npos);
+    // The guide where this velkar has it (here, a build: the source tree's), a file that is there.
+    std::string readme = ReadFile(dir / "p/README.md");
+    size_t at = readme.find("(`/");
+    ASSERT_NE(at, std::string::npos) << readme;
+    std::string guide = readme.substr(at + 2, readme.find('`', at + 2) - at - 2);
+    EXPECT_TRUE(std::filesystem::is_regular_file(guide)) << guide;
+    EXPECT_EQ(std::filesystem::path(guide).filename(), "write_an_applet.md");
 }
 
 TEST(NewProject, TheCommandRefusesAFolderInUseAndBadArguments) {

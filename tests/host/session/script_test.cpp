@@ -77,6 +77,53 @@ TEST(Script, EveryCommandParses) {
     EXPECT_EQ(c[10].file, "frame.png");
 }
 
+// Numbers are decimal whatever their leading zeros, or hex after 0x; nothing is octal.
+TEST(Script, NumbersAreDecimalOrHexNeverOctal) {
+    struct Case {
+        const char* text;
+        Op op;
+        uint64_t count;   // wait, frames
+        uint16_t code;    // command, event
+        uint32_t dword;   // event
+    };
+    const Case cases[] = {
+        {"wait 0100", Op::Wait, 100, 0, 0},
+        {"wait 08", Op::Wait, 8, 0, 0},
+        {"wait 0", Op::Wait, 0, 0, 0},
+        {"wait 0x10", Op::Wait, 16, 0, 0},
+        {"wait 0X1f", Op::Wait, 31, 0, 0},
+        {"frames 010", Op::Frames, 10, 0, 0},
+        {"frames 0009", Op::Frames, 9, 0, 0},
+        {"command 011", Op::Command, 0, 11, 0},
+        {"event 0256 0 0100", Op::Event, 0, 256, 100},
+        {"event 0x0100 0xE031 0x00000005", Op::Event, 0, 0x0100, 5},
+    };
+    for (const Case& c : cases) {
+        Script script;
+        std::string error;
+        ASSERT_TRUE(ParseScript(c.text, '\n', "s.txt", &script, &error)) << c.text << ": " << error;
+        ASSERT_EQ(script.commands.size(), 1u) << c.text;
+        const ScriptCommand& cmd = script.commands[0];
+        EXPECT_EQ(cmd.op, c.op) << c.text;
+        if (c.op == Op::Wait || c.op == Op::Frames) {
+            EXPECT_EQ(cmd.count, c.count) << c.text;
+        }
+        if (c.op == Op::Command || c.op == Op::Event) {
+            EXPECT_EQ(cmd.code, c.code) << c.text;
+        }
+        if (c.op == Op::Event) {
+            EXPECT_EQ(cmd.dword, c.dword) << c.text;
+        }
+    }
+    for (const char* bad : {"wait 0x", "wait 0xG", "wait 1e3", "wait 0b101", "wait 10ms",
+                            "frames 0x0", "command 0x10000", "event 1 2 +3", "wait 0x-1"}) {
+        Script script;
+        std::string error;
+        EXPECT_FALSE(ParseScript(bad, '\n', "s.txt", &script, &error)) << bad;
+        EXPECT_EQ(error.rfind("velkar: s.txt line 1: ", 0), 0u) << bad << ": " << error;
+    }
+}
+
 TEST(Script, KeysItemsAreSeparatedBySemicolons) {
     Script script;
     std::string error;

@@ -312,7 +312,7 @@ TEST_F(CommandTest, AStopSignalEndsTheSuiteAfterItsReports) {
     ASSERT_EQ(std::system(("bash -c " + host::ShellQuoted(script)).c_str()), 0);
     EXPECT_EQ(hosttest::ReadFile(dir / "status.txt"), "143\n")
         << hosttest::ReadFile(dir / "err.txt");
-    EXPECT_NE(hosttest::ReadFile(dir / "err.txt").find("velkar test was stopped by a signal"),
+    EXPECT_NE(hosttest::ReadFile(dir / "err.txt").find("velkar test was stopped by SIGTERM"),
               std::string::npos);
     // The report of what was done: the run cut short is an error, the one not made is left out.
     std::map<std::string, suitetest::Case> cases = ReadJUnit(dir / "j.xml");

@@ -90,18 +90,19 @@ TEST(TestRunner, TheRunOfATestOnADevice) {
         host::RunArguments(run, "/bin/velkar", "/apps/velkar_02", folder);
     EXPECT_EQ(args,
               (std::vector<std::string>{"/bin/velkar",     "run",
-                                        "/apps/velkar_02", "--headless",
-                                        "--virtual-time",  "--strict",
-                                        "--device",        "/defs/phone.toml",
-                                        "--screen",        "88x110",
-                                        "--depth",         "32",
-                                        "--script",        "/defs/spin.script",
-                                        "--keys",          "frames 2; shot a.png",
-                                        "--frames",        "30",
-                                        "--out",           "out/test/spin/phone",
-                                        "--log",           "out/test/spin/phone/log.txt",
-                                        "--event-trace",   "out/test/spin/phone/events.txt",
-                                        "--gl-trace",      "out/test/spin/phone/gl-trace.txt"}));
+                                        "/apps/velkar_02", "--no-config",
+                                        "--headless",      "--virtual-time",
+                                        "--strict",
+                                        "--device", "/defs/phone.toml",
+                                        "--screen", "88x110",
+                                        "--depth", "32",
+                                        "--script", "/defs/spin.script",
+                                        "--keys", "frames 2; shot a.png",
+                                        "--frames", "30",
+                                        "--out", "out/test/spin/phone",
+                                        "--log", "out/test/spin/phone/log.txt",
+                                        "--event-trace", "out/test/spin/phone/events.txt",
+                                        "--gl-trace", "out/test/spin/phone/gl-trace.txt"}));
     // Not strict, the default handset, nothing but keys.
     host::TestDefinition plain;
     plain.keys = "frames 1";
@@ -109,7 +110,7 @@ TEST(TestRunner, TheRunOfATestOnADevice) {
     host::TestRun other;
     other.test = &plain;
     args = host::RunArguments(other, "velkar", "app", host::RunFolder{"o"});
-    EXPECT_EQ(args, (std::vector<std::string>{"velkar", "run", "app", "--headless",
+    EXPECT_EQ(args, (std::vector<std::string>{"velkar", "run", "app", "--no-config", "--headless",
                                               "--virtual-time", "--keys", "frames 1", "--out", "o",
                                               "--log", "o/log.txt", "--event-trace", "o/events.txt",
                                               "--gl-trace", "o/gl-trace.txt"}));
