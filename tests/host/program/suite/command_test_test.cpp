@@ -321,4 +321,21 @@ TEST_F(CommandTest, AStopSignalEndsTheSuiteAfterItsReports) {
     EXPECT_EQ(cases["slow (default)"].message, "velkar test was interrupted before the run ended");
 }
 
+TEST_F(CommandTest, OnATerminalAProgressLine) {
+    // script(1) gives velkar test a terminal: the progress line is redrawn in place, the result
+    // of a run that did not pass comes on a line of its own, the summary last.
+    std::string command = host::ShellQuoted(VELKAR_PROGRAM) +
+                          " test cube.test.toml --only pass --only fail --out tty-out";
+    std::string line = "cd " + host::ShellQuoted(S().dir()) + " && script -qec " +
+                       host::ShellQuoted(command) + " /dev/null >tty.txt 2>&1 </dev/null";
+    int raw = std::system(line.c_str());
+    EXPECT_EQ(WEXITSTATUS(raw), 4);
+    std::string screen = hosttest::ReadFile(S() / "tty.txt");
+    EXPECT_NE(screen.find("\r\033[Kvelkar: 2 of 2 done: 1 passed, 1 failed"), std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("\r\033[Kvelkar: fail fail (default): "), std::string::npos) << screen;
+    EXPECT_NE(screen.find("velkar: 1 passed, 1 failed (2 runs of 2 tests in "), std::string::npos)
+        << screen;
+}
+
 }  // namespace
