@@ -10,7 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <map>
+#include <algorithm>
 
 extern char** environ;
 
@@ -21,16 +21,22 @@ std::optional<ChildProcess> ChildProcess::Start(const SpawnRequest& request, std
         *error = "velkar: nothing to start";
         return std::nullopt;
     }
-    std::map<std::string, std::string> env;
+    // The caller's environment in its own order, with the changes made in place.
+    std::vector<std::string> envText;
+    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
     for (char** e = environ; *e; ++e) {
         std::string entry = *e;
-        size_t eq = entry.find('=');
-        if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
+        std::string name = nameOf(entry);
+        if (std::find(request.unset.begin(), request.unset.end(), name) != request.unset.end())
+            continue;
+        for (const auto& [setName, value] : request.set)
+            if (setName == name) entry = name + "=" + value;
+        envText.push_back(entry);
     }
-    for (const std::string& name : request.unset) env.erase(name);
-    for (const auto& [name, value] : request.set) env[name] = value;
-    std::vector<std::string> envText;
-    for (const auto& [name, value] : env) envText.push_back(name + "=" + value);
+    for (const auto& [name, value] : request.set)
+        if (std::none_of(envText.begin(), envText.end(),
+                         [&](const std::string& e) { return nameOf(e) == name; }))
+            envText.push_back(name + "=" + value);
     std::vector<char*> envp, argv;
     for (std::string& e : envText) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -44,6 +50,8 @@ std::optional<ChildProcess> ChildProcess::Start(const SpawnRequest& request, std
     const int flags = O_WRONLY | O_CREAT | O_TRUNC;
     posix_spawn_file_actions_addopen(&actions, 1, request.outputFile.c_str(), flags, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, request.errorFile.c_str(), flags, 0644);
+    // Nothing else of velkar's (or of whoever started it) reaches the child.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     // The child starts with the default signal actions and none blocked, whatever velkar set.
