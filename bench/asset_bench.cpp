@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -185,6 +186,90 @@ void BM_OpenFile(benchmark::State& state) {
     state.SetLabel(platform ? "file manager, OpenFile, releases" : "fopen + fclose");
 }
 BENCHMARK(BM_OpenFile)->ArgName("libc")->Arg(0)->Arg(1);
+
+// What one File_Read of one byte costs the module, the call through the file's table included:
+// the host's file (its buffer holding the byte, as for the readers' headers and run-length
+// packets), against the least such a call can cost, a table entry that only hands over the next
+// byte of a memory buffer, and against getc_unlocked, the C library's inline buffered read.
+// Each iteration opens the largest file and reads 65,536 bytes one at a time; items are reads.
+// Arg: 0 the host, 1 the least call, 2 the C library.
+struct MemoryFile {
+    File file;
+    const uint8_t* next;
+    const uint8_t* end;
+};
+
+int32_t MemoryFileRead(File* self, void* buffer, uint32_t count) {
+    auto* m = reinterpret_cast<MemoryFile*>(self);
+    if (count != 1 || m->next == m->end) return 0;
+    *static_cast<uint8_t*>(buffer) = *m->next++;
+    return 1;
+}
+FileOps gMemoryFileOps = {{nullptr, nullptr}, MemoryFileRead};
+
+constexpr int kBytesRead = 65536;
+
+// kBytesRead one-byte reads through the file's table; their sum.
+__attribute__((noinline)) uint32_t ReadBytesOneByOne(File* file) {
+    uint32_t sum = 0;
+    for (int i = 0; i < kBytesRead; ++i) {
+        uint8_t byte = 0;
+        if (File_Read(file, &byte, 1) != 1) break;
+        sum += byte;
+    }
+    return sum;
+}
+
+void BM_FileReadByte(benchmark::State& state) {
+    const AssetFile* largest = &gFiles.front();
+    for (const AssetFile& f : gFiles)
+        if (f.pixelBytes > largest->pixelBytes) largest = &f;
+    std::string path = gDir + "/" + largest->name;
+    std::vector<uint8_t> bytes(kBytesRead, 7);
+    for (auto _ : state) {
+        uint32_t sum = 0;
+        switch (state.range(0)) {
+            case 0:
+                host::SessionTesting(*gSession).callAsModule([&] {
+                    void* manager = nullptr;
+                    if (Shell_CreateInstance(host::SessionTesting(*gSession).shell(), ClsFileMgr,
+                                             &manager) != 0)
+                        return;
+                    File* file = FileMgr_OpenFile(static_cast<FileMgr*>(manager),
+                                                  largest->name.c_str(), FileModeRead);
+                    if (file) {
+                        sum = ReadBytesOneByOne(file);
+                        Object_Release(file);
+                    }
+                    Object_Release(manager);
+                });
+                break;
+            case 1: {
+                MemoryFile m = {{&gMemoryFileOps}, bytes.data(), bytes.data() + bytes.size()};
+                File* file = &m.file;
+                benchmark::DoNotOptimize(file);  // a table the compiler cannot see through
+                sum = ReadBytesOneByOne(file);
+                break;
+            }
+            default: {
+                FILE* file = std::fopen(path.c_str(), "rb");
+                if (!file) break;
+                for (int i = 0; i < kBytesRead; ++i) {
+                    int c = getc_unlocked(file);
+                    if (c == EOF) break;
+                    sum += static_cast<uint32_t>(c);
+                }
+                std::fclose(file);
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kBytesRead);
+    static const char* const kLabels[] = {"host File_Read", "least call through a table",
+                                          "getc_unlocked"};
+    state.SetLabel(kLabels[std::min<int64_t>(state.range(0), 2)]);
+}
+BENCHMARK(BM_FileReadByte)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // After the usual table: for each file, stb's time over velkar's.
 class RatioReporter : public TimesReporter {

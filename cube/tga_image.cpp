@@ -200,11 +200,13 @@ void tga_image::expand_to_rgba(uint8_t alpha) {
 
 // The row is the stored row, byte_size / height, so the exchange stays inside the buffer for
 // every depth: width x 4 bytes for a 32-bit image, width x 3 or width x 1 for the others.
+// Rows of no bytes (width 0, up to 65,535 of them) have nothing to exchange: done at once.
 bool tga_image::flip_vertical() {
     if (!pixels) return false;
     if (height <= 0) return true;  // no rows to exchange
     const uint32_t row = byte_size / static_cast<uint32_t>(height);
-    uint8_t* scratch = new (std::nothrow) uint8_t[row == 0 ? 1 : row];
+    if (row == 0) return true;
+    uint8_t* scratch = new (std::nothrow) uint8_t[row];
     if (!scratch) return false;
     for (int32_t i = 0; i < height / 2; ++i) {
         uint8_t* top = pixels + static_cast<size_t>(i) * row;

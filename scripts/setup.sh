@@ -74,7 +74,8 @@ if ((${#missing[@]})); then
 fi
 
 # Configure: a fresh build/ for running leaves the tests and benchmarks out (they need packages
-# of their own); building everything turns them on in an existing build/.
+# of their own); building everything turns them on in an existing build/. The fuzz preset keeps
+# its own choice (the fuzz targets alone, the host and tests off).
 cache=$dir/CMakeCache.txt
 if [[ ! -f $cache ]]; then
   if [[ $purpose == run ]]; then
@@ -84,7 +85,7 @@ if [[ ! -f $cache ]]; then
     say "configure: $dir/"
     cmake --preset "$preset" >/dev/null
   fi
-elif [[ $purpose != run ]] && grep -q '^VELKAR_BUILD_TESTS:BOOL=OFF' "$cache"; then
+elif [[ $purpose != run && $preset != fuzz ]] && grep -q '^VELKAR_BUILD_TESTS:BOOL=OFF' "$cache"; then
   say "configure: $dir/ with the tests and benchmarks"
   on=(-DVELKAR_BUILD_TESTS=ON)
   [[ $preset == default ]] && on+=(-DVELKAR_BUILD_BENCH=ON)

@@ -1,12 +1,10 @@
 // render_threads.cpp - host side: llvmpipe's thread count from the screen and the machine.
 #include "host/graphics/render_threads.h"
 
-#include <sched.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <string>
-#include <thread>
 
 namespace host {
 
@@ -22,36 +20,51 @@ Plan& ThePlan() {
     return plan;
 }
 
-// Below this many pixels a frame's rasterising costs less than handing it to workers and
+// Below this estimated cost a frame's rasterising costs less than handing it to workers and
 // waiting for them at the readback (measured: see BENCHMARKS.md, "Render threads").
-constexpr long kPixelsForWorkers = 150000;
-// Pixels worth one more worker above that; llvmpipe bins the screen in 64x64 tiles, and fewer
+constexpr long kCostForWorkers = 150000;
+// Cost worth one more worker above that; llvmpipe bins the screen in 64x64 tiles, and fewer
 // than about a dozen tiles a worker leaves them waiting on each other.
-constexpr long kPixelsPerWorker = 48000;
+constexpr long kCostPerWorker = 48000;
 // Past this the hand-offs grow faster than the gain on every screen measured.
 constexpr int kMostWorkers = 8;
 
 }  // namespace
 
-int AutoRenderThreads(int width, int height, int depth, int cores) {
-    long pixels = static_cast<long>(width) * height;
-    // A 32-bit screen moves twice the bytes a pixel through blending, readback and copies.
+long EstimatedFrameCost(int width, int height, int depth) {
+    long pixels = static_cast<long>(std::max(width, 0)) * std::max(height, 0);
     if (depth == 32) pixels += pixels / 4;
-    if (pixels < kPixelsForWorkers || cores < 3) return 0;
-    long workers = pixels / kPixelsPerWorker;
-    // Leave the calling thread a core of its own: it prepares the next frame meanwhile.
-    long most = std::min<long>(kMostWorkers, cores - 1);
-    return static_cast<int>(std::clamp<long>(workers, 2, most));
+    return pixels;
 }
 
-int UsableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        int n = CPU_COUNT(&set);
-        if (n > 0) return n;
+int ChooseRenderThreads(const RenderThreadInputs& in) {
+    if (in.userThreads >= 0) return in.userThreads;
+    if (in.request >= 0) return std::min(in.request, kMostRenderThreads);
+    long cost = EstimatedFrameCost(in.width, in.height, in.depth);
+    if (cost < kCostForWorkers) return 0;
+    int cores = std::max(in.usableCores, 1);
+    if (in.share > 0) cores = std::min(cores, in.share);
+    // Leave the calling thread a core of its own: it prepares the next frame meanwhile.
+    long most = std::min<long>(kMostWorkers, cores - 1);
+    long workers = std::min<long>(cost / kCostPerWorker, most);
+    // One worker is the calling thread's work plus a hand-off.
+    return workers >= 2 ? static_cast<int>(workers) : 0;
+}
+
+RenderThreadInputs ReadRenderThreadInputs(int width, int height, int depth, int request) {
+    RenderThreadInputs in{width, height, depth, request};
+    // The user's value is Mesa's to read, whatever it says; it is never replaced.
+    if (const char* user = getenv("LP_NUM_THREADS"); user && *user) {
+        in.userThreads = std::max(atoi(user), 0);
+        return in;
     }
-    return std::max(1u, std::thread::hardware_concurrency());
+    in.usableCores = UsableCores();
+    in.share = CpuShareLimit();
+    return in;
+}
+
+int AutoRenderThreads(int width, int height, int depth, int cores) {
+    return ChooseRenderThreads({width, height, depth, kRenderThreadsAuto, cores});
 }
 
 void RequestRenderThreads(int request) { ThePlan().request = request; }
@@ -64,12 +77,14 @@ void PlanRenderThreadsFor(int width, int height, int depth) {
 }
 
 int ApplyRenderThreads() {
-    if (const char* user = getenv("LP_NUM_THREADS"); user && *user) return atoi(user);
     const Plan& plan = ThePlan();
-    int threads = plan.request >= 0
-                      ? plan.request
-                      : AutoRenderThreads(plan.width, plan.height, plan.depth, UsableCores());
-    setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+    return ApplyRenderThreads(
+        ReadRenderThreadInputs(plan.width, plan.height, plan.depth, plan.request));
+}
+
+int ApplyRenderThreads(const RenderThreadInputs& in) {
+    int threads = ChooseRenderThreads(in);
+    if (in.userThreads < 0) setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
     return threads;
 }
 

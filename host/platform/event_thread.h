@@ -12,8 +12,12 @@
 namespace host {
 
 namespace detail {
-inline thread_local int tEventThreadMarks = 0;
-inline thread_local const void* tCaller = nullptr;
+// Asked on every service call (a one-byte File_Read is a dozen instructions): the initial-exec
+// model reads them at a fixed offset from the thread pointer, where position-independent code
+// would call __tls_get_addr for each (and save registers around the calls). velkar_host_platform
+// is linked into programs only, whose thread-local storage is laid out at start-up.
+inline thread_local int tEventThreadMarks __attribute__((tls_model("initial-exec"))) = 0;
+inline thread_local const void* tCaller __attribute__((tls_model("initial-exec"))) = nullptr;
 }  // namespace detail
 
 // True on a thread that has a session open.

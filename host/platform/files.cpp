@@ -66,9 +66,11 @@ constexpr size_t kDirectRead = 16 * 1024;
 thread_local std::unique_ptr<uint8_t[]> tSpareBuffer;
 
 struct FileState {
+    // The unread bytes of the buffer, [next, end): first, so that a one-byte read reaches them
+    // at the smallest offsets of the file object and needs no other field.
+    const uint8_t* next;
+    const uint8_t* end;
     uint8_t* buffer;  // kFileBuffer bytes, once a read needs it
-    size_t start;     // next unread byte in buffer
-    size_t end;       // bytes in buffer
     int fd;
     bool eof;
     bool filled;  // the buffer was filled once (later fills take kFileBuffer)
@@ -84,18 +86,19 @@ using HostFile = HostObject<File, FileState>;
 
 // Every read but a one-byte one the buffer can answer; kept out of FileRead so that the
 // one-byte path saves and restores no registers.
-__attribute__((noinline)) int32_t FileReadMore(FileState* f, void* buffer, uint32_t count) {
+__attribute__((noinline)) int32_t FileReadMore(File* self, void* buffer, uint32_t count) {
+    FileState* f = &HostFile::Of(self)->state;
     if (!buffer || count == 0) return 0;
     if (count > static_cast<uint32_t>(INT32_MAX)) count = INT32_MAX;
     auto* out = static_cast<uint8_t*>(buffer);
     uint32_t done = 0;
     // A large read: what the buffer holds goes back to the file, and the whole read comes
     // straight from it.
-    if (count >= kDirectRead && f->start < f->end &&
-        lseek(f->fd, -static_cast<off_t>(f->end - f->start), SEEK_CUR) >= 0)
-        f->start = f->end = 0;
+    if (count >= kDirectRead && f->next < f->end &&
+        lseek(f->fd, -static_cast<off_t>(f->end - f->next), SEEK_CUR) >= 0)
+        f->next = f->end;
     while (done < count) {
-        if (f->start == f->end) {
+        if (f->next == f->end) {
             if (f->eof) break;
             // Large reads go straight through; small ones refill the buffer.
             if (count - done >= kDirectRead) {
@@ -115,26 +118,27 @@ __attribute__((noinline)) int32_t FileReadMore(FileState* f, void* buffer, uint3
                 f->eof = true;
                 break;
             }
-            f->start = 0;
-            f->end = static_cast<size_t>(n);
+            f->next = f->buffer;
+            f->end = f->buffer + n;
         }
-        size_t take = std::min<size_t>(f->end - f->start, count - done);
-        std::memcpy(out + done, f->buffer + f->start, take);
-        f->start += take;
+        size_t take = std::min<size_t>(static_cast<size_t>(f->end - f->next), count - done);
+        std::memcpy(out + done, f->next, take);
+        f->next += take;
         done += static_cast<uint32_t>(take);
     }
     return static_cast<int32_t>(done);
 }
 
+// The readers take headers and run-length packets one byte per call: straight from the buffer,
+// with nothing else to decide (count, a byte left, somewhere to put it), in about ten
+// instructions and no register saved.
 int32_t FileRead(File* self, void* buffer, uint32_t count) {
     FileState* f = &HostFile::Of(self)->state;
-    // The readers take headers and run-length packets one byte per call: straight from the
-    // buffer, with nothing else to decide.
-    if (count == 1 && f->start < f->end && buffer) {
-        *static_cast<uint8_t*>(buffer) = f->buffer[f->start++];
+    if (count == 1 && f->next < f->end && buffer) {
+        *static_cast<uint8_t*>(buffer) = *f->next++;
         return 1;
     }
-    return FileReadMore(f, buffer, count);
+    return FileReadMore(self, buffer, count);
 }
 
 constexpr char kRead[] = "File_Read";
@@ -213,9 +217,10 @@ File* FileService::open(const char* name, int mode) {
         fd = RegularOnly(fd);
     }
     if (fd < 0) return nullptr;
-    HostFile* f =
-        HostFile::Make(&kFileOps<true>, &kFileOps<false>, ledger_, 0, std::string("file ") + name,
-                       0, nullptr, size_t{0}, size_t{0}, fd, false, false);
+    HostFile* f = HostFile::Make(&kFileOps<true>, &kFileOps<false>, ledger_, 0,
+                                 std::string("file ") + name, 0,
+                                 static_cast<const uint8_t*>(nullptr),
+                                 static_cast<const uint8_t*>(nullptr), nullptr, fd, false, false);
     return &f->iface;
 }
 

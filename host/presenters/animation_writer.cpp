@@ -8,12 +8,12 @@
 
 #include "host/platform/output_file.h"
 
+#include "host/presenters/webp_animation.h"
+
 namespace host {
 
 std::unique_ptr<AnimationWriter> OpenGifAnimation(OutputFile file, int width, int height,
                                                   std::string* error);
-std::unique_ptr<AnimationWriter> OpenWebpAnimation(OutputFile file, int width, int height,
-                                                   std::string* error);
 
 namespace {
 

@@ -7,27 +7,6 @@
 
 namespace host {
 
-namespace {
-
-// The screen as RGB888, each pixel scale x scale.
-void ScaledRgb(const ScreenView& screen, int scale, std::vector<uint8_t>& out) {
-    std::vector<uint8_t> rgb = ToRGB888(screen);
-    if (scale == 1) {
-        out.swap(rgb);
-        return;
-    }
-    int w = screen.width * scale, h = screen.height * scale;
-    out.resize(static_cast<size_t>(w) * h * 3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint8_t* from =
-                rgb.data() + (static_cast<size_t>(y / scale) * screen.width + x / scale) * 3;
-            std::copy(from, from + 3, out.data() + (static_cast<size_t>(y) * w + x) * 3);
-        }
-}
-
-}  // namespace
-
 CapturePresenter::CapturePresenter(Presenter& inner, FILE* notices)
     : inner_(inner), notices_(notices) {}
 
@@ -48,24 +27,28 @@ bool CapturePresenter::open(const RunPlan& plan, std::string* error) {
 bool CapturePresenter::start(const std::string& path, std::string* error) {
     int w = plan_.device.screenWidth() * scale_, h = plan_.device.screenHeight() * scale_;
     // No file named: F9's next free OUT/APP-capture-N (never over an earlier capture).
-    writer_ = path.empty() ? OpenNumberedAnimation(plan_.outDir, plan_.app.name + "-capture",
-                                                   plan_.captureFormat, w, h, error)
-                           : OpenAnimation(path, w, h, error);
-    if (!writer_) return false;
-    path_ = writer_->path();
+    std::unique_ptr<AnimationWriter> writer =
+        path.empty() ? OpenNumberedAnimation(plan_.outDir, plan_.app.name + "-capture",
+                                             plan_.captureFormat, w, h, error)
+                     : OpenAnimation(path, w, h, error);
+    if (!writer) return false;
+    path_ = writer->path();
+    encoder_ = std::make_unique<CaptureEncoder>(std::move(writer), scale_,
+                                                workers_ > 0 ? workers_ : CaptureWorkers());
     startMs_ = now();
     havePending_ = false;
     return true;
 }
 
 void CapturePresenter::stop() {
-    if (!writer_) return;
+    if (!encoder_) return;
     std::string why;
     uint64_t end = now() - std::min(now(), startMs_);
-    bool ok = !havePending_ || writer_->add(pending_.data(), pendingMs_, &why);
-    ok = ok && writer_->finish(std::max(end, havePending_ ? pendingMs_ : 0), &why);
-    path_ = writer_->path();  // the number may have moved on if another took it meanwhile
-    writer_.reset();
+    bool ok = !havePending_ || encoder_->add(pending_, pendingMs_);
+    ok = ok && encoder_->finish(std::max(end, havePending_ ? pendingMs_ : 0), &why);
+    if (!ok && why.empty()) why = encoder_->error();
+    path_ = encoder_->path();  // the number may have moved on if another took it meanwhile
+    encoder_.reset();
     havePending_ = false;
     std::string name = std::filesystem::path(path_).filename().string();
     if (!ok) {
@@ -82,7 +65,7 @@ void CapturePresenter::stop() {
 
 void CapturePresenter::present(const ScreenView& screen, uint64_t frame) {
     inner_.present(screen, frame);
-    if (!writer_) return;
+    if (!encoder_) return;
     // A new frame counts towards --capture-every; a redraw without one (the menu) is a new
     // picture all the same.
     if (frame != lastFrame_) {
@@ -90,17 +73,16 @@ void CapturePresenter::present(const ScreenView& screen, uint64_t frame) {
         if (framesSeen_++ % every_ != 0) return;
     }
     uint64_t t = now() - std::min(now(), startMs_);
-    if (havePending_ && t < pendingMs_ + writer_->shortestFrameMs()) {
-        ScaledRgb(screen, scale_, pending_);  // too soon to show apart: the newer picture wins
+    if (havePending_ && t < pendingMs_ + encoder_->shortestFrameMs()) {
+        pending_.copyFrom(screen);  // too soon to show apart: the newer picture wins
         return;
     }
-    std::string why;
-    if (havePending_ && !writer_->add(pending_.data(), pendingMs_, &why)) {
-        if (error_.empty()) error_ = why;
-        writer_.reset();
+    if (havePending_ && !encoder_->add(pending_, pendingMs_)) {
+        if (error_.empty()) error_ = encoder_->error();
+        encoder_.reset();
         return;
     }
-    ScaledRgb(screen, scale_, pending_);
+    pending_.copyFrom(screen);
     pendingMs_ = t;
     havePending_ = true;
 }
@@ -125,7 +107,7 @@ void CapturePresenter::waitInputFor(std::chrono::microseconds timeout,
     size_t count = static_cast<size_t>(events.end() - toggles);
     events.erase(toggles, events.end());
     for (size_t i = 0; i < count; ++i) {
-        if (writer_) {
+        if (encoder_) {
             stop();
             continue;
         }

@@ -3,7 +3,8 @@
 // Every frame (or every N-th) that reaches the presenter it wraps is also added to the
 // animation, at its time on the run's clock, from open() when a file is named; in a window, the
 // Capture input (F9) starts a capture into OUT/APP-capture-N.gif (or .webp) and stops it again.
-// Every call is passed on to the wrapped presenter.
+// Every call is passed on to the wrapped presenter. On the run's thread a frame costs a copy of
+// the screen's pixels; converting and encoding it is the capture encoder's (capture_encoder.h).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "host/presenters/animation_writer.h"
+#include "host/presenters/capture_encoder.h"
 #include "host/presenters/presenter.h"
 
 namespace host {
@@ -27,6 +29,8 @@ class CapturePresenter : public Presenter {
     ~CapturePresenter() override;
     // The run's clock (ms); until set, every frame is at time 0.
     void setClock(std::function<uint64_t()> now) { now_ = std::move(now); }
+    // Encoding threads of the captures started from now on (0, the default: CaptureWorkers()).
+    void setEncodingWorkers(int workers) { workers_ = workers; }
 
     bool open(const RunPlan& plan, std::string* error) override;
     void present(const ScreenView& screen, uint64_t frame) override;
@@ -49,7 +53,7 @@ class CapturePresenter : public Presenter {
         return inner_.writeNumberedPicture(dir, stem, screen, scale, path, error);
     }
 
-    bool capturing() const { return writer_ != nullptr; }
+    bool capturing() const { return encoder_ != nullptr; }
     // The first failure to write an animation, or empty.
     const std::string& error() const { return error_; }
 
@@ -63,11 +67,12 @@ class CapturePresenter : public Presenter {
     RunPlan plan_;
     int scale_ = 1;
     uint64_t every_ = 1;
+    int workers_ = 0;
     std::function<uint64_t()> now_;
-    std::unique_ptr<AnimationWriter> writer_;
+    std::unique_ptr<CaptureEncoder> encoder_;
     std::string path_, error_;
     uint64_t startMs_ = 0, lastFrame_ = UINT64_MAX, framesSeen_ = 0;
-    std::vector<uint8_t> pending_;  // the newest picture, not yet handed to the writer
+    ScreenCopy pending_;  // the newest picture, not yet handed to the encoder
     uint64_t pendingMs_ = 0;
     bool havePending_ = false;
 };

@@ -1,5 +1,6 @@
 // gif_animation.cpp - host side: animated GIF through giflib, a median-cut palette per frame
-// with ordered dithering, delays in hundredths of a second, looping for ever.
+// with ordered dithering, delays in hundredths of a second, looping for ever. A frame's palette
+// and indices are its encoding (any thread); giflib's compression and the file come in add().
 #include <fcntl.h>
 #include <gif_lib.h>
 #include <unistd.h>
@@ -20,6 +21,11 @@ namespace {
 
 // Browsers show GIF delays under 2/100 s as 1/10 s: no frame is shorter than 20 ms.
 constexpr uint64_t kShortestMs = 20;
+
+struct GifFrame : AnimationWriter::Frame {
+    std::vector<PaletteColor> palette;
+    std::vector<uint8_t> indices;  // one a pixel, rows top-down
+};
 
 class GifAnimation : public AnimationWriter {
   public:
@@ -43,16 +49,32 @@ class GifAnimation : public AnimationWriter {
         return true;
     }
 
-    bool add(const uint8_t* rgb, uint64_t timeMs, std::string* error) override {
-        if (!pending_.empty() && !write(timeMs, error)) return false;
-        pending_.assign(rgb, rgb + static_cast<size_t>(width_) * height_ * 3);
+    // The palette (median cut) and the indices, dithered unless the palette is exact.
+    std::unique_ptr<Frame> encode(const uint8_t* rgb, const uint8_t* previous) const override {
+        (void)previous;  // every GIF frame is whole
+        auto frame = std::make_unique<GifFrame>();
+        size_t pixels = static_cast<size_t>(width_) * height_;
+        frame->palette = MedianCutPalette(rgb, pixels, 256);
+        bool exact = PaletteIsExact(rgb, pixels, frame->palette);
+        frame->indices = MapToPalette(rgb, width_, height_, frame->palette, !exact);
+        return frame;
+    }
+    bool needsPrevious() const override { return false; }
+
+    bool add(std::unique_ptr<Frame> frame, uint64_t timeMs, std::string* error) override {
+        if (!frame) {
+            if (error) *error = "velkar: cannot write " + file_.path() + ": out of memory";
+            return false;
+        }
+        if (pending_ && !write(timeMs, error)) return false;
+        pending_.reset(static_cast<GifFrame*>(frame.release()));
         pendingMs_ = timeMs;
         return true;
     }
 
     bool finish(uint64_t endMs, std::string* error) override {
         if (!gif_) return true;
-        if (!pending_.empty() && !write(std::max(endMs, pendingMs_ + kShortestMs), error))
+        if (pending_ && !write(std::max(endMs, pendingMs_ + kShortestMs), error))
             return false;
         int code = 0;
         GifFileType* gif = gif_;
@@ -74,11 +96,8 @@ class GifAnimation : public AnimationWriter {
         // Delays from the times rounded to 1/100 s, so that they add up to the run's time.
         uint64_t from = (pendingMs_ + 5) / 10, to = (untilMs + 5) / 10;
         uint64_t delay = std::max<uint64_t>(2, to > from ? to - from : 0);
-        size_t pixels = static_cast<size_t>(width_) * height_;
-        std::vector<PaletteColor> palette = MedianCutPalette(pending_.data(), pixels, 256);
-        bool exact = PaletteIsExact(pending_.data(), pixels, palette);
-        std::vector<uint8_t> indices =
-            MapToPalette(pending_.data(), width_, height_, palette, !exact);
+        const std::vector<PaletteColor>& palette = pending_->palette;
+        std::vector<uint8_t>& indices = pending_->indices;  // giflib takes its lines as non-const
 
         int bits = 1;
         while ((1 << bits) < static_cast<int>(palette.size())) ++bits;
@@ -112,7 +131,7 @@ class GifAnimation : public AnimationWriter {
     GifFileType* gif_;
     OutputFile file_;  // under its temporary name until finish()
     int width_, height_;
-    std::vector<uint8_t> pending_;
+    std::unique_ptr<GifFrame> pending_;  // written once the next frame's time is known
     uint64_t pendingMs_ = 0;
 };
 

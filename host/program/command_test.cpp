@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 
+#include "host/platform/cpu_share.h"
 #include "host/platform/stop_request.h"
 #include "host/program/commands.h"
 #include "host/program/suite/suite_html.h"
@@ -190,7 +191,7 @@ int TestCommand(const std::vector<std::string>& argv, FILE* out, FILE* err) {
                                               "'");
                c.jobs = std::stoi(v);
            },
-           "runs at once (default: the cores, " + std::to_string(SuiteCores()) + " here)")
+           "runs at once (default: the cores, " + std::to_string(UsableCores()) + " here)")
         ->type_name("N");
     app.add_option("--shard", c.shard, "run shard K of N: a stable share of the runs")
         ->type_name("K/N");
@@ -293,8 +294,9 @@ int TestCommand(const std::vector<std::string>& argv, FILE* out, FILE* err) {
     if (!c.shard.empty()) note += ", shard " + c.shard;
     int status = Report(results, c.junit, c.html, note, out, err);
     if (stopSignal)
-        std::fprintf(err, "velkar: velkar test was stopped by %s; the runs not made are not in "
-                          "the results\n",
+        std::fprintf(err,
+                     "velkar: velkar test was stopped by %s; the runs not made are not in "
+                     "the results\n",
                      StopSignalName(stopSignal));
     // Stopped by a signal, the program ends by it once the reports are written (main.cpp).
     return status;

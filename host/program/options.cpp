@@ -248,7 +248,8 @@ void AddRecordOptions(CLI::App& app, RunConfig& c) {
 void AddRenderOptions(CLI::App& app, RunConfig& c) {
     Value(app, "--render-threads",
           "Mesa's rasteriser threads; 0 draws on the\ncalling thread (default auto: chosen for\n"
-          "the screen size and the machine's cores;\nLP_NUM_THREADS, where set, wins)",
+          "the screen size and the machine's cores,\nwithin VELKAR_CPU_SHARE; LP_NUM_THREADS,\n"
+          "where set, wins)",
           [&c](const std::string& v) {
               uint64_t n = 0;
               if (v == "auto")

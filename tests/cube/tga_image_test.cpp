@@ -417,6 +417,22 @@ TEST_F(TgaImageTest, FlipVerticalStaysInsideShorterRows) {
 
 TEST_F(TgaImageTest, FlipVerticalOfAnEmptyImageFails) { EXPECT_FALSE(image->flip_vertical()); }
 
+TEST_F(TgaImageTest, FlipVerticalOfRowsWithoutBytesIsDoneAtOnce) {
+    // Width 0 and 64,511 rows (the 18-byte file 00000a0000000008ffffff000000fffb8100): the
+    // image loads with no pixel bytes, and the flip exchanges nothing, row pair by row pair.
+    const Bytes file = {0x00, 0x00, 0x0a, 0x00, 0x00, 0x00, 0x00, 0x08, 0xff,
+                        0xff, 0xff, 0x00, 0x00, 0x00, 0xff, 0xfb, 0x81, 0x00};
+    ASSERT_TRUE(Load(file));
+    EXPECT_EQ(image->get_width(), 0);
+    EXPECT_EQ(image->get_height(), 64511);
+    EXPECT_EQ(image->get_byte_size(), 0u);
+    EXPECT_EQ(image->get_bits_per_pixel(), 32);
+    size_t before = platform.journal().size();
+    EXPECT_TRUE(image->flip_vertical());
+    EXPECT_EQ(platform.journal().size(), before);  // no copy, no allocation
+    EXPECT_NE(image->get_pixels(), nullptr);
+}
+
 TEST_F(TgaImageTest, SetAlphaWithoutKeySetsEveryPixel) {
     ASSERT_TRUE(Load(TgaFile(TgaHeader().width(2).depth(32), {1, 2, 3, 4, 5, 6, 7, 8})));
     image->set_alpha(nullptr, 99);

@@ -3,6 +3,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -149,8 +150,11 @@ void JudgeRun(const TestRun& run, const RunFolder& folder, const std::string& ap
     }
     bool ran = !end.timedOut && !end.interrupted && !end.end.signal && (status == 0 || status == 3);
     if (ran) {
-        std::vector<std::string> pictures =
-            PicturesToCheck({}, WrittenPictures(folder), folder.dir + "/" + appName + ".png");
+        // Only what the run wrote: its last picture too is judged only when it is there.
+        std::vector<std::string> listed = WrittenPictures(folder);
+        std::string last = folder.dir + "/" + appName + ".png";
+        std::vector<std::string> pictures = PicturesToCheck(
+            {}, listed, std::find(listed.begin(), listed.end(), last) != listed.end() ? last : "");
         int written = 0;
         std::string why;
         // A test expected to fail writes no expectations: they are what it should come to.

@@ -2,7 +2,6 @@
 #include "host/program/suite/test_runner.h"
 
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <fstream>
 #include <optional>
 
+#include "host/platform/cpu_share.h"
 #include "host/platform/stop_request.h"
 #include "host/session/app_folder.h"
 
@@ -87,14 +87,6 @@ void ReportLine(FILE* err, bool terminal, const TestResult& r) {
 
 }  // namespace
 
-int SuiteCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    int n = CPU_COUNT(&set);
-    return n > 0 ? n : 1;
-}
-
 int RunShare(int cores, int jobs, size_t runs) {
     // The runs at once are at most the runs there are: the cores are shared among those.
     size_t atOnce = std::min(static_cast<size_t>(std::max(jobs, 1)), std::max<size_t>(runs, 1));
@@ -105,7 +97,7 @@ std::vector<std::string> RunArguments(const TestRun& run, const std::string& pro
                                       const std::string& appDir, const RunFolder& folder) {
     const TestDefinition& t = *run.test;
     // --no-config: no user setting (a screen, a scale, a profile of their own) reaches a test.
-    std::vector<std::string> args = {program, "run",        appDir,
+    std::vector<std::string> args = {program,       "run",        appDir,
                                      "--no-config", "--headless", "--virtual-time"};
     if (t.strict) args.push_back("--strict");
     if (!run.device.option.empty()) args.insert(args.end(), {"--device", run.device.option});
@@ -150,8 +142,8 @@ std::string ProgressLine(size_t done, size_t total, size_t passed, size_t failed
 
 std::vector<TestResult> RunSuite(const std::vector<TestRun>& runs, const SuiteOptions& options,
                                  FILE* err, int* stopSignal) {
-    const int jobs = options.jobs > 0 ? options.jobs : SuiteCores();
-    const int share = RunShare(SuiteCores(), jobs, runs.size());
+    const int jobs = options.jobs > 0 ? options.jobs : UsableCores();
+    const int share = RunShare(UsableCores(), jobs, runs.size());
     const std::string program = options.program.empty() ? ThisProgram() : options.program;
     const bool terminal = isatty(fileno(err));
     const std::vector<std::string> searchDirs = AppSearchDirs();
@@ -197,7 +189,7 @@ std::vector<TestResult> RunSuite(const std::vector<TestRun>& runs, const SuiteOp
             r.errors = folder.errors();
             SpawnRequest request;
             request.argv = args;
-            request.set = {{"VELKAR_CPU_SHARE", std::to_string(share)}};
+            request.set = {{kCpuShareVariable, std::to_string(share)}};
             request.outputFile = folder.output();
             request.errorFile = folder.errors();
             if (std::optional<ChildProcess> child = ChildProcess::Start(request, &error)) {

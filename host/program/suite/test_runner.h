@@ -24,9 +24,6 @@ struct SuiteOptions {
     ExpectationWrites writes = ExpectationWrites::None;
 };
 
-// The processors this process may use.
-int SuiteCores();
-
 // Each run's share of the machine (VELKAR_CPU_SHARE): the cores / the runs made at once (jobs,
 // or fewer when there are fewer runs), at least 1.
 int RunShare(int cores, int jobs, size_t runs);

@@ -108,6 +108,60 @@ TEST_F(FileSandbox, OneByteReadsAndBigReadsGiveTheSameBytes) {
     }
 }
 
+TEST_F(FileSandbox, MixedReadsGiveTheFileInOrder) {
+    // A header, one-byte packets, reads that the buffer answers in part, large reads that give
+    // the buffered bytes back to the file and go straight to it, and reads past the end.
+    const std::vector<std::vector<uint32_t>> sequences = {
+        {18, 1, 1, 1, 20000, 1, 1, 5000, 70000, 1, 2, 200000},
+        {1, 16384, 1, 4095, 1, 65536, 3},
+        {4096, 1, 4096, 65535, 1, 1, 16383, 16384, 300000},
+        {70000, 1, 1, 1, 70000, 1, 100000},
+    };
+    for (const auto& reads : sequences) {
+        File* f = open("big.dat");
+        ASSERT_NE(f, nullptr);
+        std::string text;
+        for (uint32_t count : reads) {
+            std::vector<char> buffer(count);
+            int32_t n = 0;
+            host::SessionTesting(*s_).callAsModule([&] { n = File_Read(f, buffer.data(), count); });
+            ASSERT_GE(n, 0);
+            ASSERT_LE(static_cast<uint32_t>(n), count);
+            // Short only at the end of the file.
+            if (static_cast<uint32_t>(n) < count) {
+                EXPECT_EQ(text.size() + static_cast<size_t>(n), big_.size());
+            }
+            text.append(buffer.data(), static_cast<size_t>(n));
+        }
+        EXPECT_TRUE(text == big_.substr(0, text.size())) << "after " << reads.size() << " reads";
+        EXPECT_EQ(text.size(), std::min(big_.size(), [&] {
+                      size_t sum = 0;
+                      for (uint32_t c : reads) sum += c;
+                      return sum;
+                  }()));
+        host::SessionTesting(*s_).callAsModule([&] { Object_Release(f); });
+    }
+}
+
+TEST_F(FileSandbox, AReadWithNowhereToPutItOrOfNothingReadsNothing) {
+    File* f = open("good.dat");
+    ASSERT_NE(f, nullptr);
+    char c = 0;
+    int32_t got[4] = {-1, -1, -1, -1};
+    host::SessionTesting(*s_).callAsModule([&] {
+        got[0] = File_Read(f, &c, 1);       // 'h', and the buffer filled
+        got[1] = File_Read(f, nullptr, 1);  // a byte is there, but nowhere to put it
+        got[2] = File_Read(f, &c, 0);
+        got[3] = File_Read(f, &c, 1);  // the next byte: nothing was taken
+    });
+    EXPECT_EQ(got[0], 1);
+    EXPECT_EQ(got[1], 0);
+    EXPECT_EQ(got[2], 0);
+    EXPECT_EQ(got[3], 1);
+    EXPECT_EQ(c, 'e');
+    host::SessionTesting(*s_).callAsModule([&] { Object_Release(f); });
+}
+
 TEST_F(FileSandbox, AFileLeftOpenIsHeldUnderItsName) {
     File* f = open("good.dat");
     ASSERT_NE(f, nullptr);

@@ -83,13 +83,87 @@ TEST(RenderThreads, TheRequestOrAUsersLpNumThreadsGoesToMesa) {
     host::RequestRenderThreads(0);
     EXPECT_EQ(host::ApplyRenderThreads(), 3);
     EXPECT_STREQ(getenv("LP_NUM_THREADS"), "3");
-    // Auto: the rule for the planned screen on this machine's cores.
+    // Auto: the rule for the planned screen on this machine's cores (within a share).
     unsetenv("LP_NUM_THREADS");
+    unsetenv(host::kCpuShareVariable);
     host::RequestRenderThreads(host::kRenderThreadsAuto);
     host::PlanRenderThreadsFor(480, 800, 16);
     EXPECT_EQ(host::ApplyRenderThreads(),
               host::AutoRenderThreads(480, 800, 16, host::UsableCores()));
     unsetenv("LP_NUM_THREADS");
+    setenv(host::kCpuShareVariable, "3", 1);
+    EXPECT_EQ(host::ApplyRenderThreads(), std::min(2, host::AutoRenderThreads(480, 800, 16, host::UsableCores())));
+    EXPECT_STREQ(getenv("LP_NUM_THREADS"), host::UsableCores() >= 3 ? "2" : "0");
+    unsetenv(host::kCpuShareVariable);
+    // Given inputs (read on the other side of a process split): the same rule.
+    host::RenderThreadInputs given;
+    given.width = 480;
+    given.height = 800;
+    given.usableCores = 16;
+    EXPECT_EQ(host::ApplyRenderThreads(given), 8);
+    EXPECT_STREQ(getenv("LP_NUM_THREADS"), "8");
+    unsetenv("LP_NUM_THREADS");
+}
+
+TEST(RenderThreads, TheInputsAreReadFromTheProcessAndTheMachine) {
+    unsetenv("LP_NUM_THREADS");
+    unsetenv(host::kCpuShareVariable);
+    host::RenderThreadInputs in = host::ReadRenderThreadInputs(480, 800, 32, host::kRenderThreadsAuto);
+    EXPECT_EQ(in.width, 480);
+    EXPECT_EQ(in.height, 800);
+    EXPECT_EQ(in.depth, 32);
+    EXPECT_EQ(in.request, host::kRenderThreadsAuto);
+    EXPECT_EQ(in.usableCores, host::UsableCores());
+    EXPECT_EQ(in.share, 0);
+    EXPECT_EQ(in.userThreads, -1);
+    setenv(host::kCpuShareVariable, "3", 1);
+    EXPECT_EQ(host::ReadRenderThreadInputs(480, 800, 16, 0).share, 3);
+    setenv(host::kCpuShareVariable, "three", 1);  // not a count: no share
+    EXPECT_EQ(host::ReadRenderThreadInputs(480, 800, 16, 0).share, 0);
+    unsetenv(host::kCpuShareVariable);
+    setenv("LP_NUM_THREADS", "6", 1);
+    EXPECT_EQ(host::ReadRenderThreadInputs(480, 800, 16, 0).userThreads, 6);
+    unsetenv("LP_NUM_THREADS");
+}
+
+TEST(RenderThreads, TheRunsShareCapsTheWorkers) {
+    struct Case {
+        int width, height, depth, cores, share, threads;
+    } cases[] = {
+        {480, 800, 16, 15, 0, 8},   // no share: the most worth having
+        {480, 800, 16, 15, 15, 8},
+        {480, 800, 16, 15, 4, 3},   // velkar test's share: 4 cores for this run
+        {480, 800, 16, 15, 3, 2},
+        {480, 800, 16, 15, 2, 0},   // one worker is no gain: the calling thread alone
+        {480, 800, 16, 15, 1, 0},
+        {480, 800, 16, 4, 12, 3},   // a share above the affinity: the affinity
+        {240, 320, 16, 15, 8, 0},   // a handset screen: the calling thread, whatever the share
+        {4096, 4096, 32, 64, 6, 5},
+    };
+    for (const Case& c : cases) {
+        host::RenderThreadInputs in;
+        in.width = c.width;
+        in.height = c.height;
+        in.depth = c.depth;
+        in.usableCores = c.cores;
+        in.share = c.share;
+        EXPECT_EQ(host::ChooseRenderThreads(in), c.threads)
+            << c.width << "x" << c.height << " on " << c.cores << " cores, share " << c.share;
+    }
+}
+
+TEST(RenderThreads, TheUsersCountAndARequestComeBeforeTheRule) {
+    host::RenderThreadInputs in;
+    in.width = 480;
+    in.height = 800;
+    in.usableCores = 15;
+    in.share = 2;
+    in.request = 5;
+    EXPECT_EQ(host::ChooseRenderThreads(in), 5);  // asked for, whatever the share
+    in.request = 99;
+    EXPECT_EQ(host::ChooseRenderThreads(in), host::kMostRenderThreads);
+    in.userThreads = 11;
+    EXPECT_EQ(host::ChooseRenderThreads(in), 11);  // LP_NUM_THREADS wins over both
 }
 
 // The velkar program's files for a run with LP_NUM_THREADS left to the option.

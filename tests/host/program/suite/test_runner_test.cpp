@@ -2,8 +2,11 @@
 // counts of the summary, the suite's exit status from its outcomes, and the velkar run it makes
 // of a test on a device.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "host/platform/cpu_share.h"
 #include "host/program/suite/test_runner.h"
+#include "test_files.h"
 
 namespace {
 
@@ -88,21 +91,33 @@ TEST(TestRunner, TheRunOfATestOnADevice) {
     host::RunFolder folder{"out/test/spin/phone"};
     std::vector<std::string> args =
         host::RunArguments(run, "/bin/velkar", "/apps/velkar_02", folder);
-    EXPECT_EQ(args,
-              (std::vector<std::string>{"/bin/velkar",     "run",
-                                        "/apps/velkar_02", "--no-config",
-                                        "--headless",      "--virtual-time",
-                                        "--strict",
-                                        "--device", "/defs/phone.toml",
-                                        "--screen", "88x110",
-                                        "--depth", "32",
-                                        "--script", "/defs/spin.script",
-                                        "--keys", "frames 2; shot a.png",
-                                        "--frames", "30",
-                                        "--out", "out/test/spin/phone",
-                                        "--log", "out/test/spin/phone/log.txt",
-                                        "--event-trace", "out/test/spin/phone/events.txt",
-                                        "--gl-trace", "out/test/spin/phone/gl-trace.txt"}));
+    EXPECT_EQ(args, (std::vector<std::string>{"/bin/velkar",
+                                              "run",
+                                              "/apps/velkar_02",
+                                              "--no-config",
+                                              "--headless",
+                                              "--virtual-time",
+                                              "--strict",
+                                              "--device",
+                                              "/defs/phone.toml",
+                                              "--screen",
+                                              "88x110",
+                                              "--depth",
+                                              "32",
+                                              "--script",
+                                              "/defs/spin.script",
+                                              "--keys",
+                                              "frames 2; shot a.png",
+                                              "--frames",
+                                              "30",
+                                              "--out",
+                                              "out/test/spin/phone",
+                                              "--log",
+                                              "out/test/spin/phone/log.txt",
+                                              "--event-trace",
+                                              "out/test/spin/phone/events.txt",
+                                              "--gl-trace",
+                                              "out/test/spin/phone/gl-trace.txt"}));
     // Not strict, the default handset, nothing but keys.
     host::TestDefinition plain;
     plain.keys = "frames 1";
@@ -114,6 +129,42 @@ TEST(TestRunner, TheRunOfATestOnADevice) {
                                               "--virtual-time", "--keys", "frames 1", "--out", "o",
                                               "--log", "o/log.txt", "--event-trace", "o/events.txt",
                                               "--gl-trace", "o/gl-trace.txt"}));
+}
+
+// The runs are given their share of the cores in the environment: a stand-in for velkar that
+// writes down what it was given, six runs three at a time.
+TEST(TestRunner, EachRunIsGivenItsShare) {
+    hosttest::TempDir dir;
+    hosttest::WriteFile(dir / "fake-velkar",
+                        "#!/bin/sh\nwhile [ \"$1\" != --out ]; do shift; done\n"
+                        "echo \"$VELKAR_CPU_SHARE\" >\"$2/share.txt\"\n");
+    chmod((dir / "fake-velkar").c_str(), 0755);
+    std::vector<host::TestDefinition> tests(6);
+    for (size_t i = 0; i < tests.size(); ++i) {
+        tests[i].name = "t" + std::to_string(i);
+        tests[i].app = VELKAR_02_APP_DIR;
+        tests[i].expect = dir / "expect";
+    }
+    host::SuiteOptions options;
+    options.program = dir / "fake-velkar";
+    options.outDir = dir / "out";
+    options.jobs = 3;
+    int stopped = -1;
+    hosttest::TempDir quiet;
+    FILE* err = std::fopen((quiet / "err.txt").c_str(), "w");
+    std::vector<host::TestResult> results =
+        host::RunSuite(host::ExpandRuns(tests), options, err, &stopped);
+    std::fclose(err);
+    EXPECT_EQ(stopped, 0);
+    ASSERT_EQ(results.size(), 6u);
+    std::string share = std::to_string(host::RunShare(host::UsableCores(), 3, 6)) + "\n";
+    for (const host::TestResult& r : results) {
+        EXPECT_EQ(hosttest::ReadFile(dir / "out/" + r.test + "/default/share.txt"), share)
+            << r.test;
+        // It wrote no picture: a failure that says so.
+        EXPECT_EQ(r.outcome, host::Outcome::Fail) << r.message;
+        EXPECT_NE(r.message.find("the run made no picture"), std::string::npos) << r.message;
+    }
 }
 
 }  // namespace
