@@ -10,6 +10,16 @@
 
 namespace host {
 
+std::string ExpectFolderOf(const std::string& expect, const std::string& device) {
+    const std::string mark = kExpectDeviceMark;
+    size_t at = expect.find(mark);
+    if (at == std::string::npos) return (std::filesystem::path(expect) / device).string();
+    std::string folder = expect;
+    for (; at != std::string::npos; at = folder.find(mark, at + device.size()))
+        folder.replace(at, mark.size(), device);
+    return folder;
+}
+
 std::vector<TestRun> ExpandRuns(const std::vector<TestDefinition>& tests) {
     std::vector<TestRun> runs;
     for (const TestDefinition& t : tests) {
@@ -17,7 +27,10 @@ std::vector<TestRun> ExpandRuns(const std::vector<TestDefinition>& tests) {
             TestRun run;
             run.test = &t;
             run.device.label = kDefaultDeviceLabel;
-            run.expectDir = t.expect;
+            // The default handset's pictures are in expect itself, unless it says where.
+            run.expectDir = t.expect.find(kExpectDeviceMark) == std::string::npos
+                                ? t.expect
+                                : ExpectFolderOf(t.expect, kDefaultDeviceLabel);
             runs.push_back(run);
             continue;
         }
@@ -25,7 +38,7 @@ std::vector<TestRun> ExpandRuns(const std::vector<TestDefinition>& tests) {
             TestRun run;
             run.test = &t;
             run.device = d;
-            run.expectDir = (std::filesystem::path(t.expect) / d.label).string();
+            run.expectDir = ExpectFolderOf(t.expect, d.label);
             runs.push_back(run);
         }
     }

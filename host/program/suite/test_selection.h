@@ -22,6 +22,13 @@ struct TestRun {
     std::string expectDir;  // where its expected pictures are
 };
 
+// In a test's expect, the device's name (as in velkar run's --expect).
+constexpr const char* kExpectDeviceMark = "{device}";
+
+// The expectations folder of a test's run on device: expect with {device} replaced by the
+// device's name, or, without {device}, the device's folder in expect.
+std::string ExpectFolderOf(const std::string& expect, const std::string& device);
+
 // Every test on every device, in the definitions' order.
 std::vector<TestRun> ExpandRuns(const std::vector<TestDefinition>& tests);
 

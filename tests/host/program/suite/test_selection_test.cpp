@@ -35,6 +35,21 @@ TEST(TestSelection, EachTestOnEachDevice) {
     EXPECT_EQ(Id(runs[4]), "plain/default");
     EXPECT_EQ(runs[4].expectDir, "e/plain");  // the default handset: the folder itself
     EXPECT_EQ(runs[4].device.option, "");
+    // Told where: the default handset's name in its place.
+    tests.back().expect = "e/{device}/plain";
+    EXPECT_EQ(host::ExpandRuns(tests)[4].expectDir, "e/default/plain");
+}
+
+TEST(TestSelection, TheExpectationsFolderOfEachDevice) {
+    struct Case {
+        const char* expect;
+        const char* folder;
+    };
+    for (const Case& c : {Case{"golden/cube", "golden/cube/small"},
+                          Case{"golden/{device}/cube", "golden/small/cube"},
+                          Case{"golden/cube-{device}", "golden/cube-small"},
+                          Case{"{device}/{device}", "small/small"}})
+        EXPECT_EQ(host::ExpectFolderOf(c.expect, "small"), c.folder) << c.expect;
 }
 
 TEST(TestSelection, ShardsAreDisjointCoverAndAreStable) {
