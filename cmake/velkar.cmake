@@ -15,10 +15,13 @@
 # those test definitions a ctest test (label golden), the app names in them found in the build's
 # app folders (VELKAR_APPS); <test>_update runs it with --update, and the target update_golden
 # runs every such update. The older form
-# velkar_add_golden_test(<test> APP <name> SCRIPT <file> EXPECT <dir> [DEPTH 16|32]
-#                        [SCREEN WxH] [TOLERANCE n]) writes a definition of that one test (the app
-# headless under --strict, its shots against the PNGs in EXPECT) into the build and does the same.
-# Neither reads the user's settings file: velkar test gives every run --no-config.
+# velkar_add_golden_test(<test> APP <name> SCRIPT <file> EXPECT <dir> [DEVICE name|file]
+#                        [DEPTH 16|32] [SCREEN WxH] [TOLERANCE n]) writes a definition of that
+# one test (the app headless under --strict on the device: a profile's name, or a profile file,
+# a path or NAME.toml relative to the calling folder; DEPTH and SCREEN change it; its shots
+# against the PNGs in EXPECT, {device} in it the device's name) into the build and does the same.
+# Neither reads the user's settings file or device profiles: velkar test gives every run
+# --no-config.
 # The global property VELKAR_MODULES lists every module made so far (tests/ is added last).
 #
 # Who includes this file says first where the frame is (the tree's own targets by default):
@@ -136,7 +139,8 @@ function(_velkar_toml_string text var)
 endfunction()
 
 function(velkar_add_golden_test test)
-  cmake_parse_arguments(G "" "APP;SCRIPT;EXPECT;DEPTH;SCREEN;TOLERANCE;JOBS" "DEFINITIONS" ${ARGN})
+  cmake_parse_arguments(G "" "APP;SCRIPT;EXPECT;DEVICE;DEPTH;SCREEN;TOLERANCE;JOBS" "DEFINITIONS"
+    ${ARGN})
   set(out ${CMAKE_CURRENT_BINARY_DIR}/golden/${test})
   set(depends "")
   if(G_DEFINITIONS)
@@ -158,6 +162,14 @@ function(velkar_add_golden_test test)
     set(text "# Written by velkar_add_golden_test(${test}) from its arguments.\n")
     string(APPEND text "name = ${test_toml}\napp = ${app_dir_toml}\nscript = ${script_toml}\n")
     string(APPEND text "expect = ${expect_toml}\n")
+    if(G_DEVICE)
+      # A profile file as velkar tells one from a name: a path, or a name ending in .toml.
+      if(G_DEVICE MATCHES "/" OR G_DEVICE MATCHES "\\.toml$")
+        get_filename_component(G_DEVICE ${G_DEVICE} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      endif()
+      _velkar_toml_string("${G_DEVICE}" device_toml)
+      string(APPEND text "device = ${device_toml}\n")
+    endif()
     if(G_DEPTH)
       string(APPEND text "depth = ${G_DEPTH}\n")
     endif()

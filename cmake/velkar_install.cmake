@@ -9,6 +9,8 @@
 #   P/lib/pkgconfig/velkar.pc            the same for builds without CMake
 #   P/share/velkar/velkar_module.map     the module version script (for pkg-config users)
 #   P/share/velkar/templates/applet/     what `velkar new` writes (the program embeds a copy)
+#   P/share/velkar/devices/              the shipped device profiles, to start one's own from
+#                                        (the program embeds a copy)
 include(CMakePackageConfigHelpers)
 
 set(VELKAR_INSTALL_CMAKE_DIR lib/cmake/Velkar)
@@ -40,6 +42,7 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/velkar.pc.in ${PROJECT_BINARY_DIR}/ki
 install(FILES ${PROJECT_BINARY_DIR}/kit/velkar.pc DESTINATION lib/pkgconfig)
 install(FILES ${PROJECT_BINARY_DIR}/kit/velkar_module.map DESTINATION share/velkar)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/templates/ DESTINATION share/velkar/templates)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/devices/ DESTINATION share/velkar/devices)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/write_an_applet.md ${PROJECT_SOURCE_DIR}/docs/frame.md
   DESTINATION share/doc/velkar)
 # Debian's copyright file, and the changelog gzipped as Debian keeps it (dated for a build that

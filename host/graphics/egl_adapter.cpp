@@ -42,7 +42,8 @@ bool EglAdapter::holdMesa(std::string* why) {
     PlanRenderThreadsFor(screen_.width(), screen_.height(), screen_.depth());
     if (!AcquireMesaDisplay(&real, why)) return false;
     mesaHeld_ = true;
-    configs_ = ConfigsForDepth(screen_.depth());
+    configs_ = ConfigsForDepth(screen_.depth(), BufferBits{glLimits_.alphaBits, glLimits_.depthBits,
+                                                          glLimits_.stencilBits});
     return true;
 }
 
@@ -94,6 +95,13 @@ EGLConfig EglAdapter::hostConfig(EGLConfig real) const {
 EglSurfaceRecord* EglAdapter::findSurface(uintptr_t handle) {
     for (auto& r : surfaces_)
         if (r.handle == handle && !r.deleted) return &r;
+    return nullptr;
+}
+
+GlContextState* EglAdapter::currentGlState() {
+    if (!currentContext) return nullptr;
+    for (auto& r : contexts_)
+        if (r.handle == currentContext) return &r.gl;
     return nullptr;
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "host/graphics/gl_context_state.h"
+#include "host/graphics/gl_limits.h"
 #include "host/graphics/gl_names.h"
 #include "host/platform/current_call.h"
 #include "host/platform/display.h"
@@ -42,6 +44,7 @@ struct EglContextRecord {
     EGLContext real = EGL_NO_CONTEXT;
     bool deleted = false;
     uint32_t ledgerId = 0;
+    GlContextState gl;  // what the GL guard follows of it
 };
 
 enum class EglHandleKind : uintptr_t { Display = 1, Config = 2, Surface = 3, Context = 4 };
@@ -78,6 +81,13 @@ class EglAdapter {
     Ledger& ledger() { return ledger_; }
     // The GL names of this session's contexts and the GL guard's pending error.
     GlNames& glNames() { return glNames_; }
+    // The handset's GL, which the guard answers and enforces (the default handset's until set);
+    // its alpha, depth and stencil bits also choose the config listed first.
+    const GlLimits& glLimits() const { return glLimits_; }
+    void setGlLimits(const GlLimits& limits) { glLimits_ = limits; }
+    // What the guard follows of the current context (a destroyed one still current included);
+    // null when none is current.
+    GlContextState* currentGlState();
     Screen& screen() { return screen_; }
     const DisplayService& displays() const { return displays_; }
     SwapListener& frames() { return frames_; }
@@ -144,6 +154,7 @@ class EglAdapter {
     uint64_t serial_;
     Ledger& ledger_;
     GlNames glNames_{ledger_};
+    GlLimits glLimits_;
     Screen& screen_;
     const DisplayService& displays_;
     SwapListener& frames_;

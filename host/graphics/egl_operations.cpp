@@ -16,7 +16,9 @@
 #include "host/graphics/egl_adapter.h"
 #include "host/graphics/egl_service.h"
 #include "host/graphics/frame_readback.h"
+#include "host/graphics/gl_guard.h"
 #include "host/graphics/gl_service.h"
+#include "host/graphics/gl_trace.h"
 #include "host/graphics/mesa_display.h"
 #include "host/platform/event_thread.h"
 
@@ -105,8 +107,13 @@ __eglMustCastToProperFunctionPointerType EGLAPIENTRY GetProcAddress(const char* 
     if (!e) return nullptr;
     e->error = EGL_SUCCESS;
     if (!name) return nullptr;
-    // The GL entry points only: EGL extensions would hand out Mesa's handles.
-    const GLServiceOps& gl = MesaGLOps();
+    // The GL entry points only (EGL extensions would hand out Mesa's handles), and those of the
+    // table the module's GL service has: guarded, and traced when the run traces, so that no
+    // call reaches Mesa past the guard. Beside them the getters the service lacks.
+    GlTrace* trace = CurrentCall<GlTrace>::get();
+    const GLServiceOps& gl = trace && trace->on() ? TracingGLOps() : GuardedGLOps();
+    if (void* getter = GuardedGetter(name))
+        return reinterpret_cast<__eglMustCastToProperFunctionPointerType>(getter);
 #define VELKAR_GL_ENTRY(ret, entry, params, args) \
     if (std::strcmp(name, #entry) == 0)           \
         return reinterpret_cast<__eglMustCastToProperFunctionPointerType>(gl.entry);

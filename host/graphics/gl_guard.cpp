@@ -2,7 +2,9 @@
 #include "host/graphics/gl_guard.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "host/graphics/egl_adapter.h"
 #include "host/graphics/gl_service.h"
@@ -73,12 +75,20 @@ GLint Query(GLenum pname) {
     return v;
 }
 
-// Sides a texture level may have: 0 to GL_MAX_TEXTURE_SIZE >> level. Without a current context
-// Mesa answers no limit and ignores the call itself.
+// The handset's GL for this call: the session's; none outside a call into a module.
+const GlLimits* Limits() {
+    EglAdapter* e = EglAdapter::Current();
+    return e ? &e->glLimits() : nullptr;
+}
+
+// Sides a texture level may have: 0 to GL_MAX_TEXTURE_SIZE >> level, the handset's maximum
+// (Mesa's outside a session). Without a current context Mesa answers no limit and ignores the
+// call itself.
 bool SidesFit(GLint level, GLsizei width, GLsizei height) {
     if (width < 0 || height < 0 || level < 0 || level > 30) return false;
     GLint max = Query(GL_MAX_TEXTURE_SIZE);
     if (max <= 0) return true;
+    if (const GlLimits* limits = Limits()) max = std::min(max, limits->maxTextureSize);
     GLint limit = max >> level;
     return width <= limit && height <= limit;
 }
@@ -319,12 +329,199 @@ uint64_t IntegerValues(GLenum pname) {
     }
 }
 
-void GL_APIENTRY GuardGetIntegerv(GLenum pname, GLint* data) {
+// The handset's answer for a limit: its values (one or two) and how many; 0 for a pname that
+// is no limit of the handset's, which Mesa answers.
+int LimitValues(const GlLimits& l, GLenum pname, double values[2]) {
+    auto one = [&](double v) {
+        values[0] = v;
+        return 1;
+    };
+    auto two = [&](double a, double b) {
+        values[0] = a;
+        values[1] = b;
+        return 2;
+    };
+    switch (pname) {
+    case GL_MAX_TEXTURE_SIZE: return one(l.maxTextureSize);
+    case GL_MAX_TEXTURE_UNITS: return one(l.maxTextureUnits);
+    case GL_MAX_LIGHTS: return one(l.maxLights);
+    case GL_MAX_CLIP_PLANES: return one(l.maxClipPlanes);
+    case GL_MAX_MODELVIEW_STACK_DEPTH: return one(l.maxModelviewStackDepth);
+    case GL_MAX_PROJECTION_STACK_DEPTH: return one(l.maxProjectionStackDepth);
+    case GL_MAX_TEXTURE_STACK_DEPTH: return one(l.maxTextureStackDepth);
+    case GL_MAX_VIEWPORT_DIMS: return two(l.maxViewportDims[0], l.maxViewportDims[1]);
+    case GL_ALIASED_POINT_SIZE_RANGE:
+        return two(l.aliasedPointSizeRange[0], l.aliasedPointSizeRange[1]);
+    case GL_ALIASED_LINE_WIDTH_RANGE:
+        return two(l.aliasedLineWidthRange[0], l.aliasedLineWidthRange[1]);
+    case GL_SMOOTH_POINT_SIZE_RANGE:
+        return two(l.smoothPointSizeRange[0], l.smoothPointSizeRange[1]);
+    case GL_SMOOTH_LINE_WIDTH_RANGE:
+        return two(l.smoothLineWidthRange[0], l.smoothLineWidthRange[1]);
+    case GL_SUBPIXEL_BITS: return one(l.subpixelBits);
+    case GL_RED_BITS: return one(l.redBits);
+    case GL_GREEN_BITS: return one(l.greenBits);
+    case GL_BLUE_BITS: return one(l.blueBits);
+    case GL_ALPHA_BITS: return one(l.alphaBits);
+    case GL_DEPTH_BITS: return one(l.depthBits);
+    case GL_STENCIL_BITS: return one(l.stencilBits);
+    default: return 0;
+    }
+}
+
+// A getter: the data checked against its block, then the handset's limit converted as GL
+// converts state (to the nearest integer, to 16.16, to a boolean), or Mesa's own answer.
+template <typename T>
+void Get(GLenum pname, T* data, void(GL_APIENTRY* mesa)(GLenum, T*), T (*convert)(double)) {
     BlockRoom room = RoomAt(data);
-    if (!data || (room.kind != BlockRoom::Kind::Unknown && !Fits(room, 4 * IntegerValues(pname))))
+    if (!data ||
+        (room.kind != BlockRoom::Kind::Unknown && !Fits(room, sizeof(T) * IntegerValues(pname))))
         return Refuse(GL_INVALID_VALUE);
     Accept();
-    Mesa().glGetIntegerv(pname, data);
+    double values[2];
+    int count = 0;
+    if (const GlLimits* limits = Limits()) count = LimitValues(*limits, pname, values);
+    if (count == 0) return mesa(pname, data);
+    for (int i = 0; i < count; ++i) data[i] = convert(values[i]);
+}
+
+GLint ToInteger(double v) { return static_cast<GLint>(std::lround(v)); }
+GLfixed ToFixed(double v) { return static_cast<GLfixed>(std::lround(v * 65536.0)); }
+GLfloat ToFloat(double v) { return static_cast<GLfloat>(v); }
+GLboolean ToBoolean(double v) { return v != 0 ? GL_TRUE : GL_FALSE; }
+
+void GL_APIENTRY GuardGetIntegerv(GLenum pname, GLint* data) {
+    Get<GLint>(pname, data, Mesa().glGetIntegerv, ToInteger);
+}
+void GL_APIENTRY GuardGetFixedv(GLenum pname, GLfixed* data) {
+    Get<GLfixed>(pname, data, ::glGetFixedv, ToFixed);
+}
+void GL_APIENTRY GuardGetFloatv(GLenum pname, GLfloat* data) {
+    Get<GLfloat>(pname, data, ::glGetFloatv, ToFloat);
+}
+void GL_APIENTRY GuardGetBooleanv(GLenum pname, GLboolean* data) {
+    Get<GLboolean>(pname, data, ::glGetBooleanv, ToBoolean);
+}
+
+// GL_EXTENSIONS: the handset's; the other strings are Mesa's.
+const GLubyte* GL_APIENTRY GuardGetString(GLenum name) {
+    Accept();
+    const GlLimits* limits = Limits();
+    if (name == GL_EXTENSIONS && limits)
+        return reinterpret_cast<const GLubyte*>(limits->extensions.c_str());
+    return Mesa().glGetString(name);
+}
+
+// ---- the handset's counts: units, lights, clip planes ---------------------------------------
+
+// Whether an enumerant of a numbered family (GL_TEXTURE0 + i, GL_LIGHT0 + i) is one the handset
+// has: first + 0 to first + count - 1. Mesa's own are checked by Mesa.
+bool WithinCount(GLenum value, GLenum first, int mesaCount, int count) {
+    if (value < first || value >= first + static_cast<GLenum>(mesaCount)) return true;
+    return value - first < static_cast<GLenum>(count);
+}
+
+bool UnitAllowed(GLenum texture) {
+    const GlLimits* limits = Limits();
+    return !limits || WithinCount(texture, GL_TEXTURE0, 32, limits->maxTextureUnits);
+}
+
+bool LightAllowed(GLenum light) {
+    const GlLimits* limits = Limits();
+    return !limits || WithinCount(light, GL_LIGHT0, 8, limits->maxLights);
+}
+
+bool CapabilityAllowed(GLenum cap) {
+    const GlLimits* limits = Limits();
+    return !limits || (WithinCount(cap, GL_LIGHT0, 8, limits->maxLights) &&
+                       WithinCount(cap, GL_CLIP_PLANE0, 6, limits->maxClipPlanes));
+}
+
+void GL_APIENTRY GuardActiveTexture(GLenum texture) {
+    if (!UnitAllowed(texture)) return Refuse(GL_INVALID_ENUM);
+    Accept();
+    Mesa().glActiveTexture(texture);
+    EglAdapter* e = EglAdapter::Current();
+    GlContextState* state = e ? e->currentGlState() : nullptr;
+    if (state && texture >= GL_TEXTURE0 && texture < GL_TEXTURE0 + GlContextState::kUnits)
+        state->activeUnit = static_cast<int>(texture - GL_TEXTURE0);
+}
+
+void GL_APIENTRY GuardClientActiveTexture(GLenum texture) {
+    if (!UnitAllowed(texture)) return Refuse(GL_INVALID_ENUM);
+    Accept();
+    Mesa().glClientActiveTexture(texture);
+}
+
+void GL_APIENTRY GuardMultiTexCoord4x(GLenum texture, GLfixed s, GLfixed t, GLfixed r,
+                                      GLfixed q) {
+    if (!UnitAllowed(texture)) return Refuse(GL_INVALID_ENUM);
+    Accept();
+    Mesa().glMultiTexCoord4x(texture, s, t, r, q);
+}
+
+void GL_APIENTRY GuardEnable(GLenum cap) {
+    if (!CapabilityAllowed(cap)) return Refuse(GL_INVALID_ENUM);
+    Accept();
+    Mesa().glEnable(cap);
+}
+
+void GL_APIENTRY GuardDisable(GLenum cap) {
+    if (!CapabilityAllowed(cap)) return Refuse(GL_INVALID_ENUM);
+    Accept();
+    Mesa().glDisable(cap);
+}
+
+void GL_APIENTRY GuardLightx(GLenum light, GLenum pname, GLfixed param) {
+    if (!LightAllowed(light)) return Refuse(GL_INVALID_ENUM);
+    Accept();
+    Mesa().glLightx(light, pname, param);
+}
+
+// ---- matrix stacks and the viewport ----------------------------------------------------------
+
+void GL_APIENTRY GuardMatrixMode(GLenum mode) {
+    Accept();
+    Mesa().glMatrixMode(mode);
+    EglAdapter* e = EglAdapter::Current();
+    GlContextState* state = e ? e->currentGlState() : nullptr;
+    if (state && (mode == GL_MODELVIEW || mode == GL_PROJECTION || mode == GL_TEXTURE))
+        state->matrixMode = mode;
+}
+
+// The current stack's depth and the handset's limit for it; null outside a session's context.
+int* CurrentStack(int* most) {
+    EglAdapter* e = EglAdapter::Current();
+    GlContextState* state = e ? e->currentGlState() : nullptr;
+    return state ? state->stack(e->glLimits(), most) : nullptr;
+}
+
+void GL_APIENTRY GuardPushMatrix() {
+    int most = 0;
+    int* depth = CurrentStack(&most);
+    if (depth && *depth >= most) return Refuse(GL_STACK_OVERFLOW);
+    Accept();
+    Mesa().glPushMatrix();
+    if (depth) ++*depth;
+}
+
+void GL_APIENTRY GuardPopMatrix() {
+    int most = 0;
+    int* depth = CurrentStack(&most);
+    if (depth && *depth <= 1) return Refuse(GL_STACK_UNDERFLOW);
+    Accept();
+    Mesa().glPopMatrix();
+    if (depth) --*depth;
+}
+
+// A viewport past the handset's widest or tallest is clamped to it, as its GL does.
+void GL_APIENTRY GuardViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+    Accept();
+    if (const GlLimits* limits = Limits()) {
+        width = std::min(width, static_cast<GLsizei>(limits->maxViewportDims[0]));
+        height = std::min(height, static_cast<GLsizei>(limits->maxViewportDims[1]));
+    }
+    Mesa().glViewport(x, y, width, height);
 }
 
 // How many values a ...xv call reads for pname: colours and positions 4, a direction 3.
@@ -364,6 +561,7 @@ void GL_APIENTRY GuardLightModelxv(GLenum pname, const GLfixed* param) {
 }
 
 void GL_APIENTRY GuardLightxv(GLenum light, GLenum pname, const GLfixed* params) {
+    if (!LightAllowed(light)) return Refuse(GL_INVALID_ENUM);
     if (!ParametersFit(pname, params)) return Refuse(GL_INVALID_VALUE);
     Accept();
     Mesa().glLightxv(light, pname, params);
@@ -414,10 +612,30 @@ struct Entry<kFn, kName> {
 #include "frame/gl_entry_points.def"
 #undef VELKAR_GL_ENTRY
 #undef VELKAR_EGL_ENTRY
+// The getters the service's table has no entry for.
+constexpr char kName_glGetFixedv[] = "glGetFixedv";
+constexpr char kName_glGetFloatv[] = "glGetFloatv";
+constexpr char kName_glGetBooleanv[] = "glGetBooleanv";
 
 }  // namespace
 
 bool GuardRefusedLastCall() { return gRefusedLast; }
+
+void* GuardedGetter(const char* name) {
+    struct Named {
+        const char* name;
+        void* function;
+    };
+    static const Named getters[] = {
+        {"glGetFixedv", reinterpret_cast<void*>(&Entry<GuardGetFixedv, kName_glGetFixedv>::Call)},
+        {"glGetFloatv", reinterpret_cast<void*>(&Entry<GuardGetFloatv, kName_glGetFloatv>::Call)},
+        {"glGetBooleanv",
+         reinterpret_cast<void*>(&Entry<GuardGetBooleanv, kName_glGetBooleanv>::Call)},
+    };
+    for (const Named& g : getters)
+        if (name && std::strcmp(name, g.name) == 0) return g.function;
+    return nullptr;
+}
 
 const GLServiceOps& GuardedGLOps() {
     static const GLServiceOps ops = [] {
@@ -442,6 +660,18 @@ const GLServiceOps& GuardedGLOps() {
         VELKAR_GUARD(glMaterialxv, GuardMaterialxv);
         VELKAR_GUARD(glTexEnvxv, GuardTexEnvxv);
         VELKAR_GUARD(glGetError, GuardGetError);
+        // The handset's limits.
+        VELKAR_GUARD(glGetString, GuardGetString);
+        VELKAR_GUARD(glActiveTexture, GuardActiveTexture);
+        VELKAR_GUARD(glClientActiveTexture, GuardClientActiveTexture);
+        VELKAR_GUARD(glMultiTexCoord4x, GuardMultiTexCoord4x);
+        VELKAR_GUARD(glEnable, GuardEnable);
+        VELKAR_GUARD(glDisable, GuardDisable);
+        VELKAR_GUARD(glLightx, GuardLightx);
+        VELKAR_GUARD(glMatrixMode, GuardMatrixMode);
+        VELKAR_GUARD(glPushMatrix, GuardPushMatrix);
+        VELKAR_GUARD(glPopMatrix, GuardPopMatrix);
+        VELKAR_GUARD(glViewport, GuardViewport);
 #undef VELKAR_GUARD
         return o;
     }();

@@ -290,7 +290,8 @@ void Inspect(GlInspection& in, const EntrySpec& spec, const ArgList& a) {
     // What the guard refused never reached GL: no texture was made, changed or deleted.
     bool guarded = spec.watch == Watch::GenTextures || spec.watch == Watch::DeleteTextures ||
                    spec.watch == Watch::TexImage || spec.watch == Watch::TexSubImage ||
-                   spec.watch == Watch::CopyTexImage || spec.watch == Watch::CompressedTexImage;
+                   spec.watch == Watch::CopyTexImage || spec.watch == Watch::CompressedTexImage ||
+                   spec.watch == Watch::ActiveTexture;
     if (guarded && GuardRefusedLastCall()) return;
     switch (spec.watch) {
     case Watch::GenTextures:

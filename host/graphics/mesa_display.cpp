@@ -31,7 +31,7 @@ EGLint ConfigAttrib(EGLConfig config, EGLint attribute) {
 }
 
 // How well a config suits a screen; lower is better, -1 for unusable (no depth buffer).
-int ConfigCost(EGLConfig config, int depth) {
+int ConfigCost(EGLConfig config, int depth, BufferBits wanted) {
     EGLint r = ConfigAttrib(config, EGL_RED_SIZE), g = ConfigAttrib(config, EGL_GREEN_SIZE),
            b = ConfigAttrib(config, EGL_BLUE_SIZE), a = ConfigAttrib(config, EGL_ALPHA_SIZE),
            z = ConfigAttrib(config, EGL_DEPTH_SIZE), st = ConfigAttrib(config, EGL_STENCIL_SIZE),
@@ -43,6 +43,8 @@ int ConfigCost(EGLConfig config, int depth) {
     cost += st ? 10 : 0;
     cost += ms ? 50 : 0;
     cost += (depth == 16 ? (z != 16) : (z != 24)) ? 1 : 0;
+    // Fewer bits than the handset has: the last resort.
+    if (a < wanted.alpha || z < wanted.depth || st < wanted.stencil) cost += 100000;
     return cost;
 }
 
@@ -102,11 +104,15 @@ EGLDisplay MesaDisplay() { return Mesa().display; }
 int MesaRenderThreads() { return Mesa().renderThreads; }
 const std::vector<EGLConfig>& MesaConfigs() { return Mesa().configs; }
 
-EGLConfig PreferredMesaConfig(int depth) {
+EGLint MesaConfigAttrib(EGLConfig config, EGLint attribute) {
+    return ConfigAttrib(config, attribute);
+}
+
+EGLConfig PreferredMesaConfig(int depth, BufferBits wanted) {
     EGLConfig best = nullptr;
     int bestCost = -1;
     for (EGLConfig c : Mesa().configs) {
-        int cost = ConfigCost(c, depth);
+        int cost = ConfigCost(c, depth, wanted);
         if (cost < 0) continue;
         if (bestCost < 0 || cost < bestCost) {
             best = c;
@@ -116,9 +122,9 @@ EGLConfig PreferredMesaConfig(int depth) {
     return best;
 }
 
-std::vector<EGLConfig> ConfigsForDepth(int depth) {
+std::vector<EGLConfig> ConfigsForDepth(int depth, BufferBits wanted) {
     std::vector<EGLConfig> list = Mesa().configs;
-    EGLConfig best = PreferredMesaConfig(depth);
+    EGLConfig best = PreferredMesaConfig(depth, wanted);
     auto it = std::find(list.begin(), list.end(), best);
     if (it != list.end()) std::rotate(list.begin(), it, it + 1);
     return list;

@@ -22,11 +22,19 @@ EGLDisplay MesaDisplay();
 const std::vector<EGLConfig>& MesaConfigs();
 // llvmpipe's rasteriser threads as the display started (0: the calling thread; -1: not up yet).
 int MesaRenderThreads();
-// The config the host offers first for a screen depth: exact colour sizes, a depth buffer, no
-// stencil or multisampling to pay for. Null when none has a depth buffer.
-EGLConfig PreferredMesaConfig(int depth);
+// The least a handset's buffers have beyond the colours (its GL limits' alpha, depth and stencil
+// bits): a config with fewer comes only after every config that has them.
+struct BufferBits {
+    int alpha = 0, depth = 0, stencil = 0;
+};
+// The config the host offers first for a screen depth: exact colour sizes, a depth buffer, the
+// bits wanted, no stencil or multisampling to pay for beyond them. Null when none has a depth
+// buffer.
+EGLConfig PreferredMesaConfig(int depth, BufferBits wanted = {});
 // Mesa's configs as a session lists them: the preferred one first, the rest in Mesa's order.
-std::vector<EGLConfig> ConfigsForDepth(int depth);
+std::vector<EGLConfig> ConfigsForDepth(int depth, BufferBits wanted = {});
+// An attribute of one of Mesa's configs.
+EGLint MesaConfigAttrib(EGLConfig config, EGLint attribute);
 
 // Whose binding Mesa has current on this thread (an EGL adapter; null: nothing of a session's).
 const void* MesaBindingOwner();

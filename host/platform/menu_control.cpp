@@ -35,8 +35,6 @@ constexpr Rgb kSelectionTop{0x4A, 0x8A, 0xE0};
 constexpr Rgb kSelectionBottom{0x2B, 0x66, 0xC2};
 constexpr Rgb kSelectedText{0xFF, 0xFF, 0xFF};
 constexpr Rgb kErased{0, 0, 0};
-constexpr int kTitleFontSize = 15;
-constexpr int kItemFontSize = 14;
 constexpr int kPadding = 6;
 // A text handed over as wide characters is read up to its NUL, and never further than this.
 constexpr size_t kMaxWideText = 256;
@@ -234,8 +232,9 @@ CanvasRect MenuControl::area() {
 bool MenuControl::loadFonts() {
     if (!fontsTried_) {
         fontsTried_ = true;
-        titleFont_ = TextRenderer::Open(DejaVuSansPaths(true), kTitleFontSize);
-        itemFont_ = TextRenderer::Open(DejaVuSansPaths(false), kItemFontSize);
+        MenuFontSizes sizes = host_.menuFontSizes();
+        titleFont_ = TextRenderer::Open(DejaVuSansPaths(true), sizes.title);
+        itemFont_ = TextRenderer::Open(DejaVuSansPaths(false), sizes.item);
     }
     return titleFont_ && itemFont_;
 }

@@ -16,9 +16,17 @@
 
 namespace host {
 
+// The pixel sizes of the menu's texts: the handset's fonts.
+struct MenuFontSizes {
+    int title = 15;
+    int item = 14;
+};
+
 class MenuHost {
   public:
     virtual ~MenuHost() = default;
+    // The handset's font sizes, read once as the control first draws.
+    virtual MenuFontSizes menuFontSizes() { return MenuFontSizes{}; }
     // The bytes of a file in the applet's own folder (a bare name), or nothing.
     virtual std::optional<std::vector<uint8_t>> readAppFile(const std::string& name) = 0;
     // Deliver an event to the running applet once the event being handled has returned.

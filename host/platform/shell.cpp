@@ -57,7 +57,11 @@ Shell* ShellService::shell() const { return &static_cast<HostShell*>(object_)->i
 int ShellService::setTimer(int32_t ms, TimerCallback callback, void* user) {
     if (!callback || timersClosed_) return StatusFailure;
     uint64_t delay = ms > 0 ? static_cast<uint64_t>(ms) : 0;
-    if (timers_.set(clock_.now() + delay, callback, user)) return StatusSuccess;
+    uint64_t due = clock_.now() + delay;
+    // Rounded up to the tick, in virtual and real time alike: the clock counts from the
+    // session's start, as a handset's ticks count from its own.
+    if (tickMs_ > 1) due = (due + tickMs_ - 1) / tickMs_ * tickMs_;
+    if (timers_.set(due, callback, user)) return StatusSuccess;
     if (!timerCapReported_) {
         timerCapReported_ = true;
         std::fprintf(stderr,

@@ -34,6 +34,9 @@ class ShellService {
     Shell* shell() const;
     // From now on Shell_SetTimer fails: no timer may outlive the applet.
     void closeTimers() { timersClosed_ = true; }
+    // The handset's timer tick in ms: a timer falls due at the first tick at or after now +
+    // its delay (1, the default, changes nothing).
+    void setTimerTick(uint64_t ms) { tickMs_ = ms > 0 ? ms : 1; }
 
     int createInstance(ClassId cls, void** out) { return factory_.createInstance(cls, out); }
     int setTimer(int32_t ms, TimerCallback callback, void* user);
@@ -44,6 +47,7 @@ class ShellService {
     const Clock& clock_;
     ServiceFactory& factory_;
     bool timersClosed_ = false;
+    uint64_t tickMs_ = 1;
     bool timerCapReported_ = false;
     void* object_ = nullptr;
 };

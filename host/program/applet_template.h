@@ -2,18 +2,15 @@
 // source tree), built into the program so that `velkar new` needs nothing beside it.
 #pragma once
 
-#include <cstddef>
 #include <vector>
+
+#include "host/program/embedded_file.h"
 
 namespace host {
 
-struct TemplateFile {
-    const char* path;  // relative to the project, '/' separated
-    const unsigned char* data;
-    size_t size;
-};
+using TemplateFile = EmbeddedFile;
 
 // Every file of the template, in path order.
-const std::vector<TemplateFile>& AppletTemplateFiles();
+const std::vector<EmbeddedFile>& AppletTemplateFiles();
 
 }  // namespace host

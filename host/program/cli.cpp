@@ -12,6 +12,7 @@
 #include "host/program/command_table.h"
 #include "host/program/commands.h"
 #include "host/program/config_file.h"
+#include "host/program/device_catalog.h"
 #include "host/program/new_project.h"
 #include "host/program/options.h"
 #include "host/program/window_loader.h"
@@ -23,14 +24,17 @@ namespace {
 const char kFooter[] =
     "script commands: wait MS, frames N, press KEY, release KEY, key KEY, tap KEY, suspend,\n"
     "  resume, command ID, event CODE WORD LONG, shot FILE; # starts a comment\n"
-    "keys: 0-9, star, pound, clr, up, down, left, right, select, or a code such as 0xE030\n"
+    "keys: 0-9, star, pound, clr, up, down, left, right, select, soft1, soft2, or a code such\n"
+    "  as 0xE030; a key the device's keypad lacks is refused (exit 2)\n"
     "window keys: digits, arrows, Enter = select, Backspace = clr, keypad * or Shift+8 = star,\n"
-    "  keypad - or Shift+3 = pound, F5 suspend, F6 resume, F9 capture on/off, F12 screenshot,\n"
+    "  keypad - or Shift+3 = pound, F3 and F4 = soft1 and soft2, K the on-screen keypad (a\n"
+    "  click presses its keys), F5 suspend, F6 resume, F9 capture on/off, F12 screenshot,\n"
     "  P pause/resume, period one frame, Tab (held) fast, - and = speed, Esc quits,\n"
     "  F1 the inspector (frames, events, GL calls, textures, objects, log; F2 writes the\n"
     "  textures as PNGs)\n"
-    "exit status: 0 done, 1 a failure (loading, writing), 2 a bad command line, script or\n"
-    "  settings line, or one file named twice, 3 with --strict: the applet left objects or\n"
+    "exit status: 0 done, 1 a failure (loading, writing, a device above what Mesa gives), 2 a\n"
+    "  bad command line, script, settings line or device profile, a key the device lacks, or\n"
+    "  one file named twice, 3 with --strict: the applet left objects or\n"
     "  blocks behind, 4 with --expect: a picture differs or has none, 5 the applet crashed\n"
     "  (the report is on stderr and in OUT/APP-crash.txt), 128+N ended by signal N (SIGINT,\n"
     "  SIGTERM, SIGHUP: the run stops, its outputs are finished, then velkar ends)\n"
@@ -121,6 +125,8 @@ int RunOrConfig(const std::vector<std::string>& argv, bool showSettings, FILE* o
         std::fprintf(err, "%s\n", BadCommandLine(error).c_str());
         return 2;
     }
+    // The user's own device profiles go with the user's settings (device_catalog.h).
+    if (!settings.userHidden) config.userDevicesDir = UserDevicesDir();
     if (!settings.path.empty() &&
         !ApplyConfigFile(settings.path, settings.named, command, &config, &error)) {
         std::fprintf(err, "%s\n", error.c_str());
@@ -141,7 +147,15 @@ int RunOrConfig(const std::vector<std::string>& argv, bool showSettings, FILE* o
         std::fprintf(out, "velkar %s\n", VELKAR_VERSION);
         return 0;
     }
+    for (const std::string& notice : config.notices) std::fprintf(err, "%s\n", notice.c_str());
+    if (!config.deviceError.empty()) {
+        std::fprintf(err, "%s\n", config.deviceError.c_str());
+        return 2;
+    }
     NoteCommandLine(command, &config);
+    // A single setting that changed the device brings the rest of it along (its colour bits
+    // follow its depth, its viewport its screen).
+    FitDeviceProfile(&config.plan.device);
     std::string what =
         command.remaining().empty() ? CheckRunConfig(config) : Leftover(command.remaining());
     if (showSettings) {
@@ -175,6 +189,18 @@ int RunCommandLineOf(const std::vector<std::string>& argv, FILE* out, FILE* err)
 
 int ConfigCommandLineOf(const std::vector<std::string>& argv, FILE* out, FILE* err) {
     return RunOrConfig(argv, true, out, err);
+}
+
+int DevicesCommandLineOf(const std::vector<std::string>& argv, FILE* out, FILE* err) {
+    // --no-config (or VELKAR_NO_CONFIG) hides the user's profiles as it hides the settings.
+    std::vector<std::string> rest;
+    for (size_t i = 0; i < argv.size(); ++i)
+        if (i < 2 || argv[i] != "--no-config") rest.push_back(argv[i]);
+    std::string error;
+    SettingsFileChoice settings = ChooseSettingsFile(
+        std::vector<std::string>(argv.begin() + std::min<size_t>(argv.size(), 2), argv.end()),
+        &error);
+    return DevicesCommand(rest, settings.userHidden ? "" : UserDevicesDir(), out, err);
 }
 
 int ListCommandLineOf(const std::vector<std::string>& argv, FILE* out, FILE* err) {

@@ -78,7 +78,7 @@ int RunApp(const RunConfig& config, const AppFolder& app, Presenter* shownIn, FI
     handles.eventRing = &ring;
 
     // Run: from loading the module to its unloading a fault ends the run with a report.
-    CrashGuard crashGuard(app, plan.outDir, plan.commandLine, &ring);
+    CrashGuard crashGuard(app, plan.outDir, DescribeDevice(plan.device), plan.commandLine, &ring);
     RequestRenderThreads(plan.renderThreads);
     auto session = Session::Open(plan, handles, &error);
     if (!session) return fail(error, 1);

@@ -14,6 +14,10 @@ const std::vector<CommandRow>& CommandTable() {
         {"config",
          "velkar config [options]      the settings in effect, and where each came from\n",
          ConfigCommandLineOf},
+        {"devices",
+         "velkar devices [show NAME]   the device profiles, or one with where each value\n"
+         "                             came from (NAME may be a profile file)\n",
+         DevicesCommandLineOf},
         {"new",
          "velkar new NAME [DIR]        write a new applet project (DIR defaults to NAME)\n",
          NewProjectCommand},

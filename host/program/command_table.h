@@ -29,5 +29,7 @@ std::string CommandUsage();
 int RunCommandLineOf(const std::vector<std::string>& argv, FILE* out, FILE* err);
 int ConfigCommandLineOf(const std::vector<std::string>& argv, FILE* out, FILE* err);
 int ListCommandLineOf(const std::vector<std::string>& argv, FILE* out, FILE* err);
+// velkar devices [--no-config] [show NAME|FILE] (command_devices.cpp, the user's folder here).
+int DevicesCommandLineOf(const std::vector<std::string>& argv, FILE* out, FILE* err);
 
 }  // namespace host

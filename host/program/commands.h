@@ -35,6 +35,11 @@ int HomeCommand(const RunConfig& config, FILE* out, FILE* err);
 // main gets it (command_test.cpp).
 int TestCommand(const std::vector<std::string>& argv, FILE* out, FILE* err);
 
+// velkar devices [show NAME|FILE]: the device profiles (the user's from userDevicesDir, none when
+// empty), or one of them with where each value came from (command_devices.cpp).
+int DevicesCommand(const std::vector<std::string>& argv, const std::string& userDevicesDir,
+                   FILE* out, FILE* err);
+
 // velkar trace FILE: a --gl-trace file (- for standard input) in the readable form.
 int TraceCommand(const std::vector<std::string>& argv, FILE* out, FILE* err);
 

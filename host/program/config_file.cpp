@@ -11,8 +11,10 @@
 #include <sstream>
 
 #include "host/platform/input_file.h"
+#include "host/program/toml_text.h"
 #include "host/session/keys.h"
 #include "host/program/options.h"
+#include "host/session/run_limits.h"
 #include "host/program/window_loader.h"
 
 namespace host {
@@ -29,6 +31,8 @@ struct Setting {
 
 const std::vector<Setting>& Settings() {
     static const std::vector<Setting> settings = {
+        // First: the device's single values below change it.
+        {"device", "--device", [](const RunPlan& p) { return p.device.name; }},
         {"screen", "--screen",
          [](const RunPlan& p) {
              // As the applet sees it: turned when landscape is set.
@@ -38,6 +42,9 @@ const std::vector<Setting>& Settings() {
         {"landscape", "--landscape",
          [](const RunPlan& p) { return std::string(p.device.landscape ? "true" : "false"); }},
         {"depth", "--depth", [](const RunPlan& p) { return std::to_string(p.device.depth); }},
+        {"heap", "--heap", [](const RunPlan& p) { return FormatByteSize(p.device.heapBytes); }},
+        {"keypad", "--keypad",
+         [](const RunPlan& p) { return std::string(p.keypad ? "true" : "false"); }},
         {"scale", "--scale",
          [](const RunPlan& p) { return p.scale ? std::to_string(p.scale) : std::string("fit"); }},
         {"speed", "--speed",
@@ -94,8 +101,7 @@ bool ApplyKeys(const std::string& path, const toml::table& keys, RunConfig* conf
         where += handset.str();
         auto code = ParseKey(std::string(handset.str()));
         if (!code) {
-            *error = "velkar: " + where +
-                     ": not a handset key (0-9, star, pound, clr, up, down, left, right, select)";
+            *error = "velkar: " + where + ": not a handset key (" + KeyNames() + ")";
             return false;
         }
         std::vector<std::string> names;
@@ -158,6 +164,7 @@ SettingsFileChoice ChooseSettingsFile(const std::vector<std::string>& args, std:
     }
     const char* env = std::getenv("VELKAR_NO_CONFIG");
     bool envNone = env && *env && std::string(env) != "0";
+    choice.userHidden = none || envNone;
     if (!choice.named && (none || envNone)) {
         choice.shown = none ? "none (--no-config)" : "none (VELKAR_NO_CONFIG is set)";
         return choice;
@@ -180,18 +187,16 @@ bool ApplyConfigFile(const std::string& path, bool mustExist, CLI::App& command,
     // empty file taken silently.
     std::optional<std::string> contents =
         ReadInputFile(path, kMaxSettingsBytes, "the settings file", error);
-    if (!contents) return false;
     toml::table file;
-    try {
-        file = toml::parse(*contents, path);
-    } catch (const toml::parse_error& e) {
-        *error = "velkar: " + path + " line " + std::to_string(e.source().begin.line) + ": " +
-                 std::string(e.description());
-        return false;
-    }
+    if (!contents || !ParseTomlText(*contents, path, &file, error)) return false;
     config->configFile = path;
-    for (const auto& [key, node] : file) {
-        std::string name(key.str());
+    // The device first, whatever the file's order: its single values change it.
+    std::vector<std::pair<std::string, const toml::node*>> entries;
+    if (const toml::node* device = file.get("device")) entries.emplace_back("device", device);
+    for (const auto& [key, node] : file)
+        if (key.str() != "device") entries.emplace_back(std::string(key.str()), &node);
+    for (const auto& [name, nodePointer] : entries) {
+        const toml::node& node = *nodePointer;
         if (name == "keys") {
             if (!node.as_table()) {
                 *error = "velkar: " + Where(path, node) + ": keys must be a table ([keys])";
@@ -217,6 +222,12 @@ bool ApplyConfigFile(const std::string& path, bool mustExist, CLI::App& command,
         std::string refused;
         if (!GiveOptionValue(command, setting->option, text, &refused)) {
             *error = "velkar: " + Where(path, node) + ": " + InFileTerms(refused, *setting);
+            return false;
+        }
+        if (!config->deviceError.empty()) {  // --device's own message names what it read
+            std::string why = config->deviceError;
+            if (why.rfind("velkar: ", 0) == 0) why = why.substr(8);
+            *error = "velkar: " + Where(path, node) + ": " + why;
             return false;
         }
         config->origins[name] = Where(path, node);

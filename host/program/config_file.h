@@ -32,6 +32,9 @@ struct SettingsFileChoice {
     std::string path;   // the file to read; empty: none
     bool named = false; // given with --config: it must exist
     std::string shown;  // for velkar config: the file, or "none (why)"
+    // The user's settings are hidden (--no-config or VELKAR_NO_CONFIG): their device profiles
+    // too, even when --config names a file.
+    bool userHidden = false;
 };
 SettingsFileChoice ChooseSettingsFile(const std::vector<std::string>& args, std::string* error);
 

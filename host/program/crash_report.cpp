@@ -48,7 +48,7 @@ struct LoadedObject {
 
 // Everything the handler needs, made before any fault.
 struct State {
-    std::string appName, modulePath, moduleName, reportPath, outDir, commandLine;
+    std::string appName, modulePath, moduleName, reportPath, outDir, device, commandLine;
     std::string reportTemporary;  // the report is written here, then renamed into place
     const EventRing* ring = nullptr;
     std::vector<Symbol> symbols;  // the module's functions, by start
@@ -344,7 +344,9 @@ void PutReportBody(ReportText& out, uintptr_t pc, bool pcExact, void* const* fra
             Put(out, e.answer < 0 ? ", being handled\n" : "\n");
         }
     }
-    Put(out, "command line: ");
+    Put(out, "device: ");
+    Put(out, s.device);
+    Put(out, "\ncommand line: ");
     Put(out, s.commandLine);
     Put(out, "\n");
 }
@@ -421,7 +423,7 @@ std::string NamePlace(const void* address) {
 
 }  // namespace
 
-CrashGuard::CrashGuard(const AppFolder& app, const std::string& outDir,
+CrashGuard::CrashGuard(const AppFolder& app, const std::string& outDir, const std::string& device,
                        const std::string& commandLine, const EventRing* ring) {
     // glibc loads its unwinder on the first backtrace(): do that now, not in the handler.
     void* warm[2];
@@ -435,6 +437,7 @@ CrashGuard::CrashGuard(const AppFolder& app, const std::string& outDir,
     s->reportTemporary = (std::filesystem::path(outDir) / ("." + app.name + "-crash.txt.velkar-" +
                                                            std::to_string(getpid())))
                              .string();
+    s->device = device;
     s->commandLine = commandLine;
     s->ring = ring;
     s->objects.reserve(64);

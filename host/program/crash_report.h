@@ -3,7 +3,8 @@
 // While a CrashGuard lives, SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT end the program with
 // one report on stderr and in OUT/APP-crash.txt: the signal and fault address, where it
 // happened (module + offset, and the function from the module's own symbol table), a short
-// backtrace, the last events delivered with their times, and the run's command line; then exit
+// backtrace, the last events delivered with their times, the device played and the run's
+// command line; then exit
 // status 5. The handler runs on its own stack and uses only async-signal-safe calls (write,
 // open, rename, mkdir, _exit; glibc's backtrace, loaded at start-up): everything it prints is
 // looked up in tables made before the fault. The report file is whole or absent (written under
@@ -27,10 +28,11 @@ constexpr int kCrashExitStatus = 5;
 
 class CrashGuard {
   public:
-    // Reports name app, go to outDir/APP-crash.txt too, list ring's events (may be null) and
-    // the command line as given. One guard at a time; the handlers before it come back after.
-    CrashGuard(const AppFolder& app, const std::string& outDir, const std::string& commandLine,
-               const EventRing* ring);
+    // Reports name app, go to outDir/APP-crash.txt too, list ring's events (may be null), the
+    // device (DescribeDevice's line) and the command line as given. One guard at a time; the
+    // handlers before it come back after.
+    CrashGuard(const AppFolder& app, const std::string& outDir, const std::string& device,
+               const std::string& commandLine, const EventRing* ring);
     ~CrashGuard();
     CrashGuard(const CrashGuard&) = delete;
     CrashGuard& operator=(const CrashGuard&) = delete;

@@ -26,7 +26,8 @@ std::string XmlEscape(const std::string& text) {
 }
 
 bool WriteJUnitReport(const std::string& path, const std::string& suiteName,
-                      const std::vector<CheckRecord>& checks, std::string* error) {
+                      const std::vector<CheckRecord>& checks, std::string* error,
+                      const std::vector<SuiteProperty>& properties) {
     size_t failures = 0;
     for (const CheckRecord& c : checks) failures += c.passed ? 0 : 1;
     std::ostringstream out;
@@ -35,6 +36,13 @@ bool WriteJUnitReport(const std::string& path, const std::string& suiteName,
         << "<testsuites tests=\"" << checks.size() << "\" failures=\"" << failures << "\">\n"
         << "  <testsuite name=\"" << suite << "\" tests=\"" << checks.size() << "\" failures=\""
         << failures << "\" errors=\"0\">\n";
+    if (!properties.empty()) {
+        out << "    <properties>\n";
+        for (const auto& [name, value] : properties)
+            out << "      <property name=\"" << XmlEscape(name) << "\" value=\"" << XmlEscape(value)
+                << "\"/>\n";
+        out << "    </properties>\n";
+    }
     for (const CheckRecord& c : checks) {
         out << "    <testcase classname=\"" << suite << "\" name=\"" << XmlEscape(c.name) << "\"";
         if (c.passed && c.message.empty()) {

@@ -3,12 +3,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "host/presenters/animation_writer.h"
+#include "host/program/device_catalog.h"
 #include "host/program/screen_presets.h"
 
 #include "host/session/run_limits.h"
@@ -90,15 +92,21 @@ void AddLimitOptions(CLI::App& app, RunConfig& c) {
 void AddScreenOptions(CLI::App& app, RunConfig& c) {
     const char* group = "The screen";
     std::string sizes;
+    size_t nameWidth = 0;
+    for (const ScreenPreset& p : ScreenPresets()) nameWidth = std::max(nameWidth, std::strlen(p.name));
     for (const ScreenPreset& p : ScreenPresets())
-        sizes += "\n  " + std::string(p.name) + std::string(7 - std::strlen(p.name), ' ') +
+        sizes += "\n  " + std::string(p.name) + std::string(nameWidth + 1 - std::strlen(p.name), ' ') +
                  std::to_string(p.width) + "x" + std::to_string(p.height) + "  " + p.what;
     const DeviceProfile& device = Defaults().device;
     Value(app, "--screen",
           "screen size in pixels, or a name (default " + std::to_string(device.width) + "x" +
               std::to_string(device.height) + "):" + sizes,
           [&c](const std::string& v) {
-              if (auto preset = FindScreenPreset(v)) {
+              bool former = false;
+              if (auto preset = FindScreenPreset(v, &former)) {
+                  if (former)
+                      c.notices.push_back("velkar: the screen '" + v + "' is now called '" +
+                                          preset->name + "' (the old name still works)");
                   c.plan.device.width = preset->width;
                   c.plan.device.height = preset->height;
                   return;
@@ -115,6 +123,9 @@ void AddScreenOptions(CLI::App& app, RunConfig& c) {
         ->type_name("WxH|NAME")
         ->group(group);
     app.add_flag("--landscape", c.plan.device.landscape, "turn the screen: width and height swapped")
+        ->group(group);
+    app.add_flag("--keypad", c.plan.keypad,
+                 "the window shows the device's keypad beside\nthe screen (K shows and hides it)")
         ->group(group);
     Value(app, "--depth",
           "screen depth: RGB565 or 0x00RRGGBB (default " + std::to_string(device.depth) + ")",
@@ -133,6 +144,27 @@ void AddScreenOptions(CLI::App& app, RunConfig& c) {
           })
         ->type_name("K")
         ->group(group);
+}
+
+// --device: the handset, a whole profile (device_catalog.h). Declared before the options of
+// single values (the screen, the heap), whose callbacks CLI11 runs after it: they change it.
+void AddDeviceOptions(CLI::App& app, RunConfig& c) {
+    Value(app, "--device",
+          "the handset: a profile's name (velkar devices\nlists them; without one: " +
+              std::string(kDefaultDeviceName) + ") or a\nprofile file (a path, or NAME.toml); "
+              "--screen,\n--depth, --heap ... change it",
+          [&c](const std::string& v) {
+              LoadedDevice loaded;
+              if (!LoadDevice(v, c.userDevicesDir, &loaded, &c.deviceError)) return;
+              c.deviceError.clear();
+              c.plan.device = loaded.profile;
+              c.deviceOrigins = loaded.origins;
+              // The single settings it holds come from it now, until one is set again.
+              for (const char* setting : {"screen", "landscape", "depth", "heap"})
+                  c.origins[setting] = "device " + loaded.profile.name;
+          })
+        ->type_name("NAME|FILE")
+        ->group("The device");
 }
 
 // --script, --keys: scripted input.
@@ -223,7 +255,8 @@ void AddTimeOptions(CLI::App& app, RunConfig& c) {
           })
         ->type_name("X")
         ->group(group);
-    Value(app, "--fps-cap", "the window draws at most N frames a second",
+    Value(app, "--fps-cap",
+          "the window draws at most N frames a second\n(default: the device's display refresh)",
           [&c](const std::string& v) {
               uint64_t n = 0;
               if (!ParseCount(v, &n) || n < 1 || n > 1000)
@@ -306,7 +339,7 @@ void AddGoldenOptions(CLI::App& app, RunConfig& c) {
     const char* group = "Golden pictures";
     Value(app, "--expect",
           "compare every shot (and --shot-every frame)\nwith DIR's PNG of the same name; exit 4\n"
-          "if one differs or is missing",
+          "if one differs or is missing; {device} in\nDIR is the device's name",
           [&c](const std::string& v) {
               if (v.empty()) Bad("--expect needs a value");
               c.plan.expect.dir = v;
@@ -357,6 +390,7 @@ void AddRunOptions(CLI::App& command, RunConfig& config) {
     command.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     AddPresenterOptions(command, config);
     AddLimitOptions(command, config);
+    AddDeviceOptions(command, config);
     AddScreenOptions(command, config);
     AddInputOptions(command, config);
     AddOutputOptions(command, config);

@@ -1,6 +1,8 @@
 // plan_run.cpp - host side: completing a run's plan for its app and its presenter.
 #include "host/program/plan_run.h"
 
+#include <cstring>
+
 #include "host/platform/input_file.h"
 
 namespace host {
@@ -9,6 +11,9 @@ bool PlanRun(const RunConfig& config, const AppFolder& app, bool window, RunPlan
              std::string* error) {
     RunPlan p = config.plan;
     p.app = app;
+    // The expected pictures of each device apart: {device} in --expect is the device's name.
+    for (size_t at; (at = p.expect.dir.find(kExpectDevice)) != std::string::npos;)
+        p.expect.dir.replace(at, std::strlen(kExpectDevice), p.device.name);
     if (!p.scriptSource.empty()) {
         std::optional<std::string> text =
             ReadInputFile(p.scriptSource, kMaxScriptBytes, "the script", error);

@@ -62,7 +62,13 @@ int FinishRunChecks(const ExpectOptions& options, const RunFacts& facts, FILE* o
     }
     if (!options.junitFile.empty()) {
         std::string error;
-        if (!WriteJUnitReport(options.junitFile, "velkar." + facts.app, records, &error)) {
+        // The suite is the app's, on a device other than the default the device's too: one
+        // report of each device a suite runs on.
+        const DeviceProfile& d = facts.device;
+        std::string suite = "velkar." + facts.app + (d.isDefault() ? "" : "." + d.name);
+        std::vector<SuiteProperty> properties = {
+            {"device", d.name}, {"device.title", d.title}, {"device.screen", d.screenText()}};
+        if (!WriteJUnitReport(options.junitFile, suite, records, &error, properties)) {
             std::fprintf(err, "%s\n", error.c_str());
             if (status == 0) status = 1;
         }

@@ -18,6 +18,7 @@ struct RunFacts {
     std::string leftBehind;             // empty: nothing was left behind
     int status = 0;                     // the run's status so far (0, 1, 3, 5)
     int stopSignal = 0;                 // the signal that stopped the run (stop_request.h), or 0
+    DeviceProfile device;               // the handset it played: the report's properties
 };
 
 // Compare or update the pictures, write the report; answers the run's final status: a failure

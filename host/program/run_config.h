@@ -9,6 +9,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "host/session/run_plan.h"
 
@@ -29,6 +30,16 @@ struct RunConfig {
     // Where each setting came from, by its settings-file name ("depth": "FILE line 3", or
     // "command line"); settings not named here have their defaults.
     std::map<std::string, std::string> origins;
+
+    // The device profile (--device, the settings file's device): where the user's profiles are
+    // looked for (empty: none), where each of its values came from by property name
+    // ("screen.width": "keypad-large.toml (shipped) line 12"), and why the one asked for could
+    // not be read (a bad command line or settings line).
+    std::string userDevicesDir;
+    std::map<std::string, std::string> deviceOrigins;
+    std::string deviceError;
+    // One-line notices for the user (an old name used), printed once the command line is read.
+    std::vector<std::string> notices;
 };
 
 }  // namespace host

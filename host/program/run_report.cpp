@@ -84,6 +84,7 @@ int ReportRun(Session& session, const RunResult& result, PresenterStack& present
                                std::to_string(badFrees) + " bad frees";
         facts.status = status;
         facts.stopSignal = stopSignal;
+        facts.device = plan.device;
         status = FinishRunChecks(plan.expect, facts, out, err);
     }
     return status;

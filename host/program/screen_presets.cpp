@@ -9,7 +9,7 @@ const std::vector<ScreenPreset>& ScreenPresets() {
     static const std::vector<ScreenPreset> presets = {
         {"square", 128, 128, "early colour feature phones"},
         {"mini", 128, 160, "small feature phones"},
-        {"s60", 176, 208, "first smartphones with a keypad"},
+        {"keypad-smart", 176, 208, "first smartphones with a keypad", "s60"},
         {"qcif+", 176, 220, "the common feature phone (the default)"},
         {"qvga", 240, 320, "later feature phones"},
         {"wqvga", 240, 400, "wide feature phones, first touch phones"},
@@ -20,9 +20,15 @@ const std::vector<ScreenPreset>& ScreenPresets() {
     return presets;
 }
 
-std::optional<ScreenPreset> FindScreenPreset(const std::string& name) {
-    for (const ScreenPreset& p : ScreenPresets())
+std::optional<ScreenPreset> FindScreenPreset(const std::string& name, bool* former) {
+    if (former) *former = false;
+    for (const ScreenPreset& p : ScreenPresets()) {
         if (strcasecmp(p.name, name.c_str()) == 0) return p;
+        if (p.formerName && strcasecmp(p.formerName, name.c_str()) == 0) {
+            if (former) *former = true;
+            return p;
+        }
+    }
     return std::nullopt;
 }
 

@@ -68,8 +68,9 @@ struct InspectorModel {
     bool open = false;
     bool freezeGl = false;  // keep the GL panel's frame while open
 
-    // Frames.
+    // Frames, and the handset they are drawn for (DescribeDevice's line).
     std::string appName;
+    std::string device;
     std::deque<FrameSample> samples;  // oldest first, at most kSamples
     float fps = 0;
     uint64_t frames = 0;

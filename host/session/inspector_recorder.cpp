@@ -45,6 +45,7 @@ InspectorRecorder::InspectorRecorder(InspectorModel& model, Session::Impl& sessi
     model_ = InspectorModel();
     model_.enabled = enabled, model_.open = open, model_.freezeGl = freeze;
     model_.appName = session.app.name;
+    model_.device = DescribeDevice(session.plan.device);
     model_.virtualClock = session.clock.mode() == TimeMode::Virtual;
     session_.glTrace.inspect(&gl_);
     session_.helpers.setLineSink([this](const std::string& line) { log(line); });

@@ -18,7 +18,8 @@ struct Named {
 
 const Named kKeys[] = {{"star", KeyStar},   {"pound", KeyPound},  {"clr", KeyClr},
                        {"up", KeyUp},       {"down", KeyDown},    {"left", KeyLeft},
-                       {"right", KeyRight}, {"select", KeySelect}};
+                       {"right", KeyRight}, {"select", KeySelect}, {"soft1", kKeySoft1},
+                       {"soft2", kKeySoft2}};
 
 }  // namespace
 
@@ -45,6 +46,14 @@ std::string KeyName(uint16_t code) {
     char buffer[8];
     std::snprintf(buffer, sizeof buffer, "0x%04X", code);
     return buffer;
+}
+
+bool KeyHasName(uint16_t code) { return KeyName(code).rfind("0x", 0) != 0; }
+
+std::string KeyNames() {
+    std::string names = "0-9";
+    for (const Named& k : kKeys) names += std::string(", ") + k.name;
+    return names;
 }
 
 }  // namespace host

@@ -173,6 +173,34 @@ bool Hex32::Read(const std::string& text, Type* value) {
     return true;
 }
 
+std::string IntPair::Write(const Type& value) {
+    return Int::Write(value[0]) + " " + Int::Write(value[1]);
+}
+
+bool IntPair::Read(const std::string& text, Type* value) {
+    std::vector<std::string> words;
+    Type v{};
+    if (!SplitWords(text, &words) || words.size() != 2 || !Int::Read(words[0], &v[0]) ||
+        !Int::Read(words[1], &v[1]))
+        return false;
+    *value = v;
+    return true;
+}
+
+std::string RealRange::Write(const Type& value) {
+    return Real::Write(value[0]) + " " + Real::Write(value[1]);
+}
+
+bool RealRange::Read(const std::string& text, Type* value) {
+    std::vector<std::string> words;
+    Type v{};
+    if (!SplitWords(text, &words) || words.size() != 2 || !Real::Read(words[0], &v[0]) ||
+        !Real::Read(words[1], &v[1]) || v[1] < v[0])
+        return false;
+    *value = v;
+    return true;
+}
+
 bool SplitWords(const std::string& text, std::vector<std::string>* words) {
     words->clear();
     for (size_t i = 0; i < text.size();) {

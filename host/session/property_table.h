@@ -8,6 +8,7 @@
 // value, a second value of a single property is one error naming the line.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,49 +17,88 @@
 
 namespace host {
 
-// The kinds of value. Each has its C++ type, a word for messages, and its text form.
+// How a value of a kind is written where a person writes it (a device file's TOML): which type
+// stands for it there. The kind's own text form stays the one the plan's text uses.
+enum class ValueShape {
+    Text,     // a string
+    Integer,  // a whole number
+    Number,   // a whole or a decimal number
+    Boolean,  // true or false
+    Size,     // a whole number of bytes, or a string such as "2M"
+    Pair,     // two numbers: [1024, 1024]
+    Grid,     // rows of names: [["1", "2", "3"], ["4", "", "6"]] ("" a gap)
+    Other,    // not written by people
+};
+
+// The kinds of value. Each has its C++ type, a word for messages, its text form and its shape.
 namespace property {
 
 struct Text {  // "a quoted text": C escapes for quotes, backslashes and control characters
     using Type = std::string;
+    static constexpr ValueShape kShape = ValueShape::Text;
     static constexpr const char* kWhat = "a quoted text";
     static std::string Write(const Type& value);
     static bool Read(const std::string& text, Type* value);
 };
 struct Int {
     using Type = int;
+    static constexpr ValueShape kShape = ValueShape::Integer;
     static constexpr const char* kWhat = "a whole number";
     static std::string Write(Type value) { return std::to_string(value); }
     static bool Read(const std::string& text, Type* value);
 };
 struct Count {
     using Type = uint64_t;
+    static constexpr ValueShape kShape = ValueShape::Integer;
     static constexpr const char* kWhat = "a count";
     static std::string Write(Type value) { return std::to_string(value); }
     static bool Read(const std::string& text, Type* value);
 };
 struct Bytes {  // 268435456, or with K, M or G: written "256M"
     using Type = uint64_t;
+    static constexpr ValueShape kShape = ValueShape::Size;
     static constexpr const char* kWhat = "a size (bytes, or with K, M or G)";
     static std::string Write(Type value);
     static bool Read(const std::string& text, Type* value);
 };
 struct Real {
     using Type = double;
+    static constexpr ValueShape kShape = ValueShape::Number;
     static constexpr const char* kWhat = "a number";
     static std::string Write(Type value);
     static bool Read(const std::string& text, Type* value);
 };
 struct Bool {
     using Type = bool;
+    static constexpr ValueShape kShape = ValueShape::Boolean;
     static constexpr const char* kWhat = "true or false";
     static std::string Write(Type value) { return value ? "true" : "false"; }
     static bool Read(const std::string& text, Type* value);
 };
 struct Hex32 {  // written 0x0101FFFF; read in hex (0x) or decimal
     using Type = uint32_t;
+    static constexpr ValueShape kShape = ValueShape::Integer;
     static constexpr const char* kWhat = "a 32-bit number";
     static std::string Write(Type value);
+    static bool Read(const std::string& text, Type* value);
+};
+
+// Two whole numbers, "1024 1024"; allowed bounds each.
+struct IntPair {
+    using Type = std::array<int, 2>;
+    using Element = Int;
+    static constexpr ValueShape kShape = ValueShape::Pair;
+    static constexpr const char* kWhat = "two whole numbers";
+    static std::string Write(const Type& value);
+    static bool Read(const std::string& text, Type* value);
+};
+// A range of two numbers, the least first: "1 64"; allowed bounds each.
+struct RealRange {
+    using Type = std::array<double, 2>;
+    using Element = Real;
+    static constexpr ValueShape kShape = ValueShape::Pair;
+    static constexpr const char* kWhat = "a range of two numbers, least first,";
+    static std::string Write(const Type& value);
     static bool Read(const std::string& text, Type* value);
 };
 
@@ -75,6 +115,7 @@ struct Property {
     std::string defaultText;  // the default in the text form ("" for an empty list)
     std::string allowed;      // "A..B", "A..", "a|b|c", or "" for any value of the kind
     std::string description;
+    ValueShape shape = ValueShape::Other;
     bool list = false;  // one line an item; the lines add up
     // The value's text (a list: each item's).
     std::function<std::vector<std::string>(const Record&)> write;
@@ -92,9 +133,26 @@ std::string AllowedInWords(const std::string& allowed);
 
 namespace property {
 
-// Whether value (of kind K) is within allowed.
+template <class K, class = void>
+struct HasElement : std::false_type {};
 template <class K>
-bool Allows(const std::string& allowed, const typename K::Type& value) {
+struct HasElement<K, std::void_t<typename K::Element>> : std::true_type {};
+template <class K, class = void>
+struct HasShape : std::false_type {};
+template <class K>
+struct HasShape<K, std::void_t<decltype(K::kShape)>> : std::true_type {};
+
+template <class K>
+constexpr ValueShape ShapeOf() {
+    if constexpr (HasShape<K>::value)
+        return K::kShape;
+    else
+        return ValueShape::Other;
+}
+
+// Whether value (of a kind of one element, K) is within allowed.
+template <class K>
+bool AllowsOne(const std::string& allowed, const typename K::Type& value) {
     if (allowed.empty()) return true;
     size_t dots = allowed.find("..");
     if (dots != std::string::npos) {
@@ -119,6 +177,18 @@ bool Allows(const std::string& allowed, const typename K::Type& value) {
     }
 }
 
+// Whether value (of kind K) is within allowed; for a kind of several elements, each of them.
+template <class K>
+bool Allows(const std::string& allowed, const typename K::Type& value) {
+    if constexpr (HasElement<K>::value) {
+        for (const auto& element : value)
+            if (!AllowsOne<typename K::Element>(allowed, element)) return false;
+        return true;
+    } else {
+        return AllowsOne<K>(allowed, value);
+    }
+}
+
 }  // namespace property
 
 // A row for field (of kind K) of Record; its default is Record{}'s.
@@ -131,6 +201,7 @@ Property<Record> MakeProperty(std::string name, typename K::Type Record::*field,
     p.defaultText = K::Write(Record{}.*field);
     p.allowed = allowed;
     p.description = std::move(description);
+    p.shape = property::ShapeOf<K>();
     p.write = [field](const Record& r) { return std::vector<std::string>{K::Write(r.*field)}; };
     p.read = [field, allowed](Record& r, const std::string& text) {
         typename K::Type value{};
@@ -150,6 +221,7 @@ Property<Record> MakeListProperty(std::string name, std::vector<typename K::Type
     p.name = std::move(name);
     p.what = K::kWhat;
     p.description = std::move(description);
+    p.shape = property::ShapeOf<K>();
     p.list = true;
     p.write = [field](const Record& r) {
         std::vector<std::string> items;
@@ -177,6 +249,7 @@ void AddNested(PropertyTable<Outer>& table, const std::string& prefix, Inner Out
         p.defaultText = row.defaultText;
         p.allowed = row.allowed;
         p.description = row.description;
+        p.shape = row.shape;
         p.list = row.list;
         auto write = row.write;
         auto read = row.read;

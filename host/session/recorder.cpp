@@ -41,11 +41,14 @@ std::string FormatCommand(const ScriptCommand& c) {
 std::string RecordingHeader(const RunPlan& plan) {
     const DeviceProfile& d = plan.device;
     std::string screen = std::to_string(d.screenWidth()) + "x" + std::to_string(d.screenHeight());
-    std::string header = "# velkar --record: " + plan.app.name + ", screen " + screen +
-                         ", depth " + std::to_string(d.depth) + "\n";
+    // A device other than the default is named: its keys, tick and GL are part of what replays.
+    bool named = !d.isDefault();
+    std::string header = "# velkar --record: " + plan.app.name + (named ? " on " + d.name : "") +
+                         ", screen " + screen + ", depth " + std::to_string(d.depth) + "\n";
     if (plan.clock == RunClock::Paced)
-        header += "# replay: velkar run " + plan.app.name + " --headless --screen " + screen +
-                  " --depth " + std::to_string(d.depth) + " --script FILE\n";
+        header += "# replay: velkar run " + plan.app.name + " --headless" +
+                  (named ? " --device " + d.name : "") + " --screen " + screen + " --depth " +
+                  std::to_string(d.depth) + " --script FILE\n";
     return header;
 }
 

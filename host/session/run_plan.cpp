@@ -139,6 +139,8 @@ PropertyTable<RunPlan> MakeRunPlanProperties() {
                           "the window draws at most this many frames a second (0: no cap)"));
     add(MakeListProperty<Binding>("window.key", &RunPlan::keyBindings,
                                   "a keyboard key that stands for a handset key, one a line"));
+    add(MakeProperty<Bool>("window.keypad", &RunPlan::keypad, "",
+                           "the window shows the device's keypad beside the screen from the start"));
     add(MakeProperty<Threads>("render.threads", &RunPlan::renderThreads, "",
                               "Mesa's rasteriser threads (auto: chosen for the screen)"));
     add(MakeProperty<Bool>("checks.strict", &RunPlan::strict, "",
@@ -168,11 +170,39 @@ bool ReadRunPlan(const std::string& text, const std::string& source, RunPlan* pl
     return true;
 }
 
+namespace {
+
+// The keys of a keypad, by name, for messages.
+std::string KeypadKeys(const DeviceProfile& device) {
+    std::string keys;
+    for (const std::vector<uint16_t>& row : device.keypad)
+        for (uint16_t key : row)
+            if (key) keys += (keys.empty() ? "" : ", ") + KeyName(key);
+    return keys.empty() ? "none" : keys;
+}
+
+bool IsKeyCommand(ScriptCommand::Op op) {
+    using Op = ScriptCommand::Op;
+    return op == Op::Press || op == Op::Release || op == Op::Key || op == Op::Tap;
+}
+
+}  // namespace
+
 bool ParsePlanScript(const RunPlan& plan, Script* script, std::string* error) {
     if (!plan.scriptSource.empty() &&
         !ParseScript(plan.scriptText, '\n', plan.scriptSource, script, error))
         return false;
-    return plan.keys.empty() || ParseScript(plan.keys, ';', "--keys", script, error);
+    if (!plan.keys.empty() && !ParseScript(plan.keys, ';', "--keys", script, error)) return false;
+    // A key the handset does not have cannot be pressed on it.
+    for (const ScriptCommand& c : script->commands) {
+        if (!IsKeyCommand(c.op) || plan.device.hasKey(c.code)) continue;
+        if (error)
+            *error = "velkar: " + c.source + " line " + std::to_string(c.line) + ": key '" +
+                     KeyName(c.code) + "' is not on the keypad of device '" + plan.device.name +
+                     "' (its keys: " + KeypadKeys(plan.device) + ")";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace host

@@ -62,9 +62,11 @@ struct RunPlan {
     uint64_t captureEvery = 1;
     std::string captureFormat = "gif";
 
-    // The window: its drawing rate cap (0: the display's) and the keys added to its own.
+    // The window: its drawing rate cap (0: the display's, or the device's refresh), the keys
+    // added to its own, and whether it shows the device's keypad from the start (K toggles it).
     int fpsCap = 0;
     std::vector<KeyBinding> keyBindings;
+    bool keypad = false;
 
     // llvmpipe's rasteriser threads: kRenderThreadsAuto or a count (render_threads.h).
     int renderThreads = kRenderThreadsAuto;
@@ -113,7 +115,8 @@ bool ReadRunPlan(const std::string& text, const std::string& source, RunPlan* pl
                  std::string* error);
 
 // The plan's scripted input as commands: the script file's, then --keys'. False and the
-// script's one-line error when a line is not a command.
+// script's one-line error when a line is not a command, or presses a key the device's keypad
+// does not have (a code with no name is no keypad's key: sent on any device).
 bool ParsePlanScript(const RunPlan& plan, Script* script, std::string* error);
 
 }  // namespace host

@@ -10,6 +10,7 @@
 
 #include "host/graphics/egl_service.h"
 #include "host/graphics/gl_service.h"
+#include "host/graphics/mesa_limits.h"
 #include "host/platform/stop_request.h"
 #include "host/session/inspector_recorder.h"
 #include "host/session/module_loader.h"
@@ -58,8 +59,12 @@ Session::Impl::Impl(const RunPlan& plan_, const RunHandles& handles_)
       egl(nextSerial++, ledger, screenBitmap, displays, *this),
       shell(ledger, timers, clock, *this) {
     helpers.setLinePrefix(handles_.logPrefix);
-    ledger.setBudget(plan_.device.heapBytes);
+    // What a single setting changed (a depth, a screen) brings the rest of the handset along.
+    FitDeviceProfile(&plan.device);
+    ledger.setBudget(plan.device.heapBytes);
     ledger.setFaultSink(this);
+    shell.setTimerTick(static_cast<uint64_t>(plan.device.timerTickMs));
+    egl.setGlLimits(plan.device.gl);
     if (handles.inspector && handles.inspector->enabled)
         inspector = std::make_unique<InspectorRecorder>(*handles.inspector, *this);
 }
@@ -224,9 +229,16 @@ std::unique_ptr<Session> Session::Open(const RunPlan& plan, const RunHandles& ha
                                        std::string* error) {
     auto impl = std::make_unique<Impl>(plan, handles);
     std::string why;
-    const DeviceProfile& device = plan.device;
-    if (!impl->screenBitmap.configure(device.screenWidth(), device.screenHeight(), device.depth,
-                                      &why)) {
+    const DeviceProfile& device = impl->plan.device;
+    bool configured = impl->screenBitmap.configure(device.screenWidth(), device.screenHeight(),
+                                                   device.depth, &why);
+    // A handset whose GL asks more than Mesa gives could not be played faithfully.
+    if (configured) {
+        why = GlLimitsAboveMesa(device.gl, device.screenWidth(), device.screenHeight(),
+                                device.depth);
+        if (!why.empty()) why = "device '" + device.name + "': " + why;
+    }
+    if (!configured || !why.empty()) {
         if (error) *error = "velkar: " + why;
         impl->stopped = true;
         impl->shell.closeTimers();

@@ -97,6 +97,9 @@ struct Session::Impl : ServiceFactory, MenuHost, SwapListener, AppletFaultSink {
     std::optional<std::vector<uint8_t>> readAppFile(const std::string& name) override;
     void postEvent(uint16_t code, uint16_t word, uint32_t dword) override;
     ScreenView screen() override { return screenBitmap.view(); }
+    MenuFontSizes menuFontSizes() override {
+        return MenuFontSizes{plan.device.menuTitlePixels, plan.device.menuItemPixels};
+    }
     void screenChanged() override;
     // SwapListener.
     void frameSwapped() override;

@@ -1,10 +1,12 @@
-// test_files.h - test side: temporary folders and whole-file reads and writes, for the host's
-// tests (host_test_util.h) and for those that need nothing of the session (the sandbox's).
+// test_files.h - test side: temporary folders, whole-file reads and writes and environment
+// variables set for one test, for the host's tests (host_test_util.h) and for those that need
+// nothing of the session (the sandbox's).
 #pragma once
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -43,5 +45,30 @@ inline std::string ReadFile(const std::string& path) {
     text << in.rdbuf();
     return text.str();
 }
+
+// An environment variable set (or unset, for a null value) for one test, as it was after.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        const char* before = std::getenv(name);
+        had_ = before != nullptr;
+        if (had_) before_ = before;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (had_)
+            setenv(name_, before_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+  private:
+    const char* name_;
+    bool had_ = false;
+    std::string before_;
+};
 
 }  // namespace hosttest

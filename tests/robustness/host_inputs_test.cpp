@@ -743,7 +743,8 @@ const ProgramCase kProgramCases[] = {
          EXPECT_NE(events.find("\n108 0x0101 0xE033 0x00000000 "), std::string::npos) << events;
      }},
     {"o14 an unknown command names every command", nullptr, [](const std::string&) {},
-     {"dance"}, 2, "velkar: unknown command 'dance' (the commands: list, config, new, run, test, trace;"},
+     {"dance"}, 2, "velkar: unknown command 'dance' (the commands: list, config, devices, new, run, "
+     "test, trace;"},
 };
 
 class HostInputs : public ::testing::TestWithParam<ProgramCase> {};

@@ -38,10 +38,17 @@ void InspectorOverlay::setScreen(int width, int height, int scale, const std::st
     applyLayout();
 }
 
+void InspectorOverlay::setBeside(int width, int height) {
+    besideWidth_ = width, besideHeight_ = height;
+    applyLayout();
+}
+
 void InspectorOverlay::windowSize(int* width, int* height) const {
+    *width = width_ * scale_ + besideWidth_;
+    *height = std::max(height_ * scale_, besideHeight_);
     if (!model_.open) return;
-    *width = width_ * scale_ + kPanelWidth;
-    *height = std::max(height_ * scale_, kMinHeight);
+    *width += kPanelWidth;
+    *height = std::max(*height, kMinHeight);
 }
 
 bool InspectorOverlay::startImGui() {
@@ -65,9 +72,9 @@ bool InspectorOverlay::startImGui() {
 
 void InspectorOverlay::applyLayout() {
     if (!renderer_ || width_ <= 0) return;
-    if (model_.open) {
+    if (model_.open || besideWidth_ > 0) {
         // Window pixels one to one: the screen is drawn at its scale by hand, so that the
-        // panels and the mouse share the window's coordinates.
+        // panels, what is beside the screen and the mouse share the window's coordinates.
         SDL_RenderSetLogicalSize(renderer_, 0, 0);
         SDL_RenderSetIntegerScale(renderer_, SDL_FALSE);
         SDL_RenderSetScale(renderer_, 1.0f, 1.0f);
@@ -131,7 +138,7 @@ bool InspectorOverlay::handleEvent(const SDL_Event& event) {
     }
 }
 
-void InspectorOverlay::draw(SDL_Texture* screen, uint64_t nowMs) {
+void InspectorOverlay::draw(SDL_Texture* screen, SDL_Texture* beside, uint64_t nowMs) {
     if (!imguiStarted_ || !renderer_) return;
     lastDrawMs_ = nowMs;
     int outW = 0, outH = 0;
@@ -139,14 +146,16 @@ void InspectorOverlay::draw(SDL_Texture* screen, uint64_t nowMs) {
     ImGui_ImplSDLRenderer_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
-    int screenW = width_ * scale_;
-    panels_->draw(model_, static_cast<float>(screenW), static_cast<float>(std::max(0, outW - screenW)),
+    int screenW = width_ * scale_, left = screenW + besideWidth_;
+    panels_->draw(model_, static_cast<float>(left), static_cast<float>(std::max(0, outW - left)),
                   static_cast<float>(outH), outDir_);
     ImGui::Render();
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_Rect place{0, 0, screenW, height_ * scale_};
     if (screen) SDL_RenderCopy(renderer_, screen, nullptr, &place);
+    SDL_Rect besidePlace{screenW, 0, besideWidth_, besideHeight_};
+    if (beside && besideWidth_ > 0) SDL_RenderCopy(renderer_, beside, nullptr, &besidePlace);
     ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
     SDL_RenderPresent(renderer_);
 }

@@ -72,6 +72,7 @@ void InspectorPanels::draw(InspectorModel& model, float x, float width, float he
 }
 
 void InspectorPanels::frames(InspectorModel& model) {
+    ImGui::Text("device: %s", model.device.c_str());
     ImGui::Text("%.0f fps   frame %llu   %s", model.fps,
                 static_cast<unsigned long long>(model.frames), RunStateName(model.state));
     ImGui::Text("clock: %s, %.3f s", model.virtualClock ? "virtual" : "real",

@@ -29,6 +29,7 @@
 #include "host/platform/stop_request.h"
 #include "host/presenters/window/window_keys.h"
 #include "host/presenters/window/window_title.h"
+#include "host/session/keys.h"
 
 namespace host {
 
@@ -170,6 +171,7 @@ std::unique_ptr<SdlWindowPresenter> SdlWindowPresenter::Create(std::string* erro
 SdlWindowPresenter::~SdlWindowPresenter() {
     stopPainter();
     inspector_.reset();  // ImGui's textures belong to the renderer
+    if (keypadTexture_) SDL_DestroyTexture(keypadTexture_);
     if (texture_) SDL_DestroyTexture(texture_);
     if (noticeTexture_) SDL_DestroyTexture(noticeTexture_);
     if (markTexture_) SDL_DestroyTexture(markTexture_);
@@ -201,6 +203,7 @@ bool SdlWindowPresenter::ensureTexture(int width, int height, int depth, std::st
     SDL_RenderSetLogicalSize(renderer_, width, height);
     // Whole multiples only when the user resizes the window: every handset pixel the same size.
     SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+    inspector_->applyLayout();  // window pixels instead while the keypad or inspector shows
     return true;
 }
 
@@ -231,6 +234,16 @@ bool SdlWindowPresenter::open(const RunPlan& plan, std::string* error) {
         return false;
     }
     baseTitle_ = plan.app.name.empty() ? std::string("velkar") : "velkar - " + plan.app.name;
+    // A device other than the default is named: the same applet looks other on each.
+    if (!plan.device.isDefault()) baseTitle_ += " on " + plan.device.name;
+    device_ = plan.device;
+    keypad_.layOut(plan.device.keypad, plan.keyBindings);
+    keypadShown_ = plan.keypad && !keypad_.empty();
+    keypadDrawn_ = false;
+    lit_.clear();
+    mouseKey_ = 0;
+    lastNotice_.clear();
+    inspector_->setBeside(keypadShown_ ? keypad_.width() : 0, keypadShown_ ? keypad_.height() : 0);
     int windowWidth = width * scale, windowHeight = height * scale;
     inspector_->setScreen(width, height, scale, plan.outDir);
     inspector_->windowSize(&windowWidth, &windowHeight);
@@ -255,8 +268,12 @@ bool SdlWindowPresenter::open(const RunPlan& plan, std::string* error) {
             refresh_ = std::chrono::microseconds(1000000 / mode.refresh_rate);
         connection_ = ConnectionOf(window_);
         wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    } else if (width != width_ || height != height_ || scale != scale_) {
-        SDL_SetWindowSize(window_, windowWidth, windowHeight);
+    } else {
+        int shownWidth = 0, shownHeight = 0;
+        SDL_GetWindowSize(window_, &shownWidth, &shownHeight);
+        if (width != width_ || height != height_ || scale != scale_ ||
+            shownWidth != windowWidth || shownHeight != windowHeight)
+            SDL_SetWindowSize(window_, windowWidth, windowHeight);
     }
     scale_ = scale;
     if (!ensureTexture(width, height, depth, error)) return false;
@@ -268,9 +285,11 @@ bool SdlWindowPresenter::open(const RunPlan& plan, std::string* error) {
     {
         std::lock_guard<std::mutex> lock(paintMutex_);
         drawEvery_ = refresh_;
-        if (plan.fpsCap > 0)
-            drawEvery_ = std::max<Steady::duration>(
-                refresh_, std::chrono::microseconds(1000000 / plan.fpsCap));
+        // At most the device's display refresh, or --fps-cap, which wins over it.
+        int cap = plan.fpsCap > 0 ? plan.fpsCap : plan.device.refreshHz;
+        if (cap > 0)
+            drawEvery_ =
+                std::max<Steady::duration>(refresh_, std::chrono::microseconds(1000000 / cap));
     }
     status_.clear();
     // A window run that is recorded shows a mark as long as it runs.
@@ -307,8 +326,26 @@ void SdlWindowPresenter::drawNewest(bool again) {
         SDL_UnlockTexture(texture_);
     }
     buffer_.release();
+    if (keypadShown_) drawKeypad();
+    SDL_Texture* beside = keypadShown_ ? keypadTexture_ : nullptr;
     if (inspector_->isOpen()) {
-        inspector_->draw(texture_, NowMs());  // the screen at its place, the panels; presents
+        inspector_->draw(texture_, beside, NowMs());  // the screen, the keypad, the panels
+    } else if (beside) {
+        // Window pixels: the screen at its scale, the keypad at its own size beside it.
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_Rect screenPlace{0, 0, width_ * scale_, height_ * scale_};
+        SDL_Rect keypadPlace{width_ * scale_, 0, keypad_.width(), keypad_.height()};
+        int outputWidth = 0, outputHeight = 0;
+        SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+        SDL_Rect column{keypadPlace.x, 0, keypadPlace.w, std::max(outputHeight, keypadPlace.h)};
+        SDL_SetRenderDrawColor(renderer_, KeypadPanel::kPanel.r, KeypadPanel::kPanel.g,
+                               KeypadPanel::kPanel.b, 255);
+        SDL_RenderFillRect(renderer_, &column);
+        SDL_RenderCopy(renderer_, texture_, nullptr, &screenPlace);
+        SDL_RenderCopy(renderer_, beside, nullptr, &keypadPlace);
+        drawNotices();
+        SDL_RenderPresent(renderer_);
     } else {
         // Black around the picture only where the window is larger than it (resized by hand).
         int outputWidth = 0, outputHeight = 0;
@@ -369,6 +406,11 @@ void SdlWindowPresenter::drawNotices() {
 
 void SdlWindowPresenter::showNotice(const std::string& text) {
     std::lock_guard<std::timed_mutex> video(video_);  // the drawing thread lays it over
+    notice(text);
+}
+
+void SdlWindowPresenter::notice(const std::string& text) {
+    lastNotice_ = text;
     int w = 0, h = 0;
     if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
     notices_.show(text, NowMs(), w - 2 * kNoticeMargin);
@@ -518,9 +560,109 @@ void SdlWindowPresenter::releaseAll(std::vector<InputEvent>& events) {
         events.push_back(InputEvent{InputKind::KeyUp, key});
         key = 0;
     }
+    if (mouseKey_) events.push_back(InputEvent{InputKind::KeyUp, mouseKey_});
+    mouseKey_ = 0;
+    keysChanged();
+}
+
+bool SdlWindowPresenter::keypadShown() const {
+    std::lock_guard<std::timed_mutex> video(video_);
+    return keypadShown_;
+}
+
+std::chrono::microseconds SdlWindowPresenter::drawInterval() {
+    std::lock_guard<std::mutex> lock(paintMutex_);
+    return std::chrono::duration_cast<std::chrono::microseconds>(drawEvery_);
+}
+
+bool SdlWindowPresenter::keyHeld(uint16_t key) const {
+    if (key == mouseKey_) return true;
+    for (uint16_t held : pressed_)
+        if (held == key) return true;
+    return false;
+}
+
+void SdlWindowPresenter::keysChanged() {
+    std::set<uint16_t> lit;
+    for (uint16_t held : pressed_)
+        if (held) lit.insert(held);
+    if (mouseKey_) lit.insert(mouseKey_);
+    if (lit == lit_) return;
+    lit_ = std::move(lit);
+    keypadDrawn_ = false;
+    if (!keypadShown_) return;
+    std::lock_guard<std::mutex> lock(paintMutex_);
+    redraw_ = true;
+    paintWake_.notify_one();
+}
+
+void SdlWindowPresenter::showKeypad(bool shown) {
+    if (shown && keypad_.empty()) {
+        notice("this device has no keys");
+        return;
+    }
+    keypadShown_ = shown;
+    keypadDrawn_ = false;
+    inspector_->setBeside(shown ? keypad_.width() : 0, shown ? keypad_.height() : 0);
+    int w = width_ * scale_, h = height_ * scale_;
+    inspector_->windowSize(&w, &h);
+    if (window_) SDL_SetWindowSize(window_, w, h);
+    std::lock_guard<std::mutex> lock(paintMutex_);
+    redraw_ = true;
+    paintWake_.notify_one();
+}
+
+void SdlWindowPresenter::drawKeypad() {
+    if (keypadDrawn_ && keypadTexture_) return;
+    int w = keypad_.width(), h = keypad_.height();
+    if (w <= 0 || h <= 0) return;
+    if (!keypadTexture_) {
+        keypadTexture_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, w, h);
+        if (!keypadTexture_) return;
+    }
+    int tw = 0, th = 0;
+    SDL_QueryTexture(keypadTexture_, nullptr, nullptr, &tw, &th);
+    if (tw != w || th != h) {  // another device's keypad
+        SDL_DestroyTexture(keypadTexture_);
+        keypadTexture_ = nullptr;
+        return drawKeypad();
+    }
+    keypadPixels_.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    keypad_.draw(ScreenView{keypadPixels_.data(), w, h, 32}, lit_);
+    SDL_UpdateTexture(keypadTexture_, nullptr, keypadPixels_.data(), w * 4);
+    keypadDrawn_ = true;
+}
+
+bool SdlWindowPresenter::keypadClick(const SDL_Event& event, std::vector<InputEvent>& events) {
+    if (!keypadShown_) return false;
+    if (event.type == SDL_MOUSEBUTTONUP && event.button.button == SDL_BUTTON_LEFT && mouseKey_) {
+        events.push_back(InputEvent{InputKind::KeyUp, mouseKey_});
+        mouseKey_ = 0;
+        keysChanged();
+        return true;
+    }
+    if (event.type != SDL_MOUSEBUTTONDOWN || event.button.button != SDL_BUTTON_LEFT) return false;
+    // The keypad is right of the screen, in window pixels (no logical size while it shows).
+    int x = event.button.x - width_ * scale_, y = event.button.y;
+    if (x < 0 || x >= keypad_.width() || y < 0 || y >= keypad_.height()) return false;
+    uint16_t key = keypad_.keyAt(x, y);
+    if (!key || keyHeld(key) || mouseKey_) return true;  // a gap, or held already
+    mouseKey_ = key;
+    events.push_back(InputEvent{InputKind::KeyDown, key});
+    keyGone_ = true;
+    if (LatencyProbe* probe = latency_) probe->keyRead(key, LatencyProbe::NowNs());
+    keysChanged();
+    return true;
+}
+
+std::string SdlWindowPresenter::lastNotice() const {
+    std::lock_guard<std::timed_mutex> video(video_);
+    return lastNotice_;
 }
 
 void SdlWindowPresenter::translate(const SDL_Event& event, std::vector<InputEvent>& events) {
+    if (keypadClick(event, events)) return;
     if (inspector_->handleEvent(event)) {
         if (drawn_) drawNewest(true);  // opened, closed, or its panels changed
         return;
@@ -556,6 +698,10 @@ void SdlWindowPresenter::translate(const SDL_Event& event, std::vector<InputEven
         SDL_Scancode code = event.key.keysym.scancode;
         switch (k.action) {
         case WindowKey::Action::Keypad:
+            if (!device_.hasKey(k.key)) {  // the handset has no such key: nothing to press
+                notice("no " + KeyName(k.key) + " key on " + device_.name);
+                break;
+            }
             if (code >= 0 && static_cast<size_t>(code) < pressed_.size()) {
                 if (pressed_[code]) break;  // already down: a second down without an up
                 pressed_[code] = k.key;
@@ -563,6 +709,10 @@ void SdlWindowPresenter::translate(const SDL_Event& event, std::vector<InputEven
             events.push_back(InputEvent{InputKind::KeyDown, k.key});
             keyGone_ = true;
             if (LatencyProbe* probe = latency_) probe->keyRead(k.key, LatencyProbe::NowNs());
+            keysChanged();
+            break;
+        case WindowKey::Action::ToggleKeypad:
+            showKeypad(!keypadShown_);
             break;
         case WindowKey::Action::Suspend:
             events.push_back(InputEvent{InputKind::Suspend, 0});
@@ -608,6 +758,7 @@ void SdlWindowPresenter::translate(const SDL_Event& event, std::vector<InputEven
         if (code < 0 || static_cast<size_t>(code) >= pressed_.size() || !pressed_[code]) break;
         events.push_back(InputEvent{InputKind::KeyUp, pressed_[code]});
         pressed_[code] = 0;
+        keysChanged();
         break;
     }
     default:

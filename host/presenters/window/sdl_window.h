@@ -1,9 +1,12 @@
 // sdl_window.h - host side: the velkar window, an SDL2 presenter with keyboard input.
 //
 // Shows the screen bitmap scaled by a whole factor (nearest pixel), the frame rates in the title,
-// and turns the keyboard into handset keys (window_keys.h). A swap only copies the picture; a
-// drawing thread of the window's own shows the newest one at the display's pace. Drawing uses
-// SDL's software renderer only: the applet's OpenGL ES context stays the only GL context.
+// and turns the keyboard into handset keys (window_keys.h); K shows the device's keypad beside
+// the screen (keypad_panel.h), whose keys the mouse presses and which lights the keys held. A
+// key the device lacks is ignored with a notice over the picture. A swap only copies the picture; a
+// drawing thread of the window's own shows the newest one at the display's pace (at most the
+// device's refresh, or --fps-cap). Drawing uses SDL's software renderer only: the applet's
+// OpenGL ES context stays the only GL context.
 #pragma once
 
 #include <array>
@@ -12,12 +15,14 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/presenters/presenter.h"
 #include "host/presenters/window/inspector_overlay.h"
+#include "host/presenters/window/keypad_panel.h"
 #include "host/presenters/window/latency_probe.h"
 #include "host/presenters/window/presentation_buffer.h"
 #include "host/presenters/window/window_notices.h"
@@ -72,6 +77,13 @@ class SdlWindowPresenter : public Presenter {
     // drawable; the newest picture is drawn first. False when nothing has been drawn yet or
     // reading fails.
     bool readBack(std::vector<uint8_t>& rgb, int* width, int* height);
+    // Whether the keypad is shown beside the screen (K toggles it).
+    bool keypadShown() const;
+    // The text of the last notice shown over the picture ("" before any).
+    std::string lastNotice() const;
+    // How often at most the window draws a picture: a display refresh, or longer for the
+    // device's refresh or --fps-cap (which wins).
+    std::chrono::microseconds drawInterval();
     // Frames swapped, shown and dropped since open() (for tests and benchmarks).
     FrameTotals totals() const { return buffer_.totals(); }
     // Record the way of every key press to the screen into probe (null: stop); for benchmarks.
@@ -93,6 +105,13 @@ class SdlWindowPresenter : public Presenter {
     void pump(Steady::time_point until, std::vector<InputEvent>& events);
     void releaseAll(std::vector<InputEvent>& events);
     void translate(const SDL_Event& event, std::vector<InputEvent>& events);
+    // These with video_ held.
+    void showKeypad(bool shown);  // the window resized for it, or back
+    bool keypadClick(const SDL_Event& event, std::vector<InputEvent>& events);
+    void keysChanged();           // the keys held changed: the keypad lights them
+    void drawKeypad();            // its picture into its texture, when it changed
+    bool keyHeld(uint16_t key) const;
+    void notice(const std::string& text);  // showNotice with video_ held
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -130,6 +149,7 @@ class SdlWindowPresenter : public Presenter {
     SDL_Texture* markTexture_ = nullptr;
     uint64_t noticesDrawn_ = 0;  // the notices' version the textures hold
     bool noticeShown_ = false;   // the last drawing had a notice on it
+    std::string lastNotice_;     // the text of the last notice shown
 
     std::string baseTitle_ = "velkar";
     char titleBuffer_[256] = {0};
@@ -141,6 +161,17 @@ class SdlWindowPresenter : public Presenter {
     std::array<uint16_t, 512> pressed_{};
     // Keys the settings file added: desktop key -> handset key, looked at before the built-in ones.
     std::vector<std::pair<int32_t, uint16_t>> bound_;
+    // The device the window plays: its keys, its name for the title.
+    DeviceProfile device_;
+    // The on-screen keypad (video_ held): shown or not, its picture, the keys lit on it, the key
+    // the mouse holds down.
+    KeypadPanel keypad_;
+    bool keypadShown_ = false;
+    SDL_Texture* keypadTexture_ = nullptr;
+    std::vector<uint32_t> keypadPixels_;
+    std::set<uint16_t> lit_;
+    bool keypadDrawn_ = false;  // the texture shows lit_
+    uint16_t mouseKey_ = 0;
     std::unique_ptr<InspectorOverlay> inspector_ = std::make_unique<InspectorOverlay>();
 };
 

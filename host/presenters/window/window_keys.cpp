@@ -3,7 +3,10 @@
 
 #include <SDL2/SDL_keyboard.h>
 
+#include <algorithm>
+
 #include "frame/platform.h"
+#include "host/session/keys.h"
 
 namespace host {
 
@@ -64,6 +67,12 @@ WindowKey MapWindowKey(SDL_Keycode sym, uint16_t modifiers) {
         return Keypad(KeySelect);
     case SDLK_BACKSPACE:
         return Keypad(KeyClr);
+    case SDLK_F3:
+        return Keypad(kKeySoft1);
+    case SDLK_F4:
+        return Keypad(kKeySoft2);
+    case SDLK_k:
+        return Host(WindowKey::Action::ToggleKeypad);
     case SDLK_F5:
         return Host(WindowKey::Action::Suspend);
     case SDLK_F6:
@@ -92,6 +101,42 @@ WindowKey MapWindowKey(SDL_Keycode sym, uint16_t modifiers) {
 
 bool KeyboardKeyNameKnown(const std::string& name) {
     return !name.empty() && SDL_GetKeyFromName(name.c_str()) != SDLK_UNKNOWN;
+}
+
+std::vector<std::string> WindowKeyNames(uint16_t handsetKey,
+                                        const std::vector<KeyBinding>& bindings) {
+    std::vector<std::string> names;
+    auto taken = [&](SDL_Keycode sym) {
+        for (const KeyBinding& b : bindings)
+            if (SDL_GetKeyFromName(b.keyboardKey.c_str()) == sym) return true;
+        return false;
+    };
+    for (const KeyBinding& b : bindings)
+        if (b.handsetKey == handsetKey) {
+            const char* name = SDL_GetKeyName(SDL_GetKeyFromName(b.keyboardKey.c_str()));
+            std::string shown = name && *name ? name : b.keyboardKey;
+            if (std::find(names.begin(), names.end(), shown) == names.end()) names.push_back(shown);
+        }
+    // The built-in keys: every key code there is (those of the characters, and those SDL makes
+    // from the keys that type none), whichever MapWindowKey gives this handset key.
+    std::vector<SDL_Keycode> syms;
+    for (SDL_Keycode c = 0x01; c < 0x80; ++c) syms.push_back(c);
+    for (int code = SDL_SCANCODE_UNKNOWN + 1; code < SDL_NUM_SCANCODES; ++code)
+        syms.push_back(SDL_SCANCODE_TO_KEYCODE(code));
+    std::vector<std::string> builtIn;
+    for (SDL_Keycode sym : syms) {
+        if (sym == SDLK_UNKNOWN || taken(sym)) continue;
+        WindowKey k = MapWindowKey(sym, 0);
+        if (k.action != WindowKey::Action::Keypad || k.key != handsetKey) continue;
+        std::string name = SDL_GetKeyName(sym);
+        if (!name.empty() && std::find(builtIn.begin(), builtIn.end(), name) == builtIn.end())
+            builtIn.push_back(name);
+    }
+    std::stable_sort(builtIn.begin(), builtIn.end(),
+                     [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+    for (const std::string& name : builtIn)
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    return names;
 }
 
 }  // namespace host

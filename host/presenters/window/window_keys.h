@@ -8,6 +8,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "host/session/key_binding.h"
 
 namespace host {
 
@@ -15,6 +18,7 @@ struct WindowKey {
     enum class Action {
         None,
         Keypad,
+        ToggleKeypad,
         Suspend,
         Resume,
         Screenshot,
@@ -38,6 +42,8 @@ struct WindowKey {
 //   arrows                             up, down, left, right (0xE031-0xE034)
 //   Enter (either)                     select (0xE035)
 //   Backspace                          clr (0xE030)
+//   F3 / F4                            soft1 / soft2 (0xE036, 0xE037)
+//   K                                  show or hide the on-screen keypad
 //   F5 / F6 / F12                      suspend / resume / screenshot
 //   F9                                 start or stop an animated capture
 //   P / . / Tab (held)                 pause or resume / one frame / fast forward
@@ -48,5 +54,11 @@ WindowKey MapWindowKey(SDL_Keycode sym, uint16_t modifiers);
 // Whether name is a keyboard key's name as SDL writes it ("W", "Space", "Keypad 8"), for the
 // settings file's [keys].
 bool KeyboardKeyNameKnown(const std::string& name);
+
+// The keyboard keys that stand for a handset key, as SDL names them: the user's bindings first
+// (the settings file's [keys], which win over velkar's own keys), then the built-in ones no
+// binding has taken, shortest first ("5", "Keypad 5"; "*", "Keypad *").
+std::vector<std::string> WindowKeyNames(uint16_t handsetKey,
+                                        const std::vector<KeyBinding>& bindings);
 
 }  // namespace host

@@ -1,5 +1,7 @@
 // gl_trace_test.cpp - test side: the GL trace's lines, and the digest it prints for texels.
 #include <algorithm>
+#include <set>
+#include <string>
 
 #include "host/session/session_testing.h"
 #include "host/graphics/gl_guard.h"
@@ -130,15 +132,27 @@ TEST(GlTrace, OffMeansTheServicesUseMesasTableItselfButForTheGuardedCalls) {
         EXPECT_EQ(ops.glClear, &::glClear);
         EXPECT_EQ(ops.glRotatex, &::glRotatex);
         EXPECT_NE(ops.glDrawElements, &::glDrawElements);
-        // Only the guarded few differ from Mesa's own table.
+        // Only the guarded few differ from Mesa's own table: the calls through pointers and
+        // sizes, and those the handset's limits answer or enforce.
         const GLServiceOps& mesa = host::MesaGLOps();
-        int differ = 0;
-#define VELKAR_GL_ENTRY(ret, name, params, args) differ += ops.name != mesa.name;
+        std::set<std::string> differ;
+#define VELKAR_GL_ENTRY(ret, name, params, args) \
+    if (ops.name != mesa.name) differ.insert(#name);
 #define VELKAR_EGL_ENTRY(ret, name, params, args)
 #include "frame/gl_entry_points.def"
 #undef VELKAR_GL_ENTRY
 #undef VELKAR_EGL_ENTRY
-        EXPECT_EQ(differ, 19);
+        const std::set<std::string> guarded = {
+            "glTexImage2D", "glTexSubImage2D", "glCompressedTexImage2D",
+            "glCompressedTexSubImage2D", "glCopyTexImage2D", "glReadPixels", "glGenTextures",
+            "glDeleteTextures", "glDrawArrays", "glDrawElements", "glLoadMatrixx",
+            "glMultMatrixx", "glGetIntegerv", "glFogxv", "glLightModelxv", "glLightxv",
+            "glMaterialxv", "glTexEnvxv", "glGetError",
+            // the handset's limits
+            "glGetString", "glActiveTexture", "glClientActiveTexture", "glMultiTexCoord4x",
+            "glEnable", "glDisable", "glLightx", "glMatrixMode", "glPushMatrix", "glPopMatrix",
+            "glViewport"};
+        EXPECT_EQ(differ, guarded);
         Object_Release(gl);
     });
 }

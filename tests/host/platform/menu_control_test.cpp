@@ -46,6 +46,7 @@ class TestHost : public host::MenuHost {
         return host::ScreenView{memory_.data(), width_, height_, depth_};
     }
     void screenChanged() override { ++changes; }
+    host::MenuFontSizes menuFontSizes() override { return fonts; }
 
     void paint(uint8_t r, uint8_t g, uint8_t b) {
         host::ScreenView s = screen();
@@ -74,6 +75,7 @@ class TestHost : public host::MenuHost {
     std::vector<std::string> reads;
     std::vector<Posted> posted;
     int changes = 0;
+    host::MenuFontSizes fonts;  // the handset's
     int width() const { return width_; }
     int height() const { return height_; }
 
@@ -217,6 +219,35 @@ TEST_P(MenuControl, ActiveItDrawsTitleItemsAndImagesInsideItsRectangle) {
         int top = selection[0].first + row * rowHeight;
         EXPECT_GE(count(10, top, 40, top + rowHeight - 1, IsPureGreen), 12 * 12) << row;
     }
+}
+
+TEST_P(MenuControl, TheHandsetsFontSizesSizeTheTitleBarAndTheRows) {
+    // The same menu with the default fonts and with a handset's larger ones, the two title bars
+    // and selected rows measured.
+    auto measure = [this](host::MenuFontSizes fonts) {
+        host_->fonts = fonts;
+        void* object = nullptr;
+        EXPECT_EQ(Object_Release(menu_), 0u);
+        EXPECT_EQ(host::CreateMenuControl(*host_, &object), StatusSuccess);
+        menu_ = static_cast<Menu*>(object);
+        host_->paint(0x12, 0x34, 0x56);
+        build();
+        Menu_SetActive(menu_, true);
+        auto title = bands(12, IsTitleBar);
+        auto selection = bands(157, IsSelection);
+        EXPECT_EQ(title.size(), 1u);
+        EXPECT_EQ(selection.size(), 1u);
+        if (title.empty() || selection.empty()) return std::pair<int, int>{0, 0};
+        return std::pair<int, int>{title[0].second - title[0].first + 1,
+                                   selection[0].second - selection[0].first + 1};
+    };
+    auto normal = measure(host::MenuFontSizes{});
+    auto large = measure(host::MenuFontSizes{30, 24});
+    auto titleOnly = measure(host::MenuFontSizes{30, host::MenuFontSizes{}.item});
+    EXPECT_GT(large.first, normal.first + 10) << "a 30-pixel title";
+    EXPECT_GT(large.second, normal.second + 8) << "24-pixel items";
+    EXPECT_EQ(titleOnly.first, large.first);
+    EXPECT_EQ(titleOnly.second, normal.second) << "the items keep their own size";
 }
 
 TEST_P(MenuControl, UpAndDownMoveTheHighlightAndWrapRound) {

@@ -290,3 +290,56 @@ TEST_F(Timers, ASetPastTheCapAnswersNoMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+// A handset's timer tick: a timer falls due at the first tick at or after now + its delay.
+TEST(TimersOnATick, DueTimesAreRoundedUpToTheTick) {
+    host::RunPlan plan;
+    plan.device.timerTickMs = 10;
+    auto s = Open(Spine(), hosttest::Quiet(), plan);  // not started: only these timers
+    ASSERT_TRUE(s);
+    Fired log;
+    log.session = s.get();
+    fired = &log;
+    Tag one{"1"}, two{"2"}, three{"3"}, four{"4"};
+    Shell* shell = host::SessionTesting(*s).shell();
+    Shell_SetTimer(shell, 1, CallbackA, &one);    // 1 -> 10
+    Shell_SetTimer(shell, 10, CallbackA, &two);   // 10 stays
+    Shell_SetTimer(shell, 11, CallbackA, &three); // 11 -> 20
+    Shell_SetTimer(shell, 0, CallbackA, &four);   // now, on a tick already
+    s->advance(15);
+    Shell_SetTimer(shell, 0, CallbackB, &one);    // 15 -> 20
+    s->advance(10);
+    EXPECT_EQ(log.calls, (Calls{{"A:4", 0}, {"A:1", 10}, {"A:2", 10}, {"A:3", 20}, {"B:1", 20}}));
+    fired = nullptr;
+}
+
+TEST(TimersOnATick, TheSpinesFramesFallOnTheTickInVirtualTime) {
+    host::RunPlan plan;
+    plan.device.timerTickMs = 8;
+    auto s = Open(Spine(), hosttest::Quiet(), plan);
+    ASSERT_TRUE(s);
+    s->start();  // a frame at 0, then 5 ms on: the tick at 8
+    EXPECT_EQ(s->runFrames(10), 10u);
+    EXPECT_EQ(s->now(), 80u);
+}
+
+TEST(TimersOnATick, RealTimeRoundsToTheTickToo) {
+    host::RunPlan plan;
+    plan.clock = host::RunClock::Real;
+    plan.device.timerTickMs = 20;
+    auto s = Open(Spine(), hosttest::Quiet(), plan);
+    ASSERT_TRUE(s);
+    s->start();
+    for (int frame = 0; frame < 3; ++frame) {
+        // Each re-arm of the 5 ms timer falls due on a tick, however late the frame ran.
+        uint64_t due = s->nextDue();
+        EXPECT_EQ(due % 20, 0u) << due;
+        EXPECT_GT(due, 0u);
+        EXPECT_EQ(s->runFrames(1), 1u);
+        EXPECT_GE(s->now(), due);
+    }
+}
+
+}  // namespace

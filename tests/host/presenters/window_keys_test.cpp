@@ -1,8 +1,13 @@
 // window_keys_test.cpp - host side tests: the window's keyboard as the handset keypad.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+#include <vector>
+
 #include "frame/platform.h"
 #include "host/presenters/window/window_keys.h"
+#include "host/session/keys.h"
 
 namespace {
 
@@ -52,6 +57,9 @@ const KeyCase kCases[] = {
     {"equals", SDLK_EQUALS, KMOD_NONE, Action::Faster, 0},
     {"keypad minus is still pound", SDLK_KP_MINUS, KMOD_NONE, Action::Keypad, KeyPound},
     {"Esc", SDLK_ESCAPE, KMOD_NONE, Action::Back, 0},
+    {"F3", SDLK_F3, KMOD_NONE, Action::Keypad, host::kKeySoft1},
+    {"F4", SDLK_F4, KMOD_NONE, Action::Keypad, host::kKeySoft2},
+    {"K", SDLK_k, KMOD_NONE, Action::ToggleKeypad, 0},
     {"a letter", SDLK_a, KMOD_NONE, Action::None, 0},
     {"space", SDLK_SPACE, KMOD_NONE, Action::None, 0},
     {"F1", SDLK_F1, KMOD_NONE, Action::None, 0},
@@ -85,5 +93,46 @@ TEST(WindowKeys, EveryKeypadCodeIsReachable) {
         EXPECT_TRUE(found) << "no desktop key gives 0x" << std::hex << code;
     }
 }
+
+struct NamesCase {
+    const char* what;
+    uint16_t key;
+    std::vector<host::KeyBinding> bindings;
+    std::vector<std::string> names;
+};
+
+class WindowKeyNamesTable : public ::testing::TestWithParam<NamesCase> {};
+
+TEST_P(WindowKeyNamesTable, TheUsersBindingsFirstThenVelkarsOwnShortestFirst) {
+    const NamesCase& c = GetParam();
+    EXPECT_EQ(host::WindowKeyNames(c.key, c.bindings), c.names) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, WindowKeyNamesTable,
+    ::testing::Values(
+        NamesCase{"a digit", Key5, {}, {"5", "Keypad 5"}},
+        NamesCase{"star", KeyStar, {}, {"*", "Keypad *"}},
+        NamesCase{"select", KeySelect, {}, {"Return", "Keypad Enter"}},
+        NamesCase{"soft1", host::kKeySoft1, {}, {"F3"}},
+        NamesCase{"clr", KeyClr, {}, {"Backspace"}},
+        NamesCase{"clr, beside a binding of another key", KeyClr, {{"W", KeyUp, "f"}},
+                  {"Backspace"}},
+        NamesCase{"up, bound to W and the keypad's 8", KeyUp,
+                  {{"W", KeyUp, "f"}, {"Keypad 8", KeyUp, "f"}},
+                  {"W", "Keypad 8", "Up"}},
+        NamesCase{"8, whose keypad key the user gave to up", Key8,
+                  {{"Keypad 8", KeyUp, "f"}},
+                  {"8"}},
+        NamesCase{"select, given K, velkar's own keypad key", KeySelect,
+                  {{"K", KeySelect, "f"}},
+                  {"K", "Return", "Keypad Enter"}},
+        NamesCase{"a key only a binding reaches", 0xE0F0, {{"Q", 0xE0F0, "f"}}, {"Q"}}),
+    [](const ::testing::TestParamInfo<NamesCase>& tested) {
+        std::string name;
+        for (const char* p = tested.param.what; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
 
 }  // namespace

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
 #include "frame/platform.h"
+#include "host/presenters/window/keypad_panel.h"
 #include "host/presenters/window/sdl_window.h"
 
 namespace {
@@ -389,6 +392,148 @@ TEST(WindowAvailability, NoDisplayMeansNoWindow) {
     else
         unsetenv("DISPLAY");
     if (wayland) setenv("WAYLAND_DISPLAY", keepWayland.c_str(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+using host::KeypadPanel;
+
+class WindowKeypadTest : public WindowPresenterTest {
+  protected:
+    // The default handset's keypad beside an 8x6 screen at scale 2.
+    RunPlan KeypadConfig() {
+        RunPlan c = Config(8, 6, 32, 2);
+        c.keypad = true;
+        return c;
+    }
+    static void Click(Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+    // The window pixel at the middle of the default keypad's key in column c, row r.
+    static int KeyX(int c) {
+        return 16 + KeypadPanel::kMargin + c * (KeypadPanel::kKeyWidth + KeypadPanel::kGap) +
+               KeypadPanel::kKeyWidth / 2;
+    }
+    static int KeyY(int r) {
+        return KeypadPanel::kMargin + r * (KeypadPanel::kKeyHeight + KeypadPanel::kGap) +
+               KeypadPanel::kKeyHeight / 2;
+    }
+    int ShownWidth() {
+        window->present(ScreenView{screen.data(), 8, 6, 32}, 1);
+        std::vector<uint8_t> rgb;
+        int w = 0, h = 0;
+        EXPECT_TRUE(window->readBack(rgb, &w, &h));
+        return w;
+    }
+    std::vector<uint8_t> screen = Quadrants(8, 6, 32);
+};
+
+TEST_F(WindowKeypadTest, TheKeypadStandsBesideTheScreenAndKShowsAndHidesIt) {
+    Open(KeypadConfig());
+    KeypadPanel panel;
+    panel.layOut(host::DefaultKeypad(), {});
+    window->present(ScreenView{screen.data(), 8, 6, 32}, 1);
+    std::vector<uint8_t> rgb;
+    int w = 0, h = 0;
+    ASSERT_TRUE(window->readBack(rgb, &w, &h));
+    EXPECT_EQ(w, 16 + panel.width());
+    EXPECT_EQ(h, panel.height());
+    // The screen keeps its place and its scale: its red quadrant at the top left.
+    EXPECT_EQ(rgb[0], 255);
+    EXPECT_EQ(rgb[1], 0);
+    // The panel's colour in a gap of the keypad.
+    const uint8_t* gap = &rgb[(static_cast<size_t>(KeyY(2)) * w + KeyX(0)) * 3];
+    EXPECT_EQ(gap[0], KeypadPanel::kPanel.r);
+    EXPECT_EQ(gap[2], KeypadPanel::kPanel.b);
+    Push(SDL_KEYDOWN, SDLK_k, SDL_SCANCODE_K);
+    EXPECT_TRUE(Input().empty()) << "K is the window's, not the handset's";
+    EXPECT_FALSE(window->keypadShown());
+    EXPECT_EQ(ShownWidth(), 16);
+    Push(SDL_KEYDOWN, SDLK_k, SDL_SCANCODE_K);
+    Input();
+    EXPECT_TRUE(window->keypadShown());
+    EXPECT_EQ(ShownWidth(), 16 + panel.width());
+}
+
+TEST_F(WindowKeypadTest, AClickPressesAKeyAndTheButtonsReleaseReleasesIt) {
+    Open(KeypadConfig());
+    Click(SDL_MOUSEBUTTONDOWN, KeyX(1), KeyY(1));   // select
+    Click(SDL_MOUSEBUTTONUP, 2, 2);                 // let go over the screen: still released
+    Click(SDL_MOUSEBUTTONDOWN, KeyX(0), KeyY(2));   // the gap left of down
+    Click(SDL_MOUSEBUTTONUP, KeyX(0), KeyY(2));
+    Click(SDL_MOUSEBUTTONDOWN, 3, 3);               // the screen: no key
+    Click(SDL_MOUSEBUTTONUP, 3, 3);
+    Push(SDL_KEYDOWN, SDLK_5, SDL_SCANCODE_5);      // 5 held from the keyboard...
+    Click(SDL_MOUSEBUTTONDOWN, KeyX(1), KeyY(4));   // ...is not pressed again by a click
+    Click(SDL_MOUSEBUTTONUP, KeyX(1), KeyY(4));
+    Push(SDL_KEYUP, SDLK_5, SDL_SCANCODE_5);
+    std::vector<InputEvent> events = Input();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_TRUE(IsKind(events, 0, InputKind::KeyDown, KeySelect));
+    EXPECT_TRUE(IsKind(events, 1, InputKind::KeyUp, KeySelect));
+    EXPECT_TRUE(IsKind(events, 2, InputKind::KeyDown, Key5));
+    EXPECT_TRUE(IsKind(events, 3, InputKind::KeyUp, Key5));
+    // Hidden, the keypad takes no clicks.
+    Push(SDL_KEYDOWN, SDLK_k, SDL_SCANCODE_K);
+    Click(SDL_MOUSEBUTTONDOWN, KeyX(1), KeyY(1));
+    Click(SDL_MOUSEBUTTONUP, KeyX(1), KeyY(1));
+    EXPECT_TRUE(Input().empty());
+}
+
+TEST_F(WindowKeypadTest, AKeyTheDeviceLacksIsIgnoredWithANotice) {
+    RunPlan c = Config(8, 6, 32, 1);
+    c.device.name = "pad";
+    c.device.keypad = {{KeyUp, KeySelect}};
+    Open(c);
+    Push(SDL_KEYDOWN, SDLK_5, SDL_SCANCODE_5);
+    Push(SDL_KEYUP, SDLK_5, SDL_SCANCODE_5);
+    Push(SDL_KEYDOWN, SDLK_UP, SDL_SCANCODE_UP);
+    std::vector<InputEvent> events = Input();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_TRUE(IsKind(events, 0, InputKind::KeyDown, KeyUp));
+    EXPECT_EQ(window->lastNotice(), "no 5 key on pad");
+    // The device is named in the title, off the default.
+    std::string title = window->title();
+    EXPECT_EQ(title.rfind("velkar - velkar_02 on pad", 0), 0u) << title;
+}
+
+TEST_F(WindowKeypadTest, AUsersBindingOfKWinsOverTheKeypadsOwnKey) {
+    RunPlan c = KeypadConfig();
+    c.keyBindings = {{"K", KeySelect, "config.toml line 2: keys.select"}};
+    Open(c);
+    Push(SDL_KEYDOWN, SDLK_k, SDL_SCANCODE_K);
+    Push(SDL_KEYUP, SDLK_k, SDL_SCANCODE_K);
+    std::vector<InputEvent> events = Input();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_TRUE(IsKind(events, 0, InputKind::KeyDown, KeySelect));
+    EXPECT_TRUE(window->keypadShown());
+}
+
+TEST_F(WindowPresenterTest, TheDevicesRefreshPacesTheWindowAndFpsCapWinsOverIt) {
+    Open(Config(8, 6, 32, 1));
+    const auto display = window->drawInterval();  // one refresh of the (offscreen) display
+    ASSERT_GT(display.count(), 0);
+    struct Case {
+        int refreshHz, fpsCap;
+        std::chrono::microseconds want;
+    };
+    for (const Case& c : {Case{0, 0, display}, Case{20, 0, std::chrono::microseconds(50000)},
+                          Case{20, 10, std::chrono::microseconds(100000)},
+                          Case{10, 20, std::chrono::microseconds(50000)},
+                          Case{100000 / 1000, 0, std::max(display, std::chrono::microseconds(10000))}}) {
+        RunPlan p = Config(8, 6, 32, 1);
+        p.device.refreshHz = c.refreshHz;
+        p.fpsCap = c.fpsCap;
+        Open(p);
+        EXPECT_EQ(window->drawInterval(), c.want) << c.refreshHz << " Hz, cap " << c.fpsCap;
+    }
 }
 
 }  // namespace

@@ -483,3 +483,157 @@ TEST_F(WindowOnXvfb, SpeedStartsFromTheCommandLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The on-screen keypad of the default handset beside the 176x220 screen at scale 1: three
+// columns of 64x42 keys, 6 pixels apart, 10 from the edges; its panel 224 x 350.
+constexpr int kScreenWidth = 176;
+int KeyX(int column) { return kScreenWidth + 10 + column * 70 + 32; }
+int KeyY(int row) { return 10 + row * 48 + 21; }
+// A pixel of the key's face near its left edge, where no label is.
+std::string Face(int column, int row, const std::string& rgbTolerance) {
+    return "at=" + std::to_string(KeyX(column) - 29) + "," + std::to_string(KeyY(row)) + "," +
+           rgbTolerance;
+}
+const char kPanelPixel[] = "at=390,345,42,45,51,3";  // the panel's colour at its bottom corner
+const char kPlainKey[] = "218,222,228,14";           // a key's grey face, mid-height
+const char kLitKey[] = "58,120,209,14";               // a held key's blue face, mid-height
+
+// The key events a run's event trace holds: "0x0101 0xE035" for a press of select.
+std::vector<std::string> KeyEvents(const std::string& trace) {
+    std::ifstream in(trace);
+    std::vector<std::string> events;
+    for (std::string line; std::getline(in, line);) {
+        std::string code = line.substr(line.find(' ') + 1, 13);
+        if (code.rfind("0x0101", 0) == 0 || code.rfind("0x0102", 0) == 0) events.push_back(code);
+    }
+    return events;
+}
+
+TEST_F(WindowOnXvfb, KShowsTheKeypadBesideTheScreenAndScreenshotsHoldOnlyTheScreen) {
+    std::string out = dir_ + "/out", shown = dir_ + "/keypad.png";
+    ProbeRun run = Run({"title=velkar - velkar_spine - ", "color=64,128,191,2", "size", "key=k",
+                        kPanelPixel, "size", Face(1, 4, kPlainKey), "shot=" + shown, "key=F12",
+                        "key=F9", "sleep=200", "key=F9", "key=k", "color=64,128,191,2", "size",
+                        "key=Escape", "exit", "sends"},
+                       {"run", VELKAR_SPINE_APP_DIR, "--window", "--scale", "1", "--depth", "32",
+                        "--out", out, "--seconds", "60"});
+    ASSERT_EQ(run.status, 0) << run.all();
+    std::vector<std::string> sizes;
+    for (const std::string& l : run.lines)
+        if (l.rfind("size ", 0) == 0) sizes.push_back(l);
+    EXPECT_EQ(sizes, (std::vector<std::string>{"size 176 220", "size 400 350", "size 176 220"}))
+        << run.all();
+    // The window as a person sees it: the screen, then the keypad; every key's face grey.
+    Picture window = ReadPicture(shown);
+    ASSERT_EQ(window.width, 400) << shown;
+    EXPECT_NEAR(window.at(20, 20)[2], 191, 3) << "the spine's screen at the left";
+    EXPECT_NEAR(window.at(KeyX(2) - 29, KeyY(6))[0], 218, 14) << "the pound key's face";
+    // The screenshot and the capture F9 made hold the handset's screen alone.
+    Picture screenshot = ReadPicture(out + "/velkar_spine-shot-1.png");
+    EXPECT_EQ(screenshot.width, 176);
+    EXPECT_EQ(screenshot.height, 220);
+    hosttest::DecodedAnimation capture = hosttest::DecodeGif(out + "/velkar_spine-capture-1.gif");
+    ASSERT_TRUE(capture.ok) << run.all();
+    EXPECT_EQ(capture.width, 176);
+    EXPECT_EQ(capture.height, 220);
+    EXPECT_TRUE(run.sentNothingToItsWindow()) << run.all();
+}
+
+TEST_F(WindowOnXvfb, AClickOnAKeyPressesAndReleasesIt) {
+    // select (middle of the second row), then a click in the gap left of down: nothing.
+    std::string trace = dir_ + "/events.txt";
+    ProbeRun run = Run({"title=velkar - velkar_spine - ", kPanelPixel,
+                        "click=" + std::to_string(KeyX(1)) + "," + std::to_string(KeyY(1)),
+                        "click=" + std::to_string(KeyX(0)) + "," + std::to_string(KeyY(2)),
+                        "click=" + std::to_string(KeyX(2)) + "," + std::to_string(KeyY(6)),
+                        "key=Escape", "exit"},
+                       {"run", VELKAR_SPINE_APP_DIR, "--window", "--scale", "1", "--keypad",
+                        "--event-trace", trace, "--seconds", "60"});
+    ASSERT_EQ(run.status, 0) << run.all();
+    EXPECT_EQ(KeyEvents(trace), (std::vector<std::string>{"0x0101 0xE035", "0x0102 0xE035",
+                                                          "0x0101 0xE02C", "0x0102 0xE02C"}))
+        << run.all();
+}
+
+TEST_F(WindowOnXvfb, AKeyHeldFromTheKeyboardLightsUpOnTheKeypad) {
+    std::string lit = dir_ + "/lit.png";
+    ProbeRun run = Run({"title=velkar - velkar_spine - ", kPanelPixel, Face(1, 0, kPlainKey),
+                        "down=Up", Face(1, 0, kLitKey), "shot=" + lit, "up=Up",
+                        Face(1, 0, kPlainKey), "down=5", Face(1, 4, kLitKey), "up=5",
+                        Face(1, 4, kPlainKey), "key=Escape", "exit"},
+                       {"run", VELKAR_SPINE_APP_DIR, "--window", "--scale", "1", "--keypad",
+                        "--seconds", "60"});
+    ASSERT_EQ(run.status, 0) << run.all();
+    int seen = 0;
+    for (const std::string& l : run.lines) seen += l == "at ok";
+    EXPECT_EQ(seen, 6) << run.all();
+    // While up was held, only up was lit.
+    Picture shot = ReadPicture(lit);
+    ASSERT_EQ(shot.width, 400);
+    EXPECT_GT(shot.at(KeyX(1) - 29, KeyY(0))[2], 180);
+    EXPECT_LT(shot.at(KeyX(1) - 29, KeyY(0))[0], 100);
+    EXPECT_GT(shot.at(KeyX(0) - 29, KeyY(0))[0], 180) << "soft1 not lit";
+}
+
+TEST_F(WindowOnXvfb, AKeyTheDeviceLacksIsIgnoredWithANotice) {
+    // The touch handset has no digits: 5 is not delivered, a notice over the picture says why
+    // (its dark box at the bottom left of the 480x800 window), the arrows work.
+    std::string trace = dir_ + "/events.txt", shot = dir_ + "/notice.png";
+    ProbeRun run =
+        Run({"title=velkar - velkar_spine on touch-large - ", "color=64,128,191,2", "key=5",
+             "at=8,792,32,32,32,6", "shot=" + shot, "key=Down", "key=Escape", "exit"},
+            {"run", VELKAR_SPINE_APP_DIR, "--window", "--scale", "1", "--device", "touch-large",
+             "--event-trace", trace, "--seconds", "60"});
+    ASSERT_EQ(run.status, 0) << run.all();
+    EXPECT_TRUE(run.has("at ok")) << run.all();
+    // Text on the notice's box: light pixels among its dark ones.
+    Picture p = ReadPicture(shot);
+    ASSERT_EQ(p.width, 480) << run.all();
+    int light = 0;
+    for (int y = 760; y < 796; ++y)
+        for (int x = 8; x < 200; ++x) light += p.at(x, y)[0] > 200 && p.at(x, y)[1] > 200;
+    EXPECT_GT(light, 20) << shot;
+    EXPECT_EQ(KeyEvents(trace), (std::vector<std::string>{"0x0101 0xE032", "0x0102 0xE032"}))
+        << run.all();
+}
+
+TEST_F(WindowOnXvfb, AUsersKeysBindingWinsOverVelkarsOwnKeyAndShowsOnTheKeypad) {
+    // K is the keypad's own key, but the settings give it to select: it presses select and the
+    // keypad stays shown, its select key labelled K.
+    std::string settings = dir_ + "/config.toml", trace = dir_ + "/events.txt";
+    std::string bound = dir_ + "/bound.png", plain = dir_ + "/plain.png";
+    std::ofstream(settings) << "[keys]\nselect = \"K\"\n";
+    ProbeRun first = Run({"title=velkar - velkar_spine - ", kPanelPixel, "shot=" + bound,
+                          "key=k", "down=Down", Face(1, 2, kLitKey), "size", "up=Down",
+                          "key=Escape", "exit"},
+                         {"run", VELKAR_SPINE_APP_DIR, "--window", "--scale", "1", "--keypad",
+                          "--config", settings, "--event-trace", trace, "--seconds", "60"});
+    ASSERT_EQ(first.status, 0) << first.all();
+    EXPECT_TRUE(first.has("size 400 350")) << "K did not hide the keypad\n" << first.all();
+    EXPECT_EQ(KeyEvents(trace), (std::vector<std::string>{"0x0101 0xE035", "0x0102 0xE035",
+                                                          "0x0101 0xE032", "0x0102 0xE032"}))
+        << first.all();
+    // Without the binding the select key's small label (Return) differs from the bound one's
+    // (K Return); the up key's is the same.
+    ProbeRun second = Run({"title=velkar - velkar_spine - ", kPanelPixel, "shot=" + plain,
+                           "key=Escape", "exit"},
+                          {"run", VELKAR_SPINE_APP_DIR, "--window", "--scale", "1", "--keypad",
+                           "--seconds", "60"});
+    ASSERT_EQ(second.status, 0) << second.all();
+    Picture a = ReadPicture(bound), b = ReadPicture(plain);
+    ASSERT_EQ(a.width, 400);
+    ASSERT_EQ(b.width, 400);
+    auto differing = [&](int column, int row) {
+        int n = 0;
+        for (int y = KeyY(row) + 5; y < KeyY(row) + 19; ++y)
+            for (int x = KeyX(column) - 30; x < KeyX(column) + 30; ++x)
+                n += std::memcmp(a.at(x, y), b.at(x, y), 3) != 0;
+        return n;
+    };
+    EXPECT_GT(differing(1, 1), 20);
+    EXPECT_EQ(differing(1, 0), 0);
+}
+
+}  // namespace

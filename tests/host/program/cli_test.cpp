@@ -265,7 +265,8 @@ TEST(Cli, ScreenPresetsAndLandscape) {
     EXPECT_NE(bad.err.find("qvga"), std::string::npos) << bad.err;
     Outcome help = RunVelkar({"--help"});
     for (const char* name :
-         {"square", "mini", "s60", "qcif+", "qvga", "wqvga", "hvga", "nhd", "wvga", "--landscape"})
+         {"square", "mini", "keypad-smart", "qcif+", "qvga", "wqvga", "hvga", "nhd", "wvga",
+          "--landscape"})
         EXPECT_NE(help.out.find(name), std::string::npos) << name;
 }
 

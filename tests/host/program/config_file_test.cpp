@@ -12,6 +12,7 @@
 namespace {
 
 using hosttest::MemoryFile;
+using hosttest::ScopedEnv;
 using hosttest::TempDir;
 using hosttest::WriteFile;
 
@@ -52,31 +53,6 @@ TEST(ConfigFile, SetsTheRunAndTheCommandLineOverridesIt) {
         << shown.out;
     EXPECT_NE(SettingLine(shown.out, "keys.up").find(file + " line 7"), std::string::npos);
 }
-
-// An environment variable set (or unset, for a null value) for one test, as it was after.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        const char* before = std::getenv(name);
-        had_ = before != nullptr;
-        if (had_) before_ = before;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (had_)
-            setenv(name_, before_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    bool had_ = false;
-    std::string before_;
-};
 
 TEST(ConfigFile, TheDefaultFileIsUnderXdgConfigHome) {
     TempDir dir;
@@ -205,12 +181,13 @@ TEST(ConfigFile, ABadLineIsOneErrorNamingFileLineAndWhatWasExpected) {
         {"depth = 24\n", "line 1: depth must be 16 or 32, not '24'"},
         {"# a comment\nscreen = \"12\"\n", "line 2: screen needs WxH"},
         {"scale = 99\n", "line 1: scale must be 1 to 16"},
-        {"colour = 1\n", "line 1: unknown setting 'colour' (expected screen, "},
+        {"colour = 1\n", "line 1: unknown setting 'colour' (expected device, screen, "},
         {"depth =\n", "line 1: "},
         {"depth = [16]\n", "line 1: depth needs a plain value"},
         {"keys = 3\n", "line 1: keys must be a table"},
         {"[keys]\nfly = \"W\"\n", "line 2: keys.fly: not a handset key"},
         {"[keys]\n\nup = [\"W\", 5]\n", "line 3: keys.up: expected keyboard key names"},
+        {"depth = 32\n\xC3\xA9 = 1\n", "line 2: a character beyond ASCII outside a string"},
     };
     for (const Case& c : cases) {
         std::string file = dir / "bad.toml";

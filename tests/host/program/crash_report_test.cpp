@@ -66,8 +66,10 @@ TEST_P(CrashReport, NamesTheSignalThePlaceTheEventsAndTheCommandLine) {
                          "  20 0x0101 0xE022 0x00000000 1  EvtKeyPress\n"
                          "  20 0x0100 0xE022 0x00000000 0  EvtKey\n"),
              std::string(" 0x0101 ") + c.code + " 0x00000000 -  EvtKeyPress, being handled\n",
-             "command line: " + std::string(VELKAR_PROGRAM) +
-                 " run velkar_crash --headless --out " + dir / "out" + " --keys '" + keys + "'\n",
+             // The handset it ran on, then how it was run.
+             "device: default (the common feature phone, 176x220x16)\ncommand line: " +
+                 std::string(VELKAR_PROGRAM) + " run velkar_crash --headless --out " +
+                 dir / "out" + " --keys '" + keys + "'\n",
              "velkar: wrote " + dir / "out/velkar_crash-crash.txt\n",
              std::string("velkar: exit status 5: the applet crashed\n"),
          })

@@ -256,6 +256,15 @@ TEST(FinishRunChecks, TheJUnitReportHoldsEveryCheck) {
         << xml;
     EXPECT_EQ(std::count(xml.begin(), xml.end(), '<') - std::count(xml.begin(), xml.end(), '>'),
               0);
+    // The device the run played, as the suite's properties before its cases.
+    size_t properties = xml.find("    <properties>\n"
+                                 "      <property name=\"device\" value=\"default\"/>\n"
+                                 "      <property name=\"device.title\" value=\"the common feature "
+                                 "phone\"/>\n"
+                                 "      <property name=\"device.screen\" value=\"176x220x16\"/>\n"
+                                 "    </properties>\n");
+    EXPECT_NE(properties, std::string::npos) << xml;
+    EXPECT_LT(properties, xml.find("<testcase"));
 }
 
 TEST(JUnitReport, EscapesWhatXmlReserves) {

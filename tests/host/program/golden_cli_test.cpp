@@ -20,6 +20,45 @@ std::vector<std::string> CubeRun(const TempDir& dir, const std::string& out,
             dir / "expect"};
 }
 
+// One command line for every device: {device} in --expect keeps each device's pictures apart, and
+// the JUnit report names the device.
+TEST(GoldenCli, EachDevicesPicturesApart) {
+    TempDir dir;
+    auto run = [&](const std::string& device, const std::string& out, bool update) {
+        std::vector<std::string> args = {"run", VELKAR_02_APP_DIR, "--headless", "--device",
+                                         device, "--log", dir / "log.txt", "--out", dir / out,
+                                         "--keys", "frames 3; shot a.png", "--expect",
+                                         dir / "expect/{device}", "--junit", dir / out + ".xml"};
+        if (update) args.push_back("--update-expect");
+        return RunVelkar(args);
+    };
+    for (const char* device : {"keypad-small", "default"}) {
+        Outcome made = run(device, std::string("made-") + device, true);
+        ASSERT_EQ(made.status, 0) << made.err;
+        EXPECT_TRUE(std::filesystem::exists(dir / "expect/" + device + "/a.png")) << made.out;
+        Outcome same = run(device, std::string("same-") + device, false);
+        EXPECT_EQ(same.status, 0) << same.err;
+        EXPECT_NE(same.out.find("velkar: 1 picture match " + dir / "expect/" + device),
+                  std::string::npos)
+            << same.out;
+    }
+    // Each device's pictures are its own: the small handset's screen is not the default one's.
+    EXPECT_NE(ReadFile(dir / "expect/keypad-small/a.png"), ReadFile(dir / "expect/default/a.png"));
+    std::string small = ReadFile(dir / "same-keypad-small.xml");
+    EXPECT_NE(small.find("<testsuite name=\"velkar.velkar_02.keypad-small\""), std::string::npos)
+        << small;
+    EXPECT_NE(small.find("<property name=\"device\" value=\"keypad-small\"/>"),
+              std::string::npos)
+        << small;
+    EXPECT_NE(small.find("<property name=\"device.screen\" value=\"128x160x16\"/>"),
+              std::string::npos)
+        << small;
+    std::string usual = ReadFile(dir / "same-default.xml");
+    EXPECT_NE(usual.find("<testsuite name=\"velkar.velkar_02\""), std::string::npos) << usual;
+    EXPECT_NE(usual.find("<property name=\"device\" value=\"default\"/>"), std::string::npos)
+        << usual;
+}
+
 TEST(GoldenCli, UpdateThenMatchThenDiffer) {
     TempDir dir;
     const std::string keys = "frames 3; shot a.png; frames 2; shot b.png";

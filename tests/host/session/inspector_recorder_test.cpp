@@ -42,6 +42,7 @@ TEST(InspectorRecorder, ACubeRunFillsEveryPanel) {
 
     // Frames: one sample per frame after the first, the count, the clock.
     EXPECT_EQ(model.appName, "velkar_02");
+    EXPECT_EQ(model.device, "default (the common feature phone, 176x220x16)");
     EXPECT_EQ(model.frames, s->framesSwapped());
     EXPECT_GE(model.frames, 10u);
     EXPECT_EQ(model.samples.size(), model.frames - 1);  // the first swap starts the first frame

@@ -2,11 +2,13 @@
 // property tables, the text form written and read back, and the reader's refusals.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "host/session/device_profile.h"
+#include "host/session/keys.h"
 #include "host/session/run_plan.h"
 
 namespace {
@@ -28,6 +30,31 @@ RunPlan Unusual() {
     p.device.depth = 32;
     p.device.landscape = true;
     p.device.heapBytes = 8u << 20;
+    p.device.refreshHz = 50;
+    p.device.timerTickMs = 10;
+    p.device.menuTitlePixels = 11;
+    p.device.menuItemPixels = 10;
+    p.device.keypad = {{KeySelect, 0, KeyClr}, {Key1, 0xE0F0}};
+    p.device.gl.maxTextureSize = 256;
+    p.device.gl.maxTextureUnits = 1;
+    p.device.gl.maxLights = 4;
+    p.device.gl.maxClipPlanes = 0;
+    p.device.gl.maxModelviewStackDepth = 8;
+    p.device.gl.maxProjectionStackDepth = 3;
+    p.device.gl.maxTextureStackDepth = 4;
+    p.device.gl.maxViewportDims = {320, 240};
+    p.device.gl.aliasedPointSizeRange = {0.5, 16};
+    p.device.gl.aliasedLineWidthRange = {1, 2.25};
+    p.device.gl.smoothPointSizeRange = {1, 4};
+    p.device.gl.smoothLineWidthRange = {0.5, 3};
+    p.device.gl.subpixelBits = 8;
+    p.device.gl.redBits = 8;
+    p.device.gl.greenBits = 8;
+    p.device.gl.blueBits = 8;
+    p.device.gl.alphaBits = 8;
+    p.device.gl.depthBits = 24;
+    p.device.gl.stencilBits = 8;
+    p.device.gl.extensions = "GL_OES_fixed_point";
     p.clock = host::RunClock::Paced;
     p.speed = 0.25;
     p.maxFrames = 77;
@@ -48,6 +75,7 @@ RunPlan Unusual() {
     p.captureEvery = 2;
     p.captureFormat = "webp";
     p.fpsCap = 30;
+    p.keypad = true;
     p.keyBindings = {{"W", KeyUp, "config.toml line 3: keys.up"},
                      {"Keypad 8", 0xE0FF, std::string("odd \x01 origin")}};
     p.renderThreads = 3;
@@ -81,6 +109,9 @@ TEST(RunPlanText, EveryPropertyOfAnUnusualPlanComesBackAsWritten) {
     EXPECT_EQ(back.device.screenWidth(), 160);
     EXPECT_EQ(back.device.screenHeight(), 128);
     EXPECT_EQ(back.device.heapBytes, 8u << 20);
+    EXPECT_EQ(back.device.keypad, plan.device.keypad);
+    EXPECT_EQ(back.device.gl.maxViewportDims, plan.device.gl.maxViewportDims);
+    EXPECT_EQ(back.device.gl.aliasedLineWidthRange, plan.device.gl.aliasedLineWidthRange);
     EXPECT_EQ(back.clock, host::RunClock::Paced);
     EXPECT_EQ(back.speed, 0.25);
     EXPECT_EQ(back.scriptText, plan.scriptText);
@@ -99,6 +130,10 @@ TEST(RunPlanText, IsOneReadableLineAProperty) {
              std::string("device.screen.width = 128\n"),
              std::string("device.screen.landscape = true\n"),
              std::string("device.heap = 8M\n"),
+             std::string("device.keypad = select - clr / 1 0xE0F0\n"),
+             std::string("device.gl.max_viewport_dims = 320 240\n"),
+             std::string("device.gl.aliased_line_width_range = 1 2.25\n"),
+             std::string("device.gl.extensions = \"GL_OES_fixed_point\"\n"),
              std::string("app.class = 0x0101FFFE\n"),
              std::string("clock = paced\n"),
              std::string("script.text = \"frames 2\\ntap up # a comment\\r\\nshot a.png\\n\"\n"),
@@ -124,8 +159,79 @@ TEST(RunPlanText, WhatTheTextLeavesOutKeepsItsDefault) {
     EXPECT_EQ(back.device.screenHeight(), 220);
     EXPECT_EQ(back.device.depth, 16);
     EXPECT_EQ(back.device.heapBytes, 256u << 20);
+    EXPECT_EQ(back.device.timerTickMs, 1);
+    EXPECT_EQ(back.device.refreshHz, 0);
     EXPECT_EQ(back.clock, host::RunClock::Virtual);
 }
+
+TEST(DeviceProfileText, AKeypadWithoutKeysIsWrittenAndReadBackAsNone) {
+    RunPlan plan;
+    plan.device.keypad.clear();
+    std::string text = host::WriteRunPlan(plan);
+    EXPECT_NE(text.find("device.keypad = none\n"), std::string::npos) << text;
+    RunPlan back;
+    std::string error;
+    ASSERT_TRUE(host::ReadRunPlan(text, "plan", &back, &error)) << error;
+    EXPECT_TRUE(back.device.keypad.empty());
+    EXPECT_FALSE(back.device.hasKey(KeySelect));
+    EXPECT_TRUE(back.device.hasKey(0xE0F0)) << "a code without a name is no key of a keypad";
+}
+
+TEST(DeviceProfile, TheDefaultKeypadHasEveryNamedKeyAndItsValuesGoTogether) {
+    host::DeviceProfile device;
+    for (uint16_t code = 0xE000; code < 0xE100; ++code) {
+        if (host::KeyHasName(code)) {
+            EXPECT_TRUE(device.hasKey(code)) << host::KeyName(code);
+        }
+    }
+    EXPECT_EQ(host::CheckDeviceProfile(device), "");
+    host::DeviceProfile fitted = device;
+    host::FitDeviceProfile(&fitted);
+    EXPECT_EQ(host::WriteProperties(fitted, host::DeviceProperties()),
+              host::WriteProperties(device, host::DeviceProperties()))
+        << "fitting a profile whose values go together changes nothing";
+}
+
+struct Mismatch {
+    const char* name;
+    std::function<void(host::DeviceProfile&)> change;
+    const char* error;
+};
+
+class DeviceProfileMismatch : public ::testing::TestWithParam<Mismatch> {};
+
+TEST_P(DeviceProfileMismatch, IsNamedAndFittedAway) {
+    host::DeviceProfile device;
+    GetParam().change(device);
+    EXPECT_EQ(host::CheckDeviceProfile(device), GetParam().error);
+    host::FitDeviceProfile(&device);
+    EXPECT_EQ(host::CheckDeviceProfile(device), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceProfileMismatch,
+    ::testing::Values(
+        Mismatch{"deeper_screen", [](host::DeviceProfile& d) { d.depth = 32; },
+                 "gl.red_bits, gl.green_bits and gl.blue_bits are 5, 6 and 5, but a 32-bit "
+                 "screen has 8, 8 and 8"},
+        Mismatch{"deep_buffer",
+                 [](host::DeviceProfile& d) { d.gl.depthBits = 24; },
+                 "gl.depth_bits is 24, but a 16-bit screen gets a 16-bit depth buffer"},
+        Mismatch{"large_screen",
+                 [](host::DeviceProfile& d) {
+                     d.width = 480;
+                     d.height = 1200;
+                 },
+                 "gl.max_viewport_dims 1024x1024 does not cover the screen, 480x1200"},
+        Mismatch{"turned_screen",
+                 [](host::DeviceProfile& d) {
+                     d.gl.maxViewportDims = {240, 320};
+                     d.width = 240;
+                     d.height = 320;
+                     d.landscape = true;
+                 },
+                 "gl.max_viewport_dims 240x320 does not cover the screen, 320x240"}),
+    [](const ::testing::TestParamInfo<Mismatch>& tested) { return std::string(tested.param.name); });
 
 TEST(RunPlanText, ListLinesAddUpInOrderAndReplaceTheList) {
     RunPlan plan;
@@ -209,7 +315,37 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"limits.frames = 3\nlimits.frames = 4",
                 "velkar: p.plan line 2: limits.frames is set twice (first on line 1)"},
         BadLine{"limits.frames = -3",
-                "velkar: p.plan line 1: limits.frames needs a count, not '-3'"}));
+                "velkar: p.plan line 1: limits.frames needs a count, not '-3'"},
+        BadLine{"device.keypad = 1 2 / / 3",
+                "velkar: p.plan line 1: device.keypad needs rows of key names split by /, not "
+                "'1 2 / / 3'"},
+        BadLine{"device.keypad = 1 2 1",
+                "velkar: p.plan line 1: device.keypad needs rows of key names split by /, not "
+                "'1 2 1'"},
+        BadLine{"device.keypad = 1 jump",
+                "velkar: p.plan line 1: device.keypad needs rows of key names split by /, not "
+                "'1 jump'"},
+        BadLine{"device.keypad = 1 2 3 4 5 6 7 8 9",
+                "velkar: p.plan line 1: device.keypad needs rows of key names split by /, not "
+                "'1 2 3 4 5 6 7 8 9'"},
+        BadLine{"device.keypad = - -",
+                "velkar: p.plan line 1: device.keypad needs rows of key names split by /, not "
+                "'- -'"},
+        BadLine{"device.gl.max_viewport_dims = 1024",
+                "velkar: p.plan line 1: device.gl.max_viewport_dims needs two whole numbers from "
+                "1 to 16384, not '1024'"},
+        BadLine{"device.gl.max_viewport_dims = 1024 0",
+                "velkar: p.plan line 1: device.gl.max_viewport_dims needs two whole numbers from "
+                "1 to 16384, not '1024 0'"},
+        BadLine{"device.gl.smooth_point_size_range = 4 1",
+                "velkar: p.plan line 1: device.gl.smooth_point_size_range needs a range of two "
+                "numbers, least first, from 0 to 1024, not '4 1'"},
+        BadLine{"device.gl.max_lights = 9",
+                "velkar: p.plan line 1: device.gl.max_lights needs a whole number from 1 to 8, "
+                "not '9'"},
+        BadLine{"device.timer.tick = 0",
+                "velkar: p.plan line 1: device.timer.tick needs a whole number from 1 to 1000, "
+                "not '0'"}));
 
 struct TextCase {
     std::string value, written;

@@ -19,7 +19,8 @@ TEST(Keys, NamesAndCodes) {
          {Case{"0", 0xE021}, Case{"9", 0xE02A}, Case{"5", 0xE026}, Case{"star", 0xE02B},
           Case{"pound", 0xE02C}, Case{"clr", 0xE030}, Case{"CLR", 0xE030}, Case{"up", 0xE031},
           Case{"down", 0xE032}, Case{"left", 0xE033}, Case{"right", 0xE034}, Case{"select", 0xE035},
-          Case{"0xE0FF", 0xE0FF}, Case{"0xe030", 0xE030}}) {
+          Case{"soft1", 0xE036}, Case{"SOFT2", 0xE037}, Case{"0xE0FF", 0xE0FF},
+          Case{"0xe030", 0xE030}}) {
         auto code = host::ParseKey(c.name);
         ASSERT_TRUE(code) << c.name;
         EXPECT_EQ(*code, c.code) << c.name;
@@ -29,6 +30,18 @@ TEST(Keys, NamesAndCodes) {
     EXPECT_EQ(host::KeyName(0xE030), "clr");
     EXPECT_EQ(host::KeyName(0xE023), "2");
     EXPECT_EQ(host::KeyName(0xE0F0), "0xE0F0");
+    EXPECT_EQ(host::KeyName(0xE037), "soft2");
+    EXPECT_TRUE(host::KeyHasName(0xE036));
+    EXPECT_FALSE(host::KeyHasName(0xE0F0));
+    // Every name the list gives reads back as a key.
+    std::string names = host::KeyNames();
+    EXPECT_EQ(names.rfind("0-9, ", 0), 0u) << names;
+    for (size_t at = 5; at < names.size();) {
+        size_t comma = names.find(", ", at);
+        std::string name = names.substr(at, comma == std::string::npos ? comma : comma - at);
+        EXPECT_TRUE(host::ParseKey(name)) << name;
+        at = comma == std::string::npos ? names.size() : comma + 2;
+    }
 }
 
 TEST(Script, EveryCommandParses) {
