@@ -11,6 +11,7 @@
 #include <set>
 
 #include "host/platform/input_file.h"
+#include "host/program/device_catalog.h"
 #include "host/program/options.h"
 #include "host/session/app_folder.h"
 #include "host/session/script.h"
@@ -85,6 +86,16 @@ TestDevice DeviceOf(Reader& r, const toml::node& node) {
             r.refuse(node, "devices: '" + given + "' is neither a profile name nor a .toml file");
         device.option = given;
         device.label = given;
+    }
+    // The profile is read now, as the run will read it (no user's profiles: every run has
+    // --no-config), so that a name that is not there or a file that does not read is a bad
+    // definition, found before anything runs, rather than an error of each of its runs.
+    LoadedDevice loaded;
+    std::string error;
+    if (!LoadDevice(device.option, "", &loaded, &error)) {
+        const std::string prefix = "velkar: ";
+        if (error.rfind(prefix, 0) == 0) error.erase(0, prefix.size());
+        r.refuse(node, "devices: " + error);
     }
     return device;
 }

@@ -43,12 +43,12 @@ TEST(TestDefinition, OneTestNamedAfterItsFile) {
 
 TEST(TestDefinition, ASuiteOverridesTheFilesKeys) {
     TempDir dir;
-    WriteFile(dir / "phone.toml", "name = \"phone\"\n");
+    WriteFile(dir / "phone.toml", "name = \"phone\"\ntitle = \"a phone\"\n");
     WriteFile(dir / "s.test.toml",
-              "app = \"velkar_01\"\nkeys = \"frames 1; shot a.png\"\ndevices = [\"small\", "
+              "app = \"velkar_01\"\nkeys = \"frames 1; shot a.png\"\ndevices = [\"keypad-small\", "
               "\"phone.toml\"]\n\n[[test]]\nname = \"one\"\n\n[[test]]\nname = \"two\"\n"
               "app = \"velkar_03\"\nexpect = \"pictures/two\"\nxfail = \"turns too far\"\n"
-              "device = \"large\"\n");
+              "device = \"keypad-large\"\n");
     std::vector<host::TestDefinition> tests;
     std::string error;
     ASSERT_TRUE(host::ReadTestDefinitions(dir / "s.test.toml", &tests, &error)) << error;
@@ -58,8 +58,8 @@ TEST(TestDefinition, ASuiteOverridesTheFilesKeys) {
     EXPECT_EQ(tests[0].app, "velkar_01");
     EXPECT_EQ(tests[0].keys, "frames 1; shot a.png");
     ASSERT_EQ(tests[0].devices.size(), 2u);
-    EXPECT_EQ(tests[0].devices[0].option, "small");
-    EXPECT_EQ(tests[0].devices[0].label, "small");
+    EXPECT_EQ(tests[0].devices[0].option, "keypad-small");
+    EXPECT_EQ(tests[0].devices[0].label, "keypad-small");
     EXPECT_EQ(tests[0].devices[1].option, dir / "phone.toml");
     EXPECT_EQ(tests[0].devices[1].label, "phone");
     EXPECT_EQ(tests[1].name, "two");
@@ -67,13 +67,13 @@ TEST(TestDefinition, ASuiteOverridesTheFilesKeys) {
     EXPECT_EQ(tests[1].expect, dir / "pictures/two");
     EXPECT_EQ(tests[1].xfail, "turns too far");
     ASSERT_EQ(tests[1].devices.size(), 1u);
-    EXPECT_EQ(tests[1].devices[0].label, "large");
+    EXPECT_EQ(tests[1].devices[0].label, "keypad-large");
     for (const host::TestDefinition& t : tests) EXPECT_EQ(t.suite, "s");
 }
 
 struct BadCase {
     const char* what;
-    const char* text;  // the definition file's text (x.script exists beside it)
+    const char* text;  // the definition file's text (x.script, bad.script, bad.toml beside it)
     int line;          // the line the error names
     const char* says;  // part of the error after "line N: "
 };
@@ -85,6 +85,7 @@ TEST_P(BadDefinitionTest, OneLineNamingFileLineAndField) {
     TempDir dir;
     WriteFile(dir / "x.script", "frames 1\n");
     WriteFile(dir / "bad.script", "frames 1\nfly away\n");
+    WriteFile(dir / "bad.toml", "title = \"t\"\n[screen]\nwidth = \"wide\"\n");
     WriteFile(dir / "t.test.toml", c.text);
     std::vector<host::TestDefinition> tests;
     std::string error;
@@ -127,9 +128,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "xfail and skip"},
         BadCase{"a missing profile file", "app = \"a\"\ndevices = [\"none.toml\"]\n", 2,
                 "devices: no profile file"},
-        BadCase{"a device named twice", "app = \"a\"\ndevices = [\"small\", \"small\"]\n", 2,
-                "devices: small is named twice"},
-        BadCase{"device and devices", "app = \"a\"\ndevice = \"small\"\ndevices = [\"large\"]\n", 1,
+        BadCase{"a device named twice", "app = \"a\"\ndevices = [\"keypad-small\", \"keypad-small\"]\n",
+                2, "devices: keypad-small is named twice"},
+        BadCase{"a device that is not there", "app = \"a\"\ndevices = [\"keypad-tiny\"]\n", 2,
+                "devices: no device profile named 'keypad-tiny'"},
+        BadCase{"a profile file that does not read", "app = \"a\"\n\ndevice = \"bad.toml\"\n", 3,
+                "bad.toml line 3: screen.width needs a whole number"},
+        BadCase{"device and devices", "app = \"a\"\ndevice = \"keypad-small\"\ndevices = [\"keypad-large\"]\n", 1,
                 "device and devices"},
         BadCase{"a device name with blanks", "app = \"a\"\ndevice = \"big phone\"\n", 2,
                 "neither a profile name nor a .toml file"},
