@@ -265,6 +265,51 @@ TEST_F(CommandTest, UpdateAndMissingWriteExpectations) {
     EXPECT_EQ(Velkar({"test", "t.test.toml"}, dir.path()).status, 0);
 }
 
+// Each device of a test is a run of its own on that handset (--device): a shipped profile by
+// name, a profile file beside the definition; each device's pictures in a folder of its own, the
+// screen a test gives over the device's, and the device in the JUnit file.
+TEST_F(CommandTest, EachDeviceARunOnThatHandsetWithPicturesOfItsOwn) {
+    hosttest::TempDir dir;
+    hosttest::WriteFile(dir / "phone.toml",
+                        "title = \"a phone\"\nbase = \"keypad-small\"\n"
+                        "[screen]\nwidth = 100\nheight = 90\n");
+    hosttest::WriteFile(dir / "t.test.toml",
+                        "app = \"velkar_02\"\nkeys = \"frames 3; shot a.png\"\n"
+                        "[[test]]\nname = \"cube\"\ndevices = [\"keypad-small\", \"phone.toml\"]\n"
+                        "expect = \"golden\"\n"
+                        "[[test]]\nname = \"small-screen\"\ndevice = \"keypad-large\"\n"
+                        "screen = \"48x60\"\nexpect = \"golden/{device}/small\"\n");
+    Ran made = Velkar({"test", "t.test.toml", "--update"}, dir.path());
+    ASSERT_EQ(made.status, 0) << made.out << made.err;
+    struct Picture {
+        const char* path;
+        int width, height;
+    };
+    for (const Picture& p : {Picture{"golden/keypad-small/a.png", 128, 160},
+                             Picture{"golden/phone/a.png", 100, 90},
+                             Picture{"golden/keypad-large/small/a.png", 48, 60}}) {
+        int w = 0, h = 0;
+        std::vector<uint8_t> rgb;
+        ASSERT_TRUE(host::ReadPng(dir / p.path, &w, &h, &rgb)) << p.path;
+        EXPECT_EQ(w, p.width) << p.path;
+        EXPECT_EQ(h, p.height) << p.path;
+    }
+    Ran again = Velkar({"test", "t.test.toml", "--junit", "j.xml"}, dir.path());
+    EXPECT_EQ(again.status, 0) << again.out << again.err;
+    std::map<std::string, suitetest::Case> cases = ReadJUnit(dir / "j.xml");
+    ASSERT_EQ(cases.size(), 3u);
+    EXPECT_EQ(cases["cube (keypad-small)"].device, "keypad-small");
+    EXPECT_EQ(cases["cube (phone)"].device, "phone");
+    EXPECT_EQ(cases["small-screen (keypad-large)"].device, "keypad-large");
+    for (const auto& [name, c] : cases) EXPECT_EQ(c.outcome, "pass") << name;
+    // The handsets' pictures are not one another's: the phone's against the small handset's fails.
+    std::filesystem::copy_file(dir / "golden/keypad-small/a.png", dir / "golden/phone/a.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    Ran swapped = Velkar({"test", "t.test.toml", "--only", "cube/phone"}, dir.path());
+    EXPECT_EQ(swapped.status, 4) << swapped.out << swapped.err;
+    EXPECT_NE(swapped.err.find("velkar: fail cube (phone): "), std::string::npos) << swapped.err;
+}
+
 TEST_F(CommandTest, LeaksCrashesAndTimeoutsFail) {
     hosttest::TempDir dir;
     // The probe leaks on purpose (a fail under strict only); the crash module faults on key 5; a
