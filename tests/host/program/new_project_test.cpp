@@ -47,8 +47,17 @@ TEST(NewProject, WritesEveryTemplateFileWithTheNameFilledIn) {
     EXPECT_EQ(tests[0].app, "bouncer");
     EXPECT_EQ(tests[0].script, dir / "p/tests/golden.script");
     EXPECT_EQ(tests[0].expect, dir / "p/tests/golden");
+    // In the source tree the template's definition, placeholders and all, is no definition that
+    // velkar test would find and run; in the project it is one.
     for (const host::TemplateFile& file : files) {
-        std::string text = ReadFile(dir / "p/" + file.path);
+        const std::string path = file.path;
+        const std::string suffix = host::kDefinitionSuffix;
+        EXPECT_FALSE(path.size() >= suffix.size() &&
+                     path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
+            << path;
+    }
+    for (const host::TemplateFile& file : files) {
+        std::string text = ReadFile(dir / "p/" + host::ProjectPathOf(file.path));
         if (std::string(file.path).find(".png") != std::string::npos) {
             EXPECT_EQ(text, std::string(reinterpret_cast<const char*>(file.data), file.size));
             continue;
