@@ -179,8 +179,11 @@ std::vector<TestResult> RunSuite(const std::vector<TestRun>& runs, const SuiteOp
         RunFolder folder{(fs::path(options.outDir) / run.test->name / run.device.label).string()};
         if (app && PrepareRunFolder(folder.dir, &error)) {
             std::vector<std::string> args = RunArguments(run, program, app->dir, folder);
-            for (const std::string& a : args)
-                r.command += (r.command.empty() ? "" : " ") + ShellQuoted(a);
+            // The run's paths are as velkar test was given them, from where it runs: the line
+            // goes there first, so that it reproduces the run from any shell.
+            std::error_code ec;
+            r.command = "cd " + ShellQuoted(fs::current_path(ec).string()) + " &&";
+            for (const std::string& a : args) r.command += " " + ShellQuoted(a);
             r.outDir = folder.dir;
             r.log = folder.log();
             r.eventTrace = folder.eventTrace();

@@ -303,11 +303,22 @@ TEST_F(CommandTest, EachDeviceARunOnThatHandsetWithPicturesOfItsOwn) {
     EXPECT_EQ(cases["small-screen (keypad-large)"].device, "keypad-large");
     for (const auto& [name, c] : cases) EXPECT_EQ(c.outcome, "pass") << name;
     // The handsets' pictures are not one another's: the phone's against the small handset's fails.
+    const std::string phone = hosttest::ReadFile(dir / "golden/phone/a.png");
     std::filesystem::copy_file(dir / "golden/keypad-small/a.png", dir / "golden/phone/a.png",
                                std::filesystem::copy_options::overwrite_existing);
-    Ran swapped = Velkar({"test", "t.test.toml", "--only", "cube/phone"}, dir.path());
+    Ran swapped =
+        Velkar({"test", "t.test.toml", "--only", "cube/phone", "--junit", "s.xml"}, dir.path());
     EXPECT_EQ(swapped.status, 4) << swapped.out << swapped.err;
     EXPECT_NE(swapped.err.find("velkar: fail cube (phone): "), std::string::npos) << swapped.err;
+    // The failure's command line makes that run again, from any folder: the phone's picture.
+    std::map<std::string, suitetest::Case> failed = ReadJUnit(dir / "s.xml");
+    ASSERT_EQ(failed["cube (phone)"].properties.count("command"), 1u);
+    const std::string actual = dir / "out/test/cube/phone/a.png";
+    ASSERT_TRUE(std::filesystem::remove(actual));
+    std::string again_line =
+        "cd / && (" + failed["cube (phone)"].properties["command"][0] + ") >/dev/null 2>&1";
+    EXPECT_EQ(std::system(again_line.c_str()), 0) << again_line;
+    EXPECT_EQ(hosttest::ReadFile(actual), phone);
 }
 
 TEST_F(CommandTest, LeaksCrashesAndTimeoutsFail) {
