@@ -58,6 +58,12 @@ struct Reader {
     }
 };
 
+// Another reader's one-line error, to follow the definition's own "FILE line N: " after it.
+std::string WithoutProgramName(const std::string& error) {
+    const std::string prefix = "velkar: ";
+    return error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error;
+}
+
 std::string Text(Reader& r, const std::string& field, const toml::node& node) {
     if (!node.is_string()) r.refuse(node, field + " must be a string");
     return node.as_string()->get();
@@ -92,11 +98,8 @@ TestDevice DeviceOf(Reader& r, const toml::node& node) {
     // definition, found before anything runs, rather than an error of each of its runs.
     LoadedDevice loaded;
     std::string error;
-    if (!LoadDevice(device.option, "", &loaded, &error)) {
-        const std::string prefix = "velkar: ";
-        if (error.rfind(prefix, 0) == 0) error.erase(0, prefix.size());
-        r.refuse(node, "devices: " + error);
-    }
+    if (!LoadDevice(device.option, "", &loaded, &error))
+        r.refuse(node, "devices: " + WithoutProgramName(error));
     return device;
 }
 
@@ -191,7 +194,7 @@ const std::vector<Field>& Fields() {
              Script script;
              std::string error;
              if (!ParseScript(t->keys, ';', "keys", &script, &error))
-                 r.refuse(n, error.rfind("velkar: ", 0) == 0 ? error.substr(8) : error);
+                 r.refuse(n, WithoutProgramName(error));
          }},
         {"script",
          [](Reader& r, const toml::node& n, TestDefinition* t) {
@@ -203,7 +206,7 @@ const std::vector<Field>& Fields() {
              if (text) ParseScript(*text, '\n', t->script, &script, &error);
              if (!error.empty())
                  r.refuse(n,
-                          "script: " + (error.rfind("velkar: ", 0) == 0 ? error.substr(8) : error));
+                          "script: " + WithoutProgramName(error));
          }},
         {"frames",
          [](Reader& r, const toml::node& n, TestDefinition* t) {
