@@ -63,7 +63,7 @@ endforeach()
 # The update targets: the runs they make match the committed expectations, so that what they
 # would write is what is there (run without --update, so that nothing in the tree is written).
 foreach(target golden.velkar_01_update golden.velkar_02_update golden.velkar_03_update
-               templates.applet_golden_update)
+               golden.velkar_02.keypad-medium_update templates.applet_golden_update)
   execute_process(COMMAND ${NINJA} -C ${BUILD} -t commands ${target}
                   OUTPUT_VARIABLE commands RESULT_VARIABLE status)
   string(REGEX MATCH "[^\n]* test [^\n]*--update[^\n]*" line "${commands}")
