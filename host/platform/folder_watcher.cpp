@@ -29,9 +29,13 @@ std::optional<FolderWatcher> FolderWatcher::Open(const std::string& dir, std::st
 }
 
 FolderWatcher::FolderWatcher(FolderWatcher&& other) noexcept
-    : fd_(other.fd_), dir_(std::move(other.dir_)), pending_(other.pending_),
-      quietSince_(other.quietSince_), lastSizes_(std::move(other.lastSizes_)),
-      changed_(std::move(other.changed_)), lastChanged_(std::move(other.lastChanged_)) {
+    : fd_(other.fd_),
+      dir_(std::move(other.dir_)),
+      pending_(other.pending_),
+      quietSince_(other.quietSince_),
+      lastSizes_(std::move(other.lastSizes_)),
+      changed_(std::move(other.changed_)),
+      lastChanged_(std::move(other.lastChanged_)) {
     other.fd_ = -1;
 }
 

@@ -80,8 +80,9 @@ bool IdentifyApp(const AppFolder& app, FileIdentity* module, std::vector<FileIde
 std::string SnapshotMismatch(const Snapshot& snapshot, const FileIdentity& module,
                              const std::vector<FileIdentity>& files, const std::string& source) {
     if (snapshot.module.size != module.size || snapshot.module.sha256 != module.sha256)
-        return "velkar: " + source + " was taken with another build of the module: " +
-               DescribeIdentity(snapshot.module) + ", not this " + DescribeIdentity(module);
+        return "velkar: " + source +
+               " was taken with another build of the module: " + DescribeIdentity(snapshot.module) +
+               ", not this " + DescribeIdentity(module);
     for (const FileIdentity& then : snapshot.files) {
         auto now = std::find_if(files.begin(), files.end(),
                                 [&](const FileIdentity& f) { return f.name == then.name; });

@@ -309,8 +309,7 @@ void TakeSnapshot(const RunPlan& plan, const LoopState& loop, uint64_t frame, Pr
 }
 
 // The window's own keys of the loop: true when the run is to end for a restart.
-bool AskRestart(const InputEvent& e, const RunPlan& plan, uint64_t nowMs, LoopState& loop,
-                Presenter& window) {
+bool AskRestart(const InputEvent& e, uint64_t nowMs, LoopState& loop, Presenter& window) {
     uint64_t target = nowMs;
     switch (e.kind) {
     case InputKind::Reload:
@@ -335,7 +334,6 @@ bool AskRestart(const InputEvent& e, const RunPlan& plan, uint64_t nowMs, LoopSt
     default:
         return false;
     }
-    (void)plan;
     loop.restart = true;
     loop.targetMs = target;
     // A reload replays what this run was given; going back or forward may go through the
@@ -443,7 +441,7 @@ int RunOnce(const RunConfig& config, const RunPlan& plan, bool window, Presenter
                 }
                 if (e.kind > InputKind::Faster) {
                     loop.paused = sink.paused();
-                    if (sink.replayOver() && AskRestart(e, plan, sink.clockMs(), loop, top)) break;
+                    if (sink.replayOver() && AskRestart(e, sink.clockMs(), loop, top)) break;
                     continue;
                 }
                 if (e.kind == InputKind::Quit) {
@@ -502,7 +500,7 @@ int RunOnce(const RunConfig& config, const RunPlan& plan, bool window, Presenter
                 std::string why;
                 if (CheckModuleFile(loop.asked->app.modulePath, &why)) {
                     loop.paused = sink.paused();
-                    AskRestart(InputEvent{InputKind::Reload, 0}, plan, sink.clockMs(), loop, top);
+                    AskRestart(InputEvent{InputKind::Reload, 0}, sink.clockMs(), loop, top);
                     break;
                 }
                 std::fprintf(err, "%s\n", why.c_str());

@@ -17,9 +17,9 @@
 namespace host {
 
 struct InputEntry {
-    uint64_t ms = 0;     // the run's clock when it was given
-    uint64_t frame = 0;  // frames swapped before it
-    std::string command; // in the script language ("press up")
+    uint64_t ms = 0;      // the run's clock when it was given
+    uint64_t frame = 0;   // frames swapped before it
+    std::string command;  // in the script language ("press up")
 };
 
 // One line of the applet's process's report.

@@ -127,7 +127,8 @@ bool ReadSnapshot(const std::string& text, const std::string& source, Snapshot* 
     std::string planText, inputText;
     size_t lineNumber = 0, at = 0;
     auto fail = [&](const std::string& what) {
-        if (error) *error = "velkar: " + source + " line " + std::to_string(lineNumber) + ": " + what;
+        if (error)
+            *error = "velkar: " + source + " line " + std::to_string(lineNumber) + ": " + what;
         return false;
     };
     while (at < text.size() && want != Want::Input) {
@@ -153,7 +154,8 @@ bool ReadSnapshot(const std::string& text, const std::string& source, Snapshot* 
             want = Want::Module;
             break;
         case Want::Module:
-            if (!StartsWith(line, kModule, &rest)) return fail("expected \"# module: SIZE SHA256 NAME\"");
+            if (!StartsWith(line, kModule, &rest))
+                return fail("expected \"# module: SIZE SHA256 NAME\"");
             if (!ReadIdentity(rest, &read.module, &why)) return fail("the module: " + why);
             want = Want::Files;
             break;
@@ -195,7 +197,8 @@ bool ReadSnapshot(const std::string& text, const std::string& source, Snapshot* 
     }
     if (!ReadRunPlan(planText, source, &read.plan, error)) return false;
     if (read.plan.hasScript()) {
-        if (error) *error = "velkar: " + source + ": a snapshot's plan has no script (its input is below)";
+        if (error)
+            *error = "velkar: " + source + ": a snapshot's plan has no script (its input is below)";
         return false;
     }
     read.input = text.substr(std::min(at, text.size()));

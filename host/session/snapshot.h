@@ -31,7 +31,7 @@ constexpr const char* kSnapshotFirstLine = "# velkar snapshot 1";
 
 // A file as a snapshot knows it.
 struct FileIdentity {
-    std::string name;    // relative to the app folder
+    std::string name;  // relative to the app folder
     uint64_t size = 0;
     std::string sha256;  // 64 lower-case hex digits
     bool operator==(const FileIdentity& o) const {

@@ -1,13 +1,12 @@
 // folder_watcher_test.cpp - test side: a change to the watched folder is told once, and only
 // after its files have kept their sizes for the settling time, whether the new file was renamed
 // over the old one or the old one was rewritten in place.
-#include "host/platform/folder_watcher.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 
+#include "host/platform/folder_watcher.h"
 #include "test_files.h"
 
 namespace {

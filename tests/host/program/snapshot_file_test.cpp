@@ -55,8 +55,8 @@ TEST(SnapshotFile, ARestoredSnapshotGivesTheSamePictureAsAStraightRunAndGoesOnAs
         ASSERT_EQ(taken.status, 0) << taken.err;
         EXPECT_NE(taken.out.find("velkar: wrote " + (dir / "snap.txt")), std::string::npos)
             << taken.out;
-        Outcome restored =
-            RunVelkar({"run", "--restore", dir / "snap.txt", "--headless", "--out", dir / "restored"});
+        Outcome restored = RunVelkar(
+            {"run", "--restore", dir / "snap.txt", "--headless", "--out", dir / "restored"});
         ASSERT_EQ(restored.status, 0) << restored.err;
         std::string picture = Picture(dir, "straight", c.name);
         ASSERT_FALSE(picture.empty());
@@ -66,11 +66,11 @@ TEST(SnapshotFile, ARestoredSnapshotGivesTheSamePictureAsAStraightRunAndGoesOnAs
             << "the run that took the snapshot went on past it (a fixture that tells nothing)";
 
         // And on: 40 more frames after the restore are the straight run's 40 more.
-        Outcome on = RunVelkar({"run", c.dir, "--restore", dir / "snap.txt", "--headless",
-                                "--out", dir / "on", "--keys", "frames 40"});
+        Outcome on = RunVelkar({"run", c.dir, "--restore", dir / "snap.txt", "--headless", "--out",
+                                dir / "on", "--keys", "frames 40"});
         ASSERT_EQ(on.status, 0) << on.err;
-        Outcome further = RunVelkar({"run", c.dir, "--headless", "--out", dir / "further",
-                                     "--keys", c.keys, "--frames", later});
+        Outcome further = RunVelkar({"run", c.dir, "--headless", "--out", dir / "further", "--keys",
+                                     c.keys, "--frames", later});
         ASSERT_EQ(further.status, 0) << further.err;
         EXPECT_TRUE(Picture(dir, "on", c.name) == Picture(dir, "further", c.name));
     }
@@ -87,8 +87,9 @@ class ChangedApp : public ::testing::Test {
         ASSERT_EQ(taken.status, 0) << taken.err;
     }
     Outcome restore(std::vector<std::string> more = {}) {
-        std::vector<std::string> args = {"run", dir_ / "app", "--restore", dir_ / "snap.txt",
-                                         "--headless", "--out", dir_ / "restored"};
+        std::vector<std::string> args = {
+            "run",        dir_ / "app", "--restore",      dir_ / "snap.txt",
+            "--headless", "--out",      dir_ / "restored"};
         args.insert(args.end(), more.begin(), more.end());
         return RunVelkar(args);
     }
@@ -101,9 +102,10 @@ TEST_F(ChangedApp, AnotherBuildOfTheModuleIsRefusedNamingBothAndForceReplaysIt) 
     Outcome refused = restore();
     EXPECT_EQ(refused.status, 1);
     std::string then = std::to_string(module.size()), now = std::to_string(module.size() + 16);
-    EXPECT_NE(refused.err.find("snap.txt was taken with another build of the module: velkar_02.so of " +
-                               then + " bytes, sha-256 "),
-              std::string::npos)
+    EXPECT_NE(
+        refused.err.find("snap.txt was taken with another build of the module: velkar_02.so of " +
+                         then + " bytes, sha-256 "),
+        std::string::npos)
         << refused.err;
     EXPECT_NE(refused.err.find("not this velkar_02.so of " + now + " bytes"), std::string::npos)
         << refused.err;
@@ -114,7 +116,8 @@ TEST_F(ChangedApp, AnotherBuildOfTheModuleIsRefusedNamingBothAndForceReplaysIt) 
     EXPECT_NE(forced.err.find("velkar: warning: "), std::string::npos) << forced.err;
     EXPECT_NE(forced.err.find("replayed anyway (--force)"), std::string::npos) << forced.err;
     // Only padding was added: the same code, the same picture.
-    EXPECT_TRUE(ReadFile(dir_ / "restored/velkar_02.png") == ReadFile(dir_ / "taken/velkar_02.png"));
+    EXPECT_TRUE(ReadFile(dir_ / "restored/velkar_02.png") ==
+                ReadFile(dir_ / "taken/velkar_02.png"));
 }
 
 TEST_F(ChangedApp, AChangedDataFileIsRefusedNamingIt) {
@@ -136,8 +139,8 @@ TEST_F(ChangedApp, AMalformedSnapshotIsOneErrorNamingTheFileAndLine) {
     WriteFile(dir_ / "snap.txt", text);
     Outcome refused = restore();
     EXPECT_EQ(refused.status, 2);
-    EXPECT_EQ(refused.err.rfind("velkar: " + (dir_ / "snap.txt") + " line " +
-                                    std::to_string(line) + ": ", 0),
+    EXPECT_EQ(refused.err.rfind(
+                  "velkar: " + (dir_ / "snap.txt") + " line " + std::to_string(line) + ": ", 0),
               0u)
         << refused.err;
     EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;

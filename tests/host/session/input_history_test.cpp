@@ -1,8 +1,8 @@
 // input_history_test.cpp - test side: the input a run was given, the scripts that bring a new
 // run back to a frame or a time, and the undo rule for input past the point gone back to.
-#include "host/session/input_history.h"
-
 #include <gtest/gtest.h>
+
+#include "host/session/input_history.h"
 
 namespace {
 

@@ -1,13 +1,12 @@
 // module_check_test.cpp - test side: a module file that is cut short, still being written or
 // damaged in its headers is refused before dlopen sees it; a whole one passes.
-#include "host/session/module_check.h"
-
 #include <elf.h>
 #include <link.h>
 
 #include <cstring>
 #include <functional>
 
+#include "host/session/module_check.h"
 #include "test_files.h"
 
 namespace {
@@ -52,7 +51,8 @@ const DamageCase kDamage[] = {
     {"section entries of the other class's size",
      [](std::string* b) {
          Ehdr h = HeaderOf(*b);
-         h.e_shentsize = sizeof(Shdr) == sizeof(Elf64_Shdr) ? sizeof(Elf32_Shdr) : sizeof(Elf64_Shdr);
+         h.e_shentsize =
+             sizeof(Shdr) == sizeof(Elf64_Shdr) ? sizeof(Elf32_Shdr) : sizeof(Elf64_Shdr);
          PutHeader(b, h);
      },
      "section table of another class"},
@@ -71,9 +71,7 @@ const DamageCase kDamage[] = {
      },
      "a section ends at byte"},
     {"of the other class",
-     [](std::string* b) {
-         (*b)[EI_CLASS] = sizeof(void*) == 8 ? ELFCLASS32 : ELFCLASS64;
-     },
+     [](std::string* b) { (*b)[EI_CLASS] = sizeof(void*) == 8 ? ELFCLASS32 : ELFCLASS64; },
      "built for another kind of machine"},
     {"only its header written yet", [](std::string* b) { b->resize(sizeof(Ehdr)); }, "cut short"},
 };

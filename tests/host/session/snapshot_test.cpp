@@ -1,10 +1,10 @@
 // snapshot_test.cpp - test side: a snapshot's text reads back to what was written, and a
 // malformed one is refused in one line naming the file and the line at fault.
-#include "host/session/snapshot.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include "host/session/snapshot.h"
 
 namespace {
 
@@ -73,8 +73,11 @@ struct Broken {
 const Broken kBroken[] = {
     {"not a snapshot", "# velkar snapshot", "# velkar snapshot 2", 1, "not a velkar snapshot"},
     {"no version", "# version:", "", 2, "expected \"# version: VERSION\""},
-    {"the module's size signed", "# module:", "# module: +12 " "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa" " m.so", 3,
-     "the size '+12' is not a decimal number"},
+    {"the module's size signed", "# module:",
+     "# module: +12 "
+     "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+     " m.so",
+     3, "the size '+12' is not a decimal number"},
     {"the module's hash short", "# module:", "# module: 12 abc m.so", 3, "not 64 lower-case hex"},
     {"the module's hash in capitals", "# module:",
      "# module: 12 AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA m.so", 3,
@@ -89,11 +92,12 @@ const Broken kBroken[] = {
      "# file: 21 0000000000000000000000000000000000000000000000000000000000000007 manifest.txt", 5,
      "manifest.txt is named twice"},
     {"the frame not a number", "# frame:", "# frame: 4x", 6, "the frame '4x' is not"},
-    {"the frame missing", "# frame:", "", 6, "expected \"# file: SIZE SHA256 NAME\" or \"# frame: N\""},
+    {"the frame missing", "# frame:", "", 6,
+     "expected \"# file: SIZE SHA256 NAME\" or \"# frame: N\""},
     {"a plan line not a property", "# plan: app.name", "# plan: app.nome = \"x\"", 7,
      "unknown property 'app.nome'"},
-    {"a plan value out of range", "# plan: device.screen.depth", "# plan: device.screen.depth = 24", 0,
-     "device.screen.depth needs"},
+    {"a plan value out of range", "# plan: device.screen.depth", "# plan: device.screen.depth = 24",
+     0, "device.screen.depth needs"},
     {"a shot in the input", "press up", "shot x.png", 0, "writes no shots"},
     {"a bad command in the input", "press up", "press sideways", 0, "sideways"},
     {"cut inside its header", "# frame:", "\x01", 6, "ends before its header does"},

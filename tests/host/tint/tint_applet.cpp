@@ -2,9 +2,9 @@
 //
 // It clears the screen to VELKAR_TINT (0xRRGGBB) and draws a white bar 4 pixels wide whose
 // left edge moves one pixel to the right every second tick (20 ms) across a 100-pixel stretch
-// (two seconds), so a picture tells the run's virtual time; key select makes the bar half as tall, so a picture
-// also tells whether the input was replayed. The window tests swap one build for the other
-// under a watching velkar and look at both.
+// (two seconds), so a picture tells the run's virtual time; key select makes the bar half as tall,
+// so a picture also tells whether the input was replayed. The window tests swap one build for the
+// other under a watching velkar and look at both.
 #include "frame/applet.h"
 #include "frame/gl_binding.h"
 #include "frame/helpers.h"
@@ -20,7 +20,9 @@ bool halfBar = false;
 
 int32_t Interval(const FrameRecord*) { return 10; }
 
-GLfixed Channel(int shift) { return static_cast<GLfixed>(((VELKAR_TINT >> shift) & 0xFF) * 0x10000 / 0xFF); }
+GLfixed Channel(int shift) {
+    return static_cast<GLfixed>(((VELKAR_TINT >> shift) & 0xFF) * 0x10000 / 0xFF);
+}
 
 bool Key(FrameRecord*, uint16_t key) {
     if (key == KeySelect) halfBar = true;  // (a press reaches the handler more than once)
