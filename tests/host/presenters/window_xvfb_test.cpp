@@ -836,4 +836,28 @@ TEST_F(WindowOnXvfb, GoingBackASecondAndForwardAgainShowsWhatAHeadlessRunToThatF
     EXPECT_FALSE(SamePixels(shots[1], shots[0])) << "a second back shows the same picture";
 }
 
+TEST_F(WindowOnXvfb, RReloadsAndABuildThatDoesNotLoadKeepsTheLastGoodPictureUntilTheNextGoodOne) {
+    // R reloads the red build by hand; a shared object that is no applet module (it has no
+    // AEEMod_Load) renamed over it fails to load: the red picture stays, the reason in the title
+    // and on the terminal; then the blue build renamed over it is reloaded.
+    std::string app = TintApp(dir_), module = app + "/velkar_tint.so";
+    ProbeRun run = Run({"title=velkar - velkar_tint - ", "at=50,5,255,0,0,2", "key=r",
+                        "said=velkar: reloaded velkar_tint.so",
+                        "replace=" + std::string(VELKAR_NO_ENTRY_MODULE) + "," + module,
+                        "said=has no AEEMod_Load; it is not an applet module",
+                        "ends=it is not an applet module", "at=50,5,255,0,0,2",
+                        "replace=" + std::string(VELKAR_TINT_BLUE_MODULE) + "," + module,
+                        "at=50,5,0,0,255,2", "key=Escape", "exit"},
+                       {"run", app, "--window", "--watch", "--screen", "100x100", "--depth",
+                        "32", "--scale", "1", "--out", dir_ + "/out"});
+    EXPECT_TRUE(run.has("exit 0")) << run.all();
+    size_t first = run.log.find("velkar: reloaded velkar_tint.so");
+    ASSERT_NE(first, std::string::npos) << run.log;
+    size_t failed = run.log.find("has no AEEMod_Load", first);
+    ASSERT_NE(failed, std::string::npos) << run.log;
+    size_t second = run.log.find("velkar: reloaded velkar_tint.so", failed);
+    EXPECT_NE(second, std::string::npos) << "the good build after the bad one was not reloaded\n"
+                                         << run.log;
+}
+
 }  // namespace
