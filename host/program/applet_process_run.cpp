@@ -1,7 +1,9 @@
 // applet_process_run.cpp - host side: velkar's side of an applet run in its own process.
 #include "host/program/applet_process_run.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -715,6 +717,20 @@ class ModuleCopies {
     std::string dir_;
 };
 
+// A restarted run replays, and so records again, all the input of the run it replaces: its
+// recording starts over. Only a regular file can; a pipe or a terminal keeps the first run's
+// recording alone (null: record nothing more).
+FILE* RecordingStartedOver(FILE* recording) {
+    if (!recording) return nullptr;
+    std::fflush(recording);
+    struct stat st;
+    if (fstat(fileno(recording), &st) != 0 || !S_ISREG(st.st_mode) ||
+        ftruncate(fileno(recording), 0) != 0)
+        return nullptr;
+    std::rewind(recording);
+    return recording;
+}
+
 }  // namespace
 
 int RunInAppletProcess(const RunConfig& config, const RunPlan& plan, bool window,
@@ -734,6 +750,7 @@ int RunInAppletProcess(const RunConfig& config, const RunPlan& plan, bool window
     ModuleCopies copies;
     RunPlan current = plan;
     bool restarted = false;
+    FILE* recordingNow = recording;
     for (bool first = true;; first = false) {
         Ending badly;
         loop.restart = false;
@@ -746,10 +763,13 @@ int RunInAppletProcess(const RunConfig& config, const RunPlan& plan, bool window
             current.replayInput = ScriptToTime(loop.history.current(), loop.targetMs);
             continue;
         }
-        // A run started again records nothing more: the recording was of the first.
-        int status = RunOnce(config, current, window, presenters, handles,
-                             first ? recording : nullptr, out, err, window ? &badly : nullptr, loop);
+        int status = RunOnce(config, current, window, presenters, handles, recordingNow, out, err,
+                             window ? &badly : nullptr, loop);
+        // A run the loop starts again records again, from the start (RecordingStartedOver); one
+        // started again after a crash records nothing more: the recording was of the first.
+        recordingNow = nullptr;
         if (status == kRestarted) {
+            recordingNow = RecordingStartedOver(recording);
             current = plan;
             current.replayInput = loop.replay;
             current.replayPaused = loop.paused;
@@ -761,6 +781,7 @@ int RunInAppletProcess(const RunConfig& config, const RunPlan& plan, bool window
             // Where the run was, once the module is mended.
             if (!restarted) loop.targetMs = loop.history.furthestMs();
             if (!WaitForGoodBuild(presenters.top(), loop, plan, badly.error)) return status;
+            recordingNow = RecordingStartedOver(recording);
             presenters.top().showStatus("");
             loop.reload = true;
             loop.askedNs = MonotonicNs();
