@@ -860,4 +860,29 @@ TEST_F(WindowOnXvfb, RReloadsAndABuildThatDoesNotLoadKeepsTheLastGoodPictureUnti
                                          << run.log;
 }
 
+TEST_F(WindowOnXvfb, ARecordingThroughAReloadAndAStepBackReplaysTheRunAsItStands) {
+    // Select, R, a key, a second back, then a screenshot: the recording, replayed headless,
+    // writes the very same screenshot (it was started over by each restart).
+    std::string app = TintApp(dir_), out = dir_ + "/out", rec = dir_ + "/rec.txt";
+    ProbeRun run = Run({"title=velkar - velkar_tint - ", "key=Return", "sleep=300", "key=r",
+                        "said=velkar: reloaded", "sleep=300", "key=Left", "sleep=900",
+                        "key=bracketleft", "said=velkar: at ", "key=p", "ends=paused", "key=F12",
+                        "said=shot-1.png", "key=Escape", "exit"},
+                       {"run", app, "--window", "--watch", "--record", rec, "--screen", "100x100",
+                        "--depth", "32", "--out", out});
+    ASSERT_TRUE(run.has("exit 0")) << run.all();
+    std::string cmd = Quote(VELKAR_PROGRAM) + " run " + Quote(app) +
+                      " --headless --screen 100x100 --depth 32 --script " + Quote(rec) +
+                      " --out " + Quote(dir_ + "/replayed") + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    Picture window = ReadPicture(out + "/velkar_tint-shot-1.png");
+    EXPECT_TRUE(SamePixels(ReadPicture(dir_ + "/replayed/velkar_tint-shot-1.png"), window))
+        << run.all();
+    std::ifstream in(rec);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str().rfind("# velkar --record: ", 0), 0u) << "the header once, at the top";
+    EXPECT_EQ(text.str().find("# velkar --record: ", 1), std::string::npos) << text.str();
+}
+
 }  // namespace
