@@ -106,14 +106,16 @@ def main():
         for app, size, c, i, cc, ci in rows:
             print(f"| {app} | {size} | {args.depth} | {c:.0f} | {i:.0f} | **{c / i:.3f}** | "
                   f"{cc:.0f} / {ci:.0f} | {cc / ci:.3f} |")
+    if args.markdown and one["child"]:
         print()
         print(f"One-frame headless run (velkar_01, 176x220), whole process, median of 20: "
               f"through its process {child_ms:.1f} ms, --in-process {inproc_ms:.1f} ms "
               f"(difference {child_ms - inproc_ms:+.1f} ms).")
-    else:
+    if not args.markdown:
         for app, size, c, i, cc, ci in rows:
             print(app, size, f"{c:.0f}", f"{i:.0f}", f"{c / i:.3f}", f"{cc:.0f}", f"{ci:.0f}")
-        print("one-frame", f"{child_ms:.1f}", f"{inproc_ms:.1f}")
+        if one["child"]:
+            print("one-frame", f"{child_ms:.1f}", f"{inproc_ms:.1f}")
 
 
 if __name__ == "__main__":
