@@ -2,6 +2,7 @@
 # applet_process_bench.py - benchmark side: what the applet's own process costs, as whole runs.
 #
 #   bench/applet_process_bench.py [--velkar PROGRAM] [--rounds R] [--depth 16|32] [--markdown]
+#                                 [--apps A,B] [--sizes WxH,WxH] [--no-one-frame]
 #
 # Frames a second of each applet at each screen size of velkar_bench, through the applet's
 # process against --in-process: each is the frames between two headless runs of the same
@@ -52,11 +53,14 @@ def main():
     parser.add_argument("--rounds", type=int, default=7)
     parser.add_argument("--depth", type=int, default=16)
     parser.add_argument("--markdown", action="store_true")
+    parser.add_argument("--apps", default=",".join(APPS), help="which applets (default all)")
+    parser.add_argument("--sizes", default=",".join(SIZES), help="which screens (default all)")
+    parser.add_argument("--no-one-frame", action="store_true", help="skip the one-frame runs")
     args = parser.parse_args()
     out = tempfile.mkdtemp()
     rows = []
-    for app in APPS:
-        for size in SIZES:
+    for app in args.apps.split(","):
+        for size in args.sizes.split(","):
             n1, n2 = FRAMES[size]
             commands = {}
             for mode in ("child", "in-process"):
@@ -87,14 +91,14 @@ def main():
                   file=sys.stderr)
     # The one-frame run, whole process, 20 rounds.
     one = {m: [] for m in ("child", "in-process")}
-    for r in range(21):
+    for r in range(0 if args.no_one_frame else 21):
         for mode in (("child", "in-process") if r % 2 else ("in-process", "child")):
             t, _ = timed(run_args(args.velkar, "velkar_01", "176x220", args.depth, 1, out,
                                   mode == "in-process"))
             if r:
                 one[mode].append(t)
-    child_ms = statistics.median(one["child"]) * 1000
-    inproc_ms = statistics.median(one["in-process"]) * 1000
+    child_ms = statistics.median(one["child"]) * 1000 if one["child"] else float("nan")
+    inproc_ms = statistics.median(one["in-process"]) * 1000 if one["in-process"] else float("nan")
     if args.markdown:
         print("| app | screen | depth | through its process fps | --in-process fps | ratio | "
               "CPU us a frame, through its process / --in-process | CPU ratio |")
@@ -102,14 +106,16 @@ def main():
         for app, size, c, i, cc, ci in rows:
             print(f"| {app} | {size} | {args.depth} | {c:.0f} | {i:.0f} | **{c / i:.3f}** | "
                   f"{cc:.0f} / {ci:.0f} | {cc / ci:.3f} |")
+    if args.markdown and one["child"]:
         print()
         print(f"One-frame headless run (velkar_01, 176x220), whole process, median of 20: "
               f"through its process {child_ms:.1f} ms, --in-process {inproc_ms:.1f} ms "
               f"(difference {child_ms - inproc_ms:+.1f} ms).")
-    else:
+    if not args.markdown:
         for app, size, c, i, cc, ci in rows:
             print(app, size, f"{c:.0f}", f"{i:.0f}", f"{c / i:.3f}", f"{cc:.0f}", f"{ci:.0f}")
-        print("one-frame", f"{child_ms:.1f}", f"{inproc_ms:.1f}")
+        if one["child"]:
+            print("one-frame", f"{child_ms:.1f}", f"{inproc_ms:.1f}")
 
 
 if __name__ == "__main__":
