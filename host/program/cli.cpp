@@ -3,6 +3,7 @@
 // The run's options are declared in options.cpp, the commands live in command_*.cpp; here the
 // arguments are parsed and a bad command line becomes one line and exit status 2.
 #include "host/program/cli.h"
+#include "host/sandbox/protections.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -35,8 +36,10 @@ const char kFooter[] =
     "exit status: 0 done, 1 a failure (loading, writing, a device above what Mesa gives), 2 a\n"
     "  bad command line, script, settings line or device profile, a key the device lacks, or\n"
     "  one file named twice, 3 with --strict: the applet left objects or\n"
-    "  blocks behind, 4 with --expect: a picture differs or has none, 5 the applet crashed\n"
-    "  (the report is on stderr and in OUT/APP-crash.txt), 128+N ended by signal N (SIGINT,\n"
+    "  blocks behind, 4 with --expect: a picture differs or has none, 5 the applet crashed,\n"
+    "  quit (exit, _exit) or ran past its memory (the report is on stderr and in\n"
+    "  OUT/APP-crash.txt), 6 a call into the applet did not return within --watchdog's\n"
+    "  limit (the same report, every thread's backtrace), 128+N ended by signal N (SIGINT,\n"
     "  SIGTERM, SIGHUP: the run stops, its outputs are finished, then velkar ends)\n"
     "every file written is complete under its name or absent (a temporary renamed into\n"
     "  place; a link at the name is replaced; - and devices are written in place)\n"
@@ -145,6 +148,9 @@ int RunOrConfig(const std::vector<std::string>& argv, bool showSettings, FILE* o
     }
     if (version) {
         std::fprintf(out, "velkar %s\n", VELKAR_VERSION);
+        // What an applet's process gets on this kernel, as it would be confined now.
+        std::fprintf(out, "applet confinement: %s\n",
+                     sandbox::DescribeProtections(sandbox::OfferedProtections()).c_str());
         return 0;
     }
     for (const std::string& notice : config.notices) std::fprintf(err, "%s\n", notice.c_str());

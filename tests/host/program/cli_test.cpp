@@ -6,6 +6,7 @@
 #include "host/program/cli.h"
 #include "host/presenters/png_writer.h"
 #include "host/program/command_table.h"
+#include "host/sandbox/protections.h"
 #include "host_test_util.h"
 
 namespace {
@@ -130,6 +131,13 @@ TEST(Cli, HelpAndList) {
          {"--headless", "--window", "--frames", "--seconds", "--screen", "--depth", "--scale",
           "--script", "--keys", "--out", "--shot-every", "--log", "--event-trace", "--gl-trace",
           "--real-time", "--virtual-time", "--strict"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    // Every status a run can end with, the applet's hang (6) too, and the options of its process.
+    for (const char* status :
+         {"0 done", "1 a failure", "2 a", "3 with --strict", "4 with --expect",
+          "5 the applet crashed,", "6 a call into the applet did not return", "128+N"})
+        EXPECT_NE(help.out.find(status), std::string::npos) << status;
+    for (const char* option : {"--watchdog", "--in-process", "--no-sandbox"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     Outcome list = RunVelkar({"list"});
     EXPECT_EQ(list.status, 0);
@@ -344,7 +352,12 @@ TEST(Cli, TheAppletsLinesOnStderrNameTheApp_TheLogFileKeepsThemAsWritten) {
 TEST(Cli, VersionAndWhyNothingRunsWithoutADisplay) {
     Outcome version = RunVelkar({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, std::string("velkar ") + VELKAR_VERSION + "\n");
+    // The version, then which protections an applet's process gets on this kernel.
+    EXPECT_EQ(version.out, std::string("velkar ") + VELKAR_VERSION + "\napplet confinement: " +
+                               host::sandbox::DescribeProtections(
+                                   host::sandbox::OfferedProtections()) +
+                               "\n");
+    EXPECT_NE(version.out.find("seccomp"), std::string::npos) << version.out;
     // No app and no display: one line saying why, not the whole usage.
     Outcome none = RunVelkar({});
     EXPECT_EQ(none.status, 2);
