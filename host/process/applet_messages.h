@@ -55,8 +55,9 @@ enum class OutputStream : uint32_t {
     GlTrace = 5,     // --gl-trace
     GlTraceNamed = 6,// --gl-trace-names
     Record = 7,      // --record
+    History = 8,     // the input the run loop delivered, a line each (input_history.h)
 };
-constexpr uint32_t kLastOutputStream = 7;
+constexpr uint32_t kLastOutputStream = 8;
 
 struct PlanRecord {
     TailRef text;

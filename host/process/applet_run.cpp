@@ -95,6 +95,10 @@ int Run(ChildContext& context) {
         recorder.start(recording, RecordingHeader(plan));
         handles.recorder = &recorder;
     }
+    // The input as it is delivered, for velkar's history: a window's (going back, reloading,
+    // F7) and a run that takes a snapshot.
+    if (order.window || plan.snapshotFrame)
+        handles.history = OpenChannelStream(channel, OutputStream::History, false);
     InspectorModel inspector;
     inspector.enabled = order.inspector;
     // A window shows each picture as it comes; headless velkar takes them half a ring at a time.
@@ -142,7 +146,8 @@ int Run(ChildContext& context) {
     session->stop();
     for (const HeldItem& item : session->held()) SendHeld(channel, item);
     if (inspector.enabled && plan.dumpTextures.empty()) sink.sendInspector(true);
-    for (FILE* stream : {handles.eventTrace, handles.glTrace, handles.glTraceNamed, recording})
+    for (FILE* stream :
+         {handles.eventTrace, handles.glTrace, handles.glTraceNamed, recording, handles.history})
         if (stream) std::fflush(stream);
     if (handles.log) std::fflush(handles.log);
     std::fflush(stdout);

@@ -278,6 +278,7 @@ bool DecodeInspector(const uint8_t* blob, size_t size, InspectorModel* model, st
     m.enabled = model->enabled;
     m.open = model->open;
     m.freezeGl = model->freezeGl;
+    m.timeline = std::move(model->timeline);  // velkar's, not the child's
     *model = std::move(m);
     return true;
 }

@@ -41,11 +41,22 @@ void RemoteFrameSink::present(const ScreenView& screen, uint64_t frame) {
     flush();
     // A picture velkar does not look at stays where it is: the next frame is read back into
     // the same slot (nextBuffer), and nothing crosses.
-    if (pictures_.wants(frame))
+    if (pictures_.wants(frame) && !replaying_)
         publish(screen, frame, frame == lastFrame_ ? FrameReason::Changed : FrameReason::Swap);
     lastFrame_ = frame;
     checkStop();
-    if (inspector_ && inspector_->enabled) sendInspector(inspectorDue_);
+    if (inspector_ && inspector_->enabled && !replaying_) sendInspector(inspectorDue_);
+}
+
+void RemoteFrameSink::replaying(bool on) {
+    bool ended = replaying_ && !on;
+    replaying_ = on;
+    // The replay's last picture is where the run now is: velkar shows it at once (a paused
+    // window would otherwise keep the picture from before).
+    if (ended && session_ && lastFrame_ != UINT64_MAX) {
+        publish(session_->screen(), lastFrame_, FrameReason::Changed);
+        if (inspector_ && inspector_->enabled) sendInspector(true);
+    }
 }
 
 void RemoteFrameSink::finish(const ScreenView& screen, uint64_t frame) {

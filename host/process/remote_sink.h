@@ -40,6 +40,7 @@ class RemoteFrameSink : public FrameSink, public ScreenBuffers {
         waitInputFor(std::chrono::milliseconds(timeoutMs), events);
     }
     void waitInputFor(std::chrono::microseconds timeout, std::vector<InputEvent>& events) override;
+    void replaying(bool on) override;
     void showStatus(const std::string& status) override;
     void showNotice(const std::string& text) override;
     bool writePicture(const std::string& path, const ScreenView& screen, int scale,
@@ -73,6 +74,7 @@ class RemoteFrameSink : public FrameSink, public ScreenBuffers {
     bool interactive_;
     InspectorModel* inspector_;
     PictureDemand pictures_;
+    bool replaying_ = false;  // no picture crosses while the run replays earlier input
     Session* session_ = nullptr;
     std::deque<InputEvent> pending_;
     uint64_t lastFrame_ = UINT64_MAX;

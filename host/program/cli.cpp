@@ -175,7 +175,7 @@ int RunOrConfig(const std::vector<std::string>& argv, bool showSettings, FILE* o
         }
         return ConfigCommand(config, settings, out);
     }
-    if (what.empty() && config.app.empty()) {
+    if (what.empty() && config.app.empty() && config.restoreFile.empty()) {
         if (!config.headless && (config.window || WindowAvailable()))
             return HomeCommand(config, out, err);
         what = "run needs an app name or folder (without one, a window shows the home screen)";

@@ -2,6 +2,7 @@
 // presenters, run.
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "host/graphics/render_threads.h"
@@ -18,6 +19,7 @@
 #include "host/program/plan_run.h"
 #include "host/program/run_files.h"
 #include "host/program/run_report.h"
+#include "host/program/snapshot_file.h"
 #include "host/program/window_loader.h"
 #include "host/session/recorder.h"
 #include "host/session/run_loop.h"
@@ -38,6 +40,18 @@ int RunApp(const RunConfig& config, const AppFolder& app, Presenter* shownIn, FI
     bool window = shownIn || config.window || (!config.headless && WindowAvailable());
     RunPlan plan;
     if (!PlanRun(config, app, window, &plan, &error)) return fail(error, 2);
+    if (!config.restoreFile.empty()) {
+        // The snapshot's input first, on its device; then what this command line gives.
+        Snapshot snapshot;
+        if (!ReadSnapshotFile(config.restoreFile, &snapshot, &error)) return fail(error, 2);
+        std::string warning;
+        if (!RestorePlan(snapshot, config.restoreFile, config.force, &plan, &warning, &error))
+            return fail(error, 1);
+        if (!warning.empty()) std::fprintf(err, "%s\n", warning.c_str());
+        // Headless with nothing more to do: the run ends at the snapshot's frame.
+        if (!window && !config.plan.hasScript() && !config.plan.maxFrames && !config.plan.maxMs)
+            plan.maxFrames = snapshot.frame;
+    }
     // One file named twice (an output over the script, two outputs over each other): refused
     // before anything is written (path_clashes.h).
     Script script;
@@ -126,8 +140,23 @@ int RunApp(const RunConfig& config, const AppFolder& app, Presenter* shownIn, FI
     return status;
 }
 
-int RunCommand(const RunConfig& config, FILE* out, FILE* err) {
+int RunCommand(const RunConfig& given, FILE* out, FILE* err) {
     std::string error;
+    RunConfig config = given;
+    if (config.app.empty() && !config.restoreFile.empty()) {
+        // --restore without an app: the app the snapshot names.
+        Snapshot snapshot;
+        if (!ReadSnapshotFile(config.restoreFile, &snapshot, &error)) {
+            std::fprintf(err, "%s\n", error.c_str());
+            return 2;
+        }
+        // The folder it was taken in when it is still there, else the app of its name.
+        std::error_code ec;
+        config.app = !snapshot.plan.app.dir.empty() &&
+                             std::filesystem::is_directory(snapshot.plan.app.dir, ec)
+                         ? snapshot.plan.app.dir
+                         : snapshot.plan.app.name;
+    }
     std::vector<std::string> dirs = AppSearchDirs();
     auto app = FindApp(config.app, dirs, &error);
     if (!app && config.app.find('/') == std::string::npos) {

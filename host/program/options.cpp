@@ -277,6 +277,40 @@ void AddRecordOptions(CLI::App& app, RunConfig& c) {
         ->group("Record and replay");
 }
 
+// --watch, --snapshot-at, --restore, --force: the author's loop (reload, snapshots).
+void AddLoopOptions(CLI::App& app, RunConfig& c) {
+    const char* group = "The author's loop: reload, go back, snapshots";
+    app.add_flag("--watch", c.watch,
+                 "in a window: reload the applet when its module or a\nfile of its app folder "
+                 "changes, replaying the input\nso far (R reloads by hand)")
+        ->group(group);
+    app.add_option_function<std::vector<std::string>>(
+           "--snapshot-at",
+           [&c](const std::vector<std::string>& v) {
+               uint64_t frame = 0;
+               if (v.size() != 2 || !ParseCount(v[0], &frame) || frame == 0)
+                   Bad("--snapshot-at needs a frame of 1 or more and a file, not '" +
+                       (v.empty() ? std::string() : v[0]) + "'");
+               if (v[1].empty()) Bad("--snapshot-at needs a file name after the frame");
+               c.plan.snapshotFrame = frame;
+               c.plan.snapshotFile = v[1];
+           },
+           "write a snapshot of the run at frame FRAME into FILE:\nthe input up to it, replayed "
+           "by --restore FILE")
+        ->expected(2)
+        ->type_name("FRAME FILE")
+        ->group(group);
+    Text(app, "--restore", &c.restoreFile,
+         "replay a snapshot to its frame, then go on: in a window,\nor headless with more --keys "
+         "or --script (APP may be\nleft out: the snapshot names it)")
+        ->type_name("FILE")
+        ->group(group);
+    app.add_flag("--force", c.force,
+                 "restore a snapshot taken with another build of the\nmodule or other app files "
+                 "(with a warning)")
+        ->group(group);
+}
+
 // --render-threads: llvmpipe's rasteriser threads (render_threads.h).
 void AddRenderOptions(CLI::App& app, RunConfig& c) {
     Value(app, "--render-threads",
@@ -420,6 +454,7 @@ void AddRunOptions(CLI::App& command, RunConfig& config) {
     AddCaptureOptions(command, config);
     AddTimeOptions(command, config);
     AddRecordOptions(command, config);
+    AddLoopOptions(command, config);
     AddRenderOptions(command, config);
     AddProcessOptions(command, config);
     AddCheckOptions(command, config);
@@ -451,6 +486,12 @@ std::string CheckRunConfig(const RunConfig& c) {
     if (c.plan.expect.update && c.plan.expect.dir.empty()) return "--update-expect needs --expect DIR";
     if (c.inProcess && c.noSandbox) return "--in-process and --no-sandbox exclude each other";
     if (c.inProcess && c.watchdogSet) return "--in-process has no watchdog";
+    if (c.force && c.restoreFile.empty()) return "--force goes with --restore FILE";
+    if (c.watch && c.headless) return "--watch reloads in a window; not with --headless";
+    if (c.watch && c.realTime) return "--watch runs on the virtual clock, not --real-time";
+    if (c.inProcess && (c.watch || !c.restoreFile.empty() || c.plan.snapshotFrame))
+        return "--watch, --restore and --snapshot-at replay the applet in its own process; "
+               "not with --in-process";
     // Window and PNG together: no valid-looking command line asks for gigabytes.
     if (std::string why = CheckScaledScreen(static_cast<uint64_t>(c.plan.device.screenWidth()),
                                             static_cast<uint64_t>(c.plan.device.screenHeight()),

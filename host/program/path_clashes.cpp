@@ -97,6 +97,7 @@ std::string FindPathClash(const RunPlan& c, const std::string& settingsFile,
     output("--gl-trace", c.glTrace);
     output("--gl-trace-names", c.glTraceNames);
     output("--record", c.recordFile);
+    output("--snapshot-at", c.snapshotFile);
     output("--capture", c.captureFile);
     output("--junit", c.expect.junitFile);
     // The pictures the run names itself, and what --expect makes of them.

@@ -22,8 +22,10 @@ bool PlanRun(const RunConfig& config, const AppFolder& app, bool window, RunPlan
     }
     Script script;
     if (!ParsePlanScript(p, &script, error)) return false;
-    // --record in a window: on a virtual clock that follows real time, so that it replays.
-    if (window && !p.recordFile.empty())
+    // --record in a window: on a virtual clock that follows real time, so that it replays; so
+    // too a window that reloads, restores or takes a snapshot: they replay the input given.
+    bool replays = config.watch || !config.restoreFile.empty() || p.snapshotFrame;
+    if (window && (!p.recordFile.empty() || replays))
         p.clock = RunClock::Paced;
     else if (window ? !config.virtualTime : config.realTime)
         p.clock = RunClock::Real;

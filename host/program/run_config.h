@@ -29,6 +29,11 @@ struct RunConfig {
     bool inProcess = false, noSandbox = false;
     bool watchdogSet = false;
     uint64_t watchdogSeconds = 0;  // 0: no watchdog
+    // The author's loop: --watch reloads a rebuilt module; --restore FILE replays a snapshot
+    // (--force: one of another build). --snapshot-at is the plan's.
+    bool watch = false;
+    std::string restoreFile;
+    bool force = false;
     // The settings file (config_file.h).
     std::string configFile;
 

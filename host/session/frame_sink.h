@@ -32,7 +32,13 @@ enum class InputKind {
     FastOn,
     FastOff,
     Slower,
-    Faster
+    Faster,
+    // velkar's own, taken before the applet's process sees any input (the child refuses them):
+    Snapshot,    // write a snapshot of the run where it is
+    Reload,      // start the applet again with its module as it is now, where it was
+    SecondBack,  // go back a second
+    SecondOn,    // go forward a second, within the input recorded
+    ToStart      // go back to the start
 };
 struct InputEvent {
     InputKind kind = InputKind::Quit;
@@ -81,6 +87,9 @@ class FrameSink {
     // What state the run's clock is in ("paused", "speed 2x", ...; empty: running as usual),
     // for a window to show.
     virtual void showStatus(const std::string& status) { (void)status; }
+    // The run replays input it was given before (a seek, a reload, a restored snapshot): its
+    // pictures until the replay is over are nobody's to look at.
+    virtual void replaying(bool on) { (void)on; }
     // A short notice for a moment (a shot written, a capture started or stopped), for a window
     // to show over the picture.
     virtual void showNotice(const std::string& text) { (void)text; }

@@ -99,6 +99,16 @@ struct InspectorModel {
     // The applet's debug lines, oldest first.
     std::deque<std::string> log;
 
+    // The session's timeline, for going back and forward: velkar's own (it keeps the input of
+    // a run that replays), never the applet's process's. The Frames panel draws it and sets
+    // seekToMs when it is clicked; velkar takes that as a seek.
+    struct Timeline {
+        bool shown = false;
+        uint64_t atMs = 0, furthestMs = 0;
+        std::vector<uint64_t> inputMs;  // when input was given, also past atMs (kept for redo)
+        int64_t seekToMs = -1;
+    } timeline;
+
     // Changes whenever anything above does.
     uint64_t serial = 0;
 

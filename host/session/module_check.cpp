@@ -16,6 +16,7 @@ namespace {
 // This machine's kind of shared object (link.h's ElfW follows the build's word size).
 using Ehdr = ElfW(Ehdr);
 using Phdr = ElfW(Phdr);
+using Shdr = ElfW(Shdr);
 #if defined(__x86_64__)
 constexpr int kMachine = EM_X86_64;
 #elif defined(__aarch64__)
@@ -72,6 +73,26 @@ bool CheckModuleFile(const std::string& path, std::string* error) {
         uint64_t end = static_cast<uint64_t>(p.p_offset) + p.p_filesz;
         if (p.p_offset > size || end > size || end < p.p_offset)
             return fail("cut short: a segment ends at byte " + std::to_string(end) +
+                        ", past the file's " + std::to_string(size) + " bytes");
+    }
+    // The section table comes last in a linked file: a module still being written, or cut
+    // short, lacks it (or its end) even when every segment is already whole. (A module stripped
+    // of its sections has none to check.)
+    if (h.e_shnum == 0) return true;
+    if (h.e_shentsize != sizeof(Shdr))
+        return fail("a section table of another class; the file is damaged");
+    uint64_t sectionsEnd = static_cast<uint64_t>(h.e_shoff) + uint64_t{h.e_shnum} * sizeof(Shdr);
+    if (h.e_shoff > size || sectionsEnd > size)
+        return fail("cut short: its section table ends past the file's " + std::to_string(size) +
+                    " bytes");
+    std::vector<Shdr> sections(h.e_shnum);
+    if (!file->readAt(h.e_shoff, sections.data(), sections.size() * sizeof(Shdr)))
+        return fail("cannot read its section table");
+    for (const Shdr& s : sections) {
+        if (s.sh_type == SHT_NOBITS || s.sh_type == SHT_NULL) continue;
+        uint64_t end = static_cast<uint64_t>(s.sh_offset) + s.sh_size;
+        if (s.sh_offset > size || end > size || end < s.sh_offset)
+            return fail("cut short: a section ends at byte " + std::to_string(end) +
                         ", past the file's " + std::to_string(size) + " bytes");
     }
     return true;

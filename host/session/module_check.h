@@ -3,7 +3,8 @@
 // dlopen maps what the program headers promise; a file cut short (or still being written)
 // then faults inside the loader. The check opens the file without blocking, wants a regular
 // file, and an ELF shared object of this machine's class, byte order and architecture whose
-// header, program headers and loaded segments all lie within the file.
+// header, program headers, loaded segments, section table and sections all lie within the
+// file (a linker writes the section table last, so a module still being written fails here).
 #pragma once
 
 #include <string>

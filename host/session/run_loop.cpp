@@ -25,6 +25,8 @@ namespace {
 constexpr uint64_t kLongestPollMs = 100;
 // How far a paced virtual clock may fall behind real time before it gives up catching up.
 constexpr uint64_t kMostBehindMs = 250;
+// A window's replay passes time in pieces of at most this many ms (or frames).
+constexpr uint64_t kReplayPiece = 100;
 
 
 // Stands in for a run without a frame sink: pictures go nowhere, no input comes.
@@ -45,9 +47,19 @@ class Runner {
             result_.ok = false;
             return result_;
         }
+        Script replay;
+        if (!o_.replayInput.empty() &&
+            !ParseScript(o_.replayInput, '\n', "the replayed input", &replay, &result_.error)) {
+            result_.ok = false;
+            return result_;
+        }
         s_.setLimits(o_.maxFrames, o_.maxMs);
         applyClock();
         s_.start();
+        if (!o_.replayInput.empty())
+            replayAll(replay);
+        else
+            tell("replayed", nullptr);  // nothing to replay: the run is live from its start
         if (o_.hasScript()) {
             for (const ScriptCommand& cmd : script.commands) {
                 if (s_.stopRequested() || !result_.ok) break;
@@ -64,9 +76,95 @@ class Runner {
     }
 
   private:
+    // The input given before, at once and without pictures; the clock then goes on from where
+    // the replay ended (a paced clock follows real time from there).
+    void replayAll(const Script& replay) {
+        replaying_ = true;
+        p_.replaying(true);
+        uint64_t total = 0, done = 0;
+        for (const ScriptCommand& cmd : replay.commands) total += Weight(cmd);
+        told_ = std::chrono::steady_clock::now();
+        bool stopped = false;
+        for (const ScriptCommand& cmd : replay.commands) {
+            if (stopped || s_.stopRequested() || !result_.ok) break;
+            if (!p_.interactive() || !Weight(cmd)) {
+                execute(cmd);
+                done += Weight(cmd);
+                continue;
+            }
+            // In a window a long wait or frames goes in pieces, so that the replay shows its
+            // progress a few times a second and Esc stops it where it got to (the run goes on
+            // from there); other input waits for its end.
+            for (uint64_t left = cmd.count; left > 0 && !stopped && !s_.stopRequested();) {
+                ScriptCommand piece = cmd;
+                piece.count = std::min<uint64_t>(left, kReplayPiece);
+                execute(piece);
+                left -= piece.count;
+                done += piece.count;
+                stopped = replayStopped(total ? done * 100 / total : 100);
+                if (cmd.op == ScriptCommand::Op::Frames && piece.count && s_.nextDue() == UINT64_MAX)
+                    break;  // no timer: no frame will come
+            }
+        }
+        replaying_ = false;
+        p_.replaying(false);
+        tell("replayed", nullptr);
+        pace_.setNow(static_cast<double>(s_.now()));
+        // Paused where the run that was replaced was paused.
+        if (o_.replayPaused && p_.interactive() && !time_.paused()) time_.handle(InputKind::Pause);
+        applyClock();
+        for (const InputEvent& e : held_) handle(e);
+        held_.clear();
+    }
+    // A window's look at a replay in progress: its percent in the title, and whether Esc was
+    // pressed (true: stop it there).
+    bool replayStopped(uint64_t percent) {
+        auto now = std::chrono::steady_clock::now();
+        if (now - told_ < std::chrono::milliseconds(250)) return false;
+        told_ = now;
+        p_.showStatus("replaying " + std::to_string(percent) + "%");
+        events_.clear();
+        p_.waitInputFor(std::chrono::microseconds(0), events_);
+        bool stop = false;
+        for (const InputEvent& e : events_) {
+            if (e.kind == InputKind::Quit)
+                stop = true;
+            else
+                held_.push_back(e);
+        }
+        return stop;
+    }
+    // How much of a replay a command is, for its progress: a frame counts as the millisecond
+    // the applets tick in.
+    static uint64_t Weight(const ScriptCommand& cmd) {
+        bool passes = cmd.op == ScriptCommand::Op::Wait || cmd.op == ScriptCommand::Op::Frames;
+        return passes ? cmd.count : 0;
+    }
+
+    // An input delivered, for the history velkar keeps (input_history.h).
+    void tell(const char* kind, const std::string* command) {
+        FILE* h = s_.handles().history;
+        if (!h) return;
+        if (command)
+            std::fprintf(h, "%s %llu %llu %s\n", kind, static_cast<unsigned long long>(s_.now()),
+                         static_cast<unsigned long long>(s_.framesSwapped()), command->c_str());
+        else
+            std::fprintf(h, "%s %llu %llu\n", kind, static_cast<unsigned long long>(s_.now()),
+                         static_cast<unsigned long long>(s_.framesSwapped()));
+        std::fflush(h);
+    }
+    static bool IsInput(ScriptCommand::Op op) {
+        using Op = ScriptCommand::Op;
+        return op != Op::Wait && op != Op::Frames && op != Op::Shot;
+    }
+
     void execute(const ScriptCommand& cmd) {
         using Op = ScriptCommand::Op;
         ScriptCommand done = cmd;  // what was carried out, for --record
+        if (IsInput(cmd.op)) {
+            std::string line = FormatCommand(cmd);
+            tell(replaying_ ? "replay" : "input", &line);
+        }
         switch (cmd.op) {
         case Op::Wait: {
             uint64_t before = s_.now();
@@ -126,6 +224,8 @@ class Runner {
     // Headless, the script as run; a wait or frames cut short by a stop signal as far as it
     // went, so that the recording replays to the moment the run stopped.
     void record(const ScriptCommand& cmd, const ScriptCommand& done) {
+        if (recorder_ && replaying_ && p_.interactive() && IsInput(cmd.op))
+            recorder_->input(s_.now(), FormatCommand(cmd));
         if (!recorder_ || p_.interactive()) return;
         bool cut = (cmd.op == ScriptCommand::Op::Wait || cmd.op == ScriptCommand::Op::Frames) &&
                    done.count < cmd.count && StopRequested();
@@ -139,7 +239,7 @@ class Runner {
     bool paced() const { return o_.clock == RunClock::Paced; }
 
     void passTime(uint64_t ms) {
-        if (!p_.interactive()) {
+        if (!p_.interactive() || replaying_) {
             s_.advance(ms);  // no input to wait for: the session sleeps on the real clock
             return;
         }
@@ -161,7 +261,7 @@ class Runner {
     }
 
     uint64_t runFrames(uint64_t n) {
-        if (!p_.interactive()) return s_.runFrames(n);
+        if (!p_.interactive() || replaying_) return s_.runFrames(n);
         uint64_t start = s_.framesSwapped();
         auto done = [&] { return s_.framesSwapped() - start; };
         while (done() < n && !s_.stopRequested()) {
@@ -247,6 +347,7 @@ class Runner {
     // What the user did, for --record.
     void record(const std::string& line) {
         if (recorder_ && p_.interactive()) recorder_->input(s_.now(), line);
+        if (line.rfind("shot ", 0) != 0) tell("input", &line);
     }
 
     void poll(int timeoutMs) { poll(std::chrono::milliseconds(timeoutMs)); }
@@ -317,6 +418,9 @@ class Runner {
     std::vector<InputEvent> events_;
     TimeControl time_{o_.speed};
     ScaledTime pace_;
+    bool replaying_ = false;
+    std::chrono::steady_clock::time_point told_;  // the replay's progress last shown
+    std::vector<InputEvent> held_;  // input that came while a replay ran
 };
 
 }  // namespace

@@ -111,6 +111,14 @@ PropertyTable<RunPlan> MakeRunPlanProperties() {
                            "the script file's commands, one a line"));
     add(MakeProperty<Text>("script.keys", &RunPlan::keys, "",
                            "more commands, split by ;, after the script file's"));
+    add(MakeProperty<Text>("replay.input", &RunPlan::replayInput, "",
+                           "commands replayed from the start, without pictures, before the run"));
+    add(MakeProperty<Bool>("replay.paused", &RunPlan::replayPaused, "",
+                           "in a window, the clock paused where the replay ended"));
+    add(MakeProperty<Count>("snapshot.frame", &RunPlan::snapshotFrame, "",
+                            "write a snapshot of the run at this frame (0: none)"));
+    add(MakeProperty<Text>("snapshot.file", &RunPlan::snapshotFile, "",
+                           "where the snapshot goes"));
     add(MakeProperty<Text>("out.dir", &RunPlan::outDir, "",
                            "where PNG files, screenshots, captures and crash reports go"));
     add(MakeProperty<Count>("out.shot_every", &RunPlan::shotEvery, "",

@@ -49,6 +49,13 @@ struct RunPlan {
 
     // Scripted input: a script file's text (scriptSource names it in messages), then --keys'.
     std::string scriptSource, scriptText, keys;
+    // Input replayed from the start before the run goes on (a snapshot restored, a rebuilt
+    // module reloaded, a seek): script commands, run at once without pictures.
+    std::string replayInput;
+    bool replayPaused = false;  // in a window, the clock paused where the replay ended
+    // A snapshot of the run at this frame into snapshotFile (0: none).
+    uint64_t snapshotFrame = 0;
+    std::string snapshotFile;
 
     // Files the run writes; scale is the window's scale or the PNGs' pixel size (0: the
     // presenter's own default, 1 for PNGs).

@@ -59,6 +59,8 @@ struct RunHandles {
     // Filled as the applet runs while its enabled flag is set (inspector_model.h).
     InspectorModel* inspector = nullptr;
     Recorder* recorder = nullptr;    // the run loop writes --record's script into it
+    // The run loop tells every input it delivers here, one line each (input_history.h).
+    FILE* history = nullptr;
 };
 
 class Session {

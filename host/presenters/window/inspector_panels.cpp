@@ -96,6 +96,38 @@ void InspectorPanels::frames(InspectorModel& model) {
     ImGui::PushID("host"), Plot("host (present, loop, waiting)", model.samples,
                                 &FrameSample::hostMs, top),
         ImGui::PopID();
+    if (model.timeline.shown) timeline(model.timeline);
+}
+
+// The session from its start to the furthest it got: a tick for each input, the kept input
+// past the present point dimmer, the present point; a click goes there.
+void InspectorPanels::timeline(InspectorModel::Timeline& t) {
+    ImGui::Separator();
+    double length = static_cast<double>(std::max<uint64_t>(t.furthestMs, 1));
+    ImGui::Text("timeline %.3f s of %.3f s: click, [ ], Home",
+                static_cast<double>(t.atMs) / 1000.0, static_cast<double>(t.furthestMs) / 1000.0);
+    ImVec2 size(std::max(ImGui::GetContentRegionAvail().x, 40.0f), 26.0f);
+    ImVec2 at = ImGui::GetCursorScreenPos();
+    if (ImGui::InvisibleButton("timeline", size)) {
+        double f = (ImGui::GetIO().MousePos.x - at.x) / size.x;
+        t.seekToMs = static_cast<int64_t>(std::clamp(f, 0.0, 1.0) * length);
+    }
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    ImVec2 end(at.x + size.x, at.y + size.y);
+    draw->AddRectFilled(at, end, IM_COL32(40, 44, 52, 255));
+    auto x = [&](uint64_t ms) {
+        return at.x + static_cast<float>(static_cast<double>(ms) / length) * size.x;
+    };
+    draw->AddRectFilled(at, ImVec2(x(t.atMs), end.y), IM_COL32(60, 90, 140, 255));
+    for (uint64_t ms : t.inputMs)
+        draw->AddLine(ImVec2(x(ms), at.y + 4), ImVec2(x(ms), end.y - 4),
+                      ms <= t.atMs ? IM_COL32(235, 235, 235, 255) : IM_COL32(140, 140, 140, 255));
+    draw->AddRectFilled(ImVec2(x(t.atMs) - 1.5f, at.y), ImVec2(x(t.atMs) + 1.5f, end.y),
+                        IM_COL32(255, 200, 80, 255));
+    if (ImGui::IsItemHovered()) {
+        double f = std::clamp((ImGui::GetIO().MousePos.x - at.x) / size.x, 0.0f, 1.0f);
+        ImGui::SetTooltip("go to %.3f s", f * length / 1000.0);
+    }
 }
 
 void InspectorPanels::events(InspectorModel& model) {

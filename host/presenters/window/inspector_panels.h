@@ -31,6 +31,7 @@ class InspectorPanels {
   private:
     int pendingTab_ = -1;  // a tab clicked last frame, selected on this one
     void frames(InspectorModel& model);
+    void timeline(InspectorModel::Timeline& timeline);
     void events(InspectorModel& model);
     void gl(InspectorModel& model);
     void textures(InspectorModel& model, const std::string& outDir);

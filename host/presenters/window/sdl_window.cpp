@@ -744,6 +744,21 @@ void SdlWindowPresenter::translate(const SDL_Event& event, std::vector<InputEven
         case WindowKey::Action::Faster:
             events.push_back(InputEvent{InputKind::Faster, 0});
             break;
+        case WindowKey::Action::Snapshot:
+            events.push_back(InputEvent{InputKind::Snapshot, 0});
+            break;
+        case WindowKey::Action::Reload:
+            events.push_back(InputEvent{InputKind::Reload, 0});
+            break;
+        case WindowKey::Action::SecondBack:
+            events.push_back(InputEvent{InputKind::SecondBack, 0});
+            break;
+        case WindowKey::Action::SecondOn:
+            events.push_back(InputEvent{InputKind::SecondOn, 0});
+            break;
+        case WindowKey::Action::ToStart:
+            events.push_back(InputEvent{InputKind::ToStart, 0});
+            break;
         case WindowKey::Action::None:
             break;
         }

@@ -94,6 +94,16 @@ WindowKey MapWindowKey(SDL_Keycode sym, uint16_t modifiers) {
         return Host(WindowKey::Action::Faster);
     case SDLK_ESCAPE:
         return Host(WindowKey::Action::Back);
+    case SDLK_F7:
+        return Host(WindowKey::Action::Snapshot);
+    case SDLK_r:
+        return Host(WindowKey::Action::Reload);
+    case SDLK_LEFTBRACKET:
+        return Host(WindowKey::Action::SecondBack);
+    case SDLK_RIGHTBRACKET:
+        return Host(WindowKey::Action::SecondOn);
+    case SDLK_HOME:
+        return Host(WindowKey::Action::ToStart);
     default:
         return WindowKey{};
     }

@@ -28,7 +28,12 @@ struct WindowKey {
         Step,
         Fast,
         Slower,
-        Faster
+        Faster,
+        Snapshot,
+        Reload,
+        SecondBack,
+        SecondOn,
+        ToStart
     };
     Action action = Action::None;
     uint16_t key = 0;  // Keypad: the handset key code (0xE021 ...)
@@ -48,7 +53,11 @@ struct WindowKey {
 //   F9                                 start or stop an animated capture
 //   P / . / Tab (held)                 pause or resume / one frame / fast forward
 //   - / =                              the speed a step down / up
+//   F7                                 write a snapshot of the run
+//   R                                  reload the applet (a rebuilt module), where it was
+//   [ / ] / Home                       go back / forward a second, go to the start
 //   Esc                                back (stop the applet; on the home screen, quit)
+// A user's [keys] binding of a keyboard key wins over all of these.
 WindowKey MapWindowKey(SDL_Keycode sym, uint16_t modifiers);
 
 // Whether name is a keyboard key's name as SDL writes it ("W", "Space", "Keypad 8"), for the

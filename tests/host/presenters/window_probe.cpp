@@ -24,6 +24,11 @@
 //   said=TEXT        wait until PROGRAM's output (--log FILE) holds TEXT ("said ok"): what it
 //                    printed has reached the file while it still runs
 //   sleep=MS         let MS milliseconds pass (for looking by hand; the tests wait for states)
+//   replace=FROM,TO  write a copy of file FROM beside TO and rename it over TO, as a build that
+//                    writes a new file does ("replaced TO")
+//   rewrite=FROM,TO,N  truncate TO and write the first N bytes of FROM into it in place (all of
+//                    it when N is "all"), as a link step that rewrites its output does
+//                    ("rewrote N TO")
 // A wait that runs past the timeout (default 30 s) prints "timeout STEP", ends PROGRAM and
 // makes the probe exit 1; that limit only keeps a broken run from hanging the test suite.
 #include <X11/Xatom.h>
@@ -476,6 +481,44 @@ struct Probe {
         return false;
     }
 
+    // The file tools of a build, for a watching PROGRAM.
+    static bool ReadWhole(const std::string& path, std::string* bytes) {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) return false;
+        char buffer[65536];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes->append(buffer, n);
+        std::fclose(f);
+        return true;
+    }
+    bool stepReplace(const std::string& arg) {
+        size_t comma = arg.find(',');
+        std::string from = arg.substr(0, comma), to = arg.substr(comma + 1), bytes;
+        std::string temporary = to + ".building";
+        FILE* out = comma == std::string::npos || !ReadWhole(from, &bytes)
+                        ? nullptr
+                        : std::fopen(temporary.c_str(), "wb");
+        bool ok = out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+        if (out) ok = std::fclose(out) == 0 && ok;
+        ok = ok && std::rename(temporary.c_str(), to.c_str()) == 0;
+        std::printf(ok ? "replaced %s\n" : "cannot replace %s\n", to.c_str());
+        return ok;
+    }
+    bool stepRewrite(const std::string& arg) {
+        size_t a = arg.find(','), b = a == std::string::npos ? a : arg.find(',', a + 1);
+        std::string bytes;
+        if (b == std::string::npos || !ReadWhole(arg.substr(0, a), &bytes)) {
+            std::printf("cannot rewrite %s\n", arg.c_str());
+            return false;
+        }
+        std::string to = arg.substr(a + 1, b - a - 1), count = arg.substr(b + 1);
+        size_t n = count == "all" ? bytes.size() : std::min<size_t>(std::strtoul(count.c_str(), nullptr, 10), bytes.size());
+        FILE* out = std::fopen(to.c_str(), "r+b");
+        bool ok = out && ftruncate(fileno(out), 0) == 0 && std::fwrite(bytes.data(), 1, n, out) == n;
+        if (out) ok = std::fclose(out) == 0 && ok;
+        std::printf(ok ? "rewrote %s %s\n" : "cannot rewrite %s %s\n", count.c_str(), to.c_str());
+        return ok;
+    }
+
     bool stepExit() {
         auto start = Clock::now();
         while (!expired(start)) {
@@ -594,6 +637,10 @@ int main(int argc, char** argv) {
             ok = probe.stepSaid(log, arg);
         else if (name == "sleep")
             probe.pause(std::atoi(arg.c_str()));
+        else if (name == "replace")
+            ok = probe.stepReplace(arg);
+        else if (name == "rewrite")
+            ok = probe.stepRewrite(arg);
         else {
             std::printf("bad step %s\n", step.c_str());
             ok = false;

@@ -564,6 +564,92 @@ TEST_F(WindowOnXvfb, SpeedStartsFromTheCommandLine) {
     ASSERT_EQ(run.status, 0) << run.all();
 }
 
+// The tint module's red build copied into a folder of the test's own, for velkar to watch.
+std::string TintApp(const std::string& dir) {
+    std::filesystem::copy(VELKAR_TINT_APP_DIR, dir + "/app",
+                          std::filesystem::copy_options::recursive);
+    return dir + "/app";
+}
+
+// Whether two pictures of the tint module show its white bar in the same place (the same
+// virtual time, the same input), the rest of each all one colour; *bar: the bar's pixels.
+// Only the rows above the bottom 40 %: the reload's notice lies over the bottom of a 100-pixel
+// window for a while.
+bool SameBar(const Picture& a, const int ra[3], const Picture& b, const int rb[3], int* bar,
+             int* highest) {
+    if (a.width != b.width || a.height != b.height || a.width == 0) return false;
+    *bar = 0;
+    *highest = a.height;
+    auto is = [](const unsigned char* c, const int rgb[3]) {
+        return std::abs(c[0] - rgb[0]) <= 2 && std::abs(c[1] - rgb[1]) <= 2 &&
+               std::abs(c[2] - rgb[2]) <= 2;
+    };
+    const int white[3] = {255, 255, 255};
+    for (int y = 0; y < a.height * 6 / 10; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            bool wa = is(a.at(x, y), white), wb = is(b.at(x, y), white);
+            if (wa != wb) return false;
+            if (wa) {
+                ++*bar;
+                *highest = std::min(*highest, y);
+            } else if (!is(a.at(x, y), ra) || !is(b.at(x, y), rb)) {
+                return false;
+            }
+        }
+    return true;
+}
+
+TEST_F(WindowOnXvfb, AWatchedModuleRebuiltInAnotherColourShowsItWhereTheRunWas) {
+    // Red, the bar made half as tall by select, paused; the blue build renamed over the red
+    // one: the same window shows blue with the bar where it was (the same virtual time, the
+    // input replayed), still paused.
+    std::string app = TintApp(dir_), before = dir_ + "/before.png", after = dir_ + "/after.png";
+    ProbeRun run = Run({"title=velkar - velkar_tint - ", "at=50,5,255,0,0,2", "key=Return",
+                        "key=p", "ends=paused", "shot=" + before,
+                        "replace=" + std::string(VELKAR_TINT_BLUE_MODULE) + "," + app +
+                            "/velkar_tint.so",
+                        "at=50,5,0,0,255,2", "said=reloaded velkar_tint.so, replayed ",
+                        // The first picture of the new build has its bar there, full height.
+                        "at=1,5,0,0,255,2", "ends=paused", "shot=" + after, "key=Escape", "exit"},
+                       {"run", app, "--window", "--watch", "--screen", "100x100", "--depth",
+                        "32", "--scale", "1", "--out", dir_ + "/out"});
+    EXPECT_TRUE(run.has("exit 0")) << run.all();
+    const int red[3] = {255, 0, 0}, blue[3] = {0, 0, 255};
+    int bar = 0, highest = 0;
+    EXPECT_TRUE(SameBar(ReadPicture(before), red, ReadPicture(after), blue, &bar, &highest))
+        << before << " " << after << "\n" << run.all();
+    EXPECT_GT(bar, 0) << "no bar in " << before;
+    EXPECT_GE(highest, 50) << "the select before the reload was not replayed";
+    // Once, in the same program (one window all along), with the frames it replayed.
+    size_t said = run.log.find("velkar: reloaded velkar_tint.so, replayed ");
+    ASSERT_NE(said, std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("velkar: reloaded", said + 1), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find(" frames in ", said), std::string::npos) << run.log;
+}
+
+TEST_F(WindowOnXvfb, AModuleStillBeingWrittenIsNeverLoaded) {
+    // The blue build written into the red one's file in place: first a part of it (a link step
+    // still running), which keeps the red picture with the reason said; then the whole.
+    std::string app = TintApp(dir_), module = app + "/velkar_tint.so";
+    std::string blue = VELKAR_TINT_BLUE_MODULE;
+    ProbeRun run = Run({"title=velkar - velkar_tint - ", "at=50,5,255,0,0,2",
+                        "rewrite=" + blue + "," + module + ",4096",
+                        "said=velkar: cannot load " + module + ": cut short",
+                        "at=50,5,255,0,0,2", "rewrite=" + blue + "," + module + ",all",
+                        "at=50,5,0,0,255,2", "said=velkar: reloaded velkar_tint.so",
+                        "key=Escape", "exit"},
+                       {"run", app, "--window", "--watch", "--screen", "100x100", "--depth",
+                        "32", "--scale", "1", "--out", dir_ + "/out"});
+    EXPECT_TRUE(run.has("exit 0")) << run.all();
+    size_t refused = run.log.find("velkar: cannot load " + module + ": cut short");
+    size_t reloaded = run.log.find("velkar: reloaded velkar_tint.so");
+    ASSERT_NE(refused, std::string::npos) << run.log;
+    ASSERT_NE(reloaded, std::string::npos) << run.log;
+    EXPECT_LT(refused, reloaded) << run.log;
+    EXPECT_EQ(run.log.find("velkar: reloaded", reloaded + 1), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("crashed"), std::string::npos) << run.log;
+}
+
 }  // namespace
 
 namespace {
@@ -716,6 +802,103 @@ TEST_F(WindowOnXvfb, AUsersKeysBindingWinsOverVelkarsOwnKeyAndShowsOnTheKeypad) 
     };
     EXPECT_GT(differing(1, 1), 20);
     EXPECT_EQ(differing(1, 0), 0);
+}
+
+// The frame a snapshot file says it was taken at (0 when it says none).
+unsigned long SnapshotFrame(const std::string& file) {
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("# frame: ", 0) == 0) return std::stoul(line.substr(9));
+    return 0;
+}
+
+bool SamePixels(const Picture& a, const Picture& b) {
+    return a.width > 0 && a.width == b.width && a.height == b.height && a.rgb == b.rgb;
+}
+
+TEST_F(WindowOnXvfb, GoingBackASecondAndForwardAgainShowsWhatAHeadlessRunToThatFrameShows) {
+    // Paused with F12 and F7 at each stop: where the run was, a second back ([), and forward
+    // again (]) to where it was. Each snapshot restored headless gives the window's screenshot,
+    // and forward again is the picture from before.
+    std::string app = TintApp(dir_), out = dir_ + "/out";
+    ProbeRun run = Run({"title=velkar - velkar_tint - ", "at=50,5,255,0,0,2", "key=Return",
+                        "said=velkar_tint: tint start", "sleep=1500", "key=p", "ends=paused",
+                        "key=F12", "said=shot-1.png", "key=F7", "said=snapshot-1.txt",
+                        "key=bracketleft", "said=velkar: at ", "key=F12", "said=shot-2.png",
+                        "key=F7", "said=snapshot-2.txt", "key=bracketright",
+                        "said=velkar: at 1", "key=F12", "said=shot-3.png", "key=F7",
+                        "said=snapshot-3.txt", "key=Escape", "exit"},
+                       {"run", app, "--window", "--watch", "--screen", "100x100", "--depth",
+                        "32", "--scale", "1", "--out", out});
+    ASSERT_TRUE(run.has("exit 0")) << run.all();
+    unsigned long frames[3];
+    Picture shots[3];
+    for (int i = 0; i < 3; ++i) {
+        std::string n = std::to_string(i + 1);
+        std::string snapshot = out + "/velkar_tint-snapshot-" + n + ".txt";
+        frames[i] = SnapshotFrame(snapshot);
+        shots[i] = ReadPicture(out + "/velkar_tint-shot-" + n + ".png");
+        std::string restored = dir_ + "/restored-" + n;
+        std::string cmd = Quote(VELKAR_PROGRAM) + " run --restore " + Quote(snapshot) +
+                          " --headless --out " + Quote(restored) + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        EXPECT_TRUE(SamePixels(ReadPicture(restored + "/velkar_tint.png"), shots[i]))
+            << "stop " << n << ": the window's picture is not the headless run's";
+    }
+    // A second of the tint module is 100 frames of 10 ms.
+    EXPECT_EQ(frames[1] + 100, frames[0]) << run.all();
+    EXPECT_EQ(frames[2], frames[0]) << run.all();
+    EXPECT_TRUE(SamePixels(shots[2], shots[0])) << "forward again is not where the run was";
+    EXPECT_FALSE(SamePixels(shots[1], shots[0])) << "a second back shows the same picture";
+}
+
+TEST_F(WindowOnXvfb, RReloadsAndABuildThatDoesNotLoadKeepsTheLastGoodPictureUntilTheNextGoodOne) {
+    // R reloads the red build by hand; a shared object that is no applet module (it has no
+    // AEEMod_Load) renamed over it fails to load: the red picture stays, the reason in the title
+    // and on the terminal; then the blue build renamed over it is reloaded.
+    std::string app = TintApp(dir_), module = app + "/velkar_tint.so";
+    ProbeRun run = Run({"title=velkar - velkar_tint - ", "at=50,5,255,0,0,2", "key=r",
+                        "said=velkar: reloaded velkar_tint.so",
+                        "replace=" + std::string(VELKAR_NO_ENTRY_MODULE) + "," + module,
+                        "said=has no AEEMod_Load; it is not an applet module",
+                        "ends=it is not an applet module", "at=50,5,255,0,0,2",
+                        "replace=" + std::string(VELKAR_TINT_BLUE_MODULE) + "," + module,
+                        "at=50,5,0,0,255,2", "key=Escape", "exit"},
+                       {"run", app, "--window", "--watch", "--screen", "100x100", "--depth",
+                        "32", "--scale", "1", "--out", dir_ + "/out"});
+    EXPECT_TRUE(run.has("exit 0")) << run.all();
+    size_t first = run.log.find("velkar: reloaded velkar_tint.so");
+    ASSERT_NE(first, std::string::npos) << run.log;
+    size_t failed = run.log.find("has no AEEMod_Load", first);
+    ASSERT_NE(failed, std::string::npos) << run.log;
+    size_t second = run.log.find("velkar: reloaded velkar_tint.so", failed);
+    EXPECT_NE(second, std::string::npos) << "the good build after the bad one was not reloaded\n"
+                                         << run.log;
+}
+
+TEST_F(WindowOnXvfb, ARecordingThroughAReloadAndAStepBackReplaysTheRunAsItStands) {
+    // Select, R, a key, a second back, then a screenshot: the recording, replayed headless,
+    // writes the very same screenshot (it was started over by each restart).
+    std::string app = TintApp(dir_), out = dir_ + "/out", rec = dir_ + "/rec.txt";
+    ProbeRun run = Run({"title=velkar - velkar_tint - ", "key=Return", "sleep=300", "key=r",
+                        "said=velkar: reloaded", "sleep=300", "key=Left", "sleep=900",
+                        "key=bracketleft", "said=velkar: at ", "key=p", "ends=paused", "key=F12",
+                        "said=shot-1.png", "key=Escape", "exit"},
+                       {"run", app, "--window", "--watch", "--record", rec, "--screen", "100x100",
+                        "--depth", "32", "--out", out});
+    ASSERT_TRUE(run.has("exit 0")) << run.all();
+    std::string cmd = Quote(VELKAR_PROGRAM) + " run " + Quote(app) +
+                      " --headless --screen 100x100 --depth 32 --script " + Quote(rec) +
+                      " --out " + Quote(dir_ + "/replayed") + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    Picture window = ReadPicture(out + "/velkar_tint-shot-1.png");
+    EXPECT_TRUE(SamePixels(ReadPicture(dir_ + "/replayed/velkar_tint-shot-1.png"), window))
+        << run.all();
+    std::ifstream in(rec);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str().rfind("# velkar --record: ", 0), 0u) << "the header once, at the top";
+    EXPECT_EQ(text.str().find("# velkar --record: ", 1), std::string::npos) << text.str();
 }
 
 }  // namespace

@@ -16,6 +16,9 @@ struct ClockCase {
     uint64_t frames;
     RunClock clock;
     uint64_t maxFrames;  // what the plan ends up with
+    bool watch = false;
+    const char* restore = "";
+    uint64_t snapshotAt = 0;
 };
 
 class PlanRunClock : public ::testing::TestWithParam<ClockCase> {};
@@ -28,6 +31,9 @@ TEST_P(PlanRunClock, FollowsWhereTheFramesGoAndWhatWasAsked) {
     config.plan.recordFile = c.record;
     config.plan.keys = c.keys;
     config.plan.maxFrames = c.frames;
+    config.watch = c.watch;
+    config.restoreFile = c.restore;
+    config.plan.snapshotFrame = c.snapshotAt;
     host::RunPlan plan;
     std::string error;
     ASSERT_TRUE(host::PlanRun(config, hosttest::Spine(), c.window, &plan, &error)) << error;
@@ -50,7 +56,14 @@ INSTANTIATE_TEST_SUITE_P(
                   RunClock::Virtual, host::kDefaultHeadlessFrames},
         ClockCase{"Window", true, false, false, "", "", 0, RunClock::Real, 0},
         ClockCase{"WindowVirtualTime", true, false, true, "", "", 0, RunClock::Virtual, 0},
-        ClockCase{"WindowRecordIsPaced", true, false, false, "r.txt", "", 0, RunClock::Paced, 0}),
+        ClockCase{"WindowRecordIsPaced", true, false, false, "r.txt", "", 0, RunClock::Paced, 0},
+        ClockCase{"WindowWatchIsPaced", true, false, false, "", "", 0, RunClock::Paced, 0, true},
+        ClockCase{"WindowRestoreIsPaced", true, false, false, "", "", 0, RunClock::Paced, 0,
+                  false, "s.txt"},
+        ClockCase{"WindowSnapshotIsPaced", true, false, false, "", "", 0, RunClock::Paced, 0,
+                  false, "", 40},
+        ClockCase{"HeadlessRestoreStaysVirtual", false, false, false, "", "", 0,
+                  RunClock::Virtual, host::kDefaultHeadlessFrames, false, "s.txt"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(PlanRun, TheScriptFileIsReadIntoThePlan) {

@@ -4,9 +4,11 @@
 // while time passes, on the real clock (the window's default) and on the virtual one. The SDL2
 // window stands on the same interface.
 #include <deque>
+#include <sstream>
 
 #include "host/presenters/presenter.h"
 #include "host/presenters/png_writer.h"
+#include "host/session/input_history.h"
 #include "host/session/run_loop.h"
 #include "host_test_util.h"
 
@@ -131,6 +133,59 @@ TEST(WindowLoopScreenshots, TakeTheNextFreeNumberAndNeverOverwrite) {
         std::vector<uint8_t> rgb;
         EXPECT_TRUE(host::ReadPng(shot, &w, &h, &rgb)) << shot;
     }
+    s->stop();
+}
+
+// A window told when the run replays earlier input (its pictures then are nobody's: the sink
+// of the applet's process hands none over).
+class ReplayWatcher : public FakeWindow {
+  public:
+    ReplayWatcher() : FakeWindow({}, true) {}
+    void present(const host::ScreenView& screen, uint64_t frame) override {
+        FakeWindow::present(screen, frame);
+        if (on) ++presentsWhileReplaying;
+    }
+    void replaying(bool now) override {
+        if (now && !on) ++replays;
+        if (!now && on) framesAtEnd = lastFrame;
+        on = now;
+    }
+    bool on = false;
+    int replays = 0, presentsWhileReplaying = 0;
+    uint64_t framesAtEnd = 0;
+};
+
+TEST(WindowLoopReplay, ThePlansEarlierInputIsReplayedAndToldThenTheRunGoesOn) {
+    hosttest::MemoryFile history;
+    auto options = hosttest::Quiet();
+    host::RunPlan plan;
+    plan.clock = host::RunClock::Paced;
+    plan.replayInput = "wait 40\ntap 1\nwait 250\npress 2\nframes 30\n";
+    ReplayWatcher window;
+    options.frames = &window;
+    options.history = history.get();
+    auto s = hosttest::Open(hosttest::Spine(), options, plan);
+    ASSERT_TRUE(s);
+    host::RunResult result = host::RunSession(*s);
+    EXPECT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(window.replays, 1);
+    EXPECT_GT(window.presents, 0);
+    EXPECT_EQ(CountOf(s->logLines(), "spine key 0xE022"), 3);  // the tap, replayed
+    // The history: each replayed input with its time, the replay's end, then nothing live (the
+    // fake window gives no input before it quits).
+    std::vector<std::string> lines;
+    std::istringstream text(history.text());
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u) << history.text();
+    EXPECT_EQ(lines[0].rfind("replay 40 ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(" tap 1"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1].rfind("replay 290 ", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find(" press 2"), std::string::npos) << lines[1];
+    host::HistoryLine end;
+    ASSERT_TRUE(host::ParseHistoryLine(lines[2], &end)) << lines[2];
+    EXPECT_EQ(end.kind, host::HistoryLine::Kind::Replayed);
+    EXPECT_EQ(end.entry.frame, window.framesAtEnd);
+    EXPECT_GE(end.entry.ms, 290u);
     s->stop();
 }
 

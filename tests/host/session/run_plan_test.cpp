@@ -62,6 +62,10 @@ RunPlan Unusual() {
     p.scriptSource = "keys.txt";
     p.scriptText = "frames 2\ntap up # a comment\r\nshot a.png\n";
     p.keys = "tap 1; wait 5";
+    p.replayInput = "wait 10\npress up\n";
+    p.replayPaused = true;
+    p.snapshotFrame = 412;
+    p.snapshotFile = "snap shot.txt";
     p.outDir = "shots dir";
     p.shotEvery = 3;
     p.scale = 4;
