@@ -23,32 +23,25 @@ std::string ProgramDir() {
     return slash == std::string::npos ? "" : exe.substr(0, slash + 1);
 }
 
-struct Loaded {
-    const void* table = nullptr;
-    std::string error;  // why there is none
+// A plug-in's file opened, or why not.
+struct Opened {
+    void* handle = nullptr;
+    std::string path, error;
 };
 
-Loaded Load(const std::string& fileName, const char* entry, int version, const std::string& what) {
-    Loaded result;
-    std::string path = FindPlugin(fileName);
-    if (path.empty()) {
+Opened Open(const std::string& fileName, const std::string& what) {
+    Opened result;
+    result.path = FindPlugin(fileName);
+    if (result.path.empty()) {
         result.error = "velkar: no " + what + " (" + fileName +
                        ") beside the program or in ../lib/velkar; build or install it";
         return result;
     }
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
+    result.handle = dlopen(result.path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!result.handle) {
         const char* why = dlerror();
-        result.error = "velkar: cannot load " + what + ": " + (why ? why : path);
-        return result;
+        result.error = "velkar: cannot load " + what + ": " + (why ? why : result.path);
     }
-    auto function = reinterpret_cast<const void* (*)()>(dlsym(handle, entry));
-    const void* table = function ? function() : nullptr;
-    if (!table || *static_cast<const int*>(table) != version) {
-        result.error = "velkar: " + path + " is not this build's " + what;
-        return result;
-    }
-    result.table = table;
     return result;
 }
 
@@ -68,15 +61,24 @@ std::string FindPlugin(const std::string& fileName) {
 
 const void* LoadPlugin(const std::string& fileName, const char* entry, int version,
                        const std::string& what, std::string* error) {
-    // A failure is kept too: the same one-line answer each time, and no second search.
+    // Each file is opened once, and a failure kept: the same one-line answer each time.
     static std::mutex mutex;
-    static std::map<std::string, Loaded>* loaded = new std::map<std::string, Loaded>;
+    static std::map<std::string, Opened>* opened = new std::map<std::string, Opened>;
     std::lock_guard<std::mutex> lock(mutex);
-    auto found = loaded->find(fileName);
-    if (found == loaded->end())
-        found = loaded->emplace(fileName, Load(fileName, entry, version, what)).first;
-    if (!found->second.table && error) *error = found->second.error;
-    return found->second.table;
+    auto found = opened->find(fileName);
+    if (found == opened->end()) found = opened->emplace(fileName, Open(fileName, what)).first;
+    const Opened& file = found->second;
+    if (!file.handle) {
+        if (error) *error = file.error;
+        return nullptr;
+    }
+    auto function = reinterpret_cast<const void* (*)()>(dlsym(file.handle, entry));
+    const void* table = function ? function() : nullptr;
+    if (!table || *static_cast<const int*>(table) != version) {
+        if (error) *error = "velkar: " + file.path + " is not this build's " + what;
+        return nullptr;
+    }
+    return table;
 }
 
 }  // namespace host
