@@ -20,7 +20,7 @@ packages_run=(
   libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libsdl2-dev libpng-dev libfreetype-dev fonts-dejavu-core
   libcli11-dev libimgui-dev libtomlplusplus-dev libgif-dev libwebp-dev
-  libx11-dev libseccomp-dev libcap-dev
+  libx11-dev libseccomp-dev libcap-dev libunwind-dev
 )
 # What only the tests, the benchmarks and the checking scripts need.
 packages_tests=(

@@ -37,8 +37,10 @@ for app in "${apps[@]}"; do
   log="$out/$app.valgrind.log"
   start=$SECONDS
   # One llvmpipe thread: memcheck runs threads one at a time anyway. --keep-debuginfo names the
-  # Mesa driver in reports made after it was unloaded, so its suppressions match.
-  if LP_NUM_THREADS=0 valgrind --quiet --tool=memcheck --keep-debuginfo=yes \
+  # Mesa driver in reports made after it was unloaded, so its suppressions match. The applet runs
+  # in a process of velkar's launcher: memcheck follows velkar into it (a child that finds an
+  # error exits 9 too, and velkar reports the applet's run as failed).
+  if LP_NUM_THREADS=0 valgrind --quiet --tool=memcheck --keep-debuginfo=yes --trace-children=yes \
       --suppressions="$root/tests/sanitizers/valgrind.supp" \
       --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite \
       --error-exitcode=9 \

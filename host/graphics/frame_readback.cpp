@@ -133,6 +133,7 @@ size_t ReadbackBytes(const Screen& screen) {
 }
 
 void ReadFrameIntoScreen(Screen& screen, std::vector<uint8_t>& scratch) {
+    screen.willOverwrite();  // every row of the screen is written below
     GLint alignment = 4;
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
     if (alignment < 1 || alignment > 8) alignment = 4;

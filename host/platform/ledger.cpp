@@ -198,7 +198,7 @@ std::vector<HeldItem> Ledger::held() const {
 }
 
 std::string Describe(const HeldItem& item) {
-    if (item.kind == HeldItem::Kind::GlName) return item.what;
+    if (item.kind == HeldItem::Kind::GlName || item.kind == HeldItem::Kind::Thread) return item.what;
     if (item.kind == HeldItem::Kind::Block)
         return "block of " + std::to_string(item.size) + " byte" + (item.size == 1 ? "" : "s") +
                " from " + item.what;

@@ -25,11 +25,11 @@ namespace host {
 
 // Something the module still holds: a platform object with references left, or a helper block.
 struct HeldItem {
-    enum class Kind { Object, Block, GlName };
+    enum class Kind { Object, Block, GlName, Thread };
     Kind kind = Kind::Object;
     ClassId classId = 0;  // objects: the class id they were created by (0: shell, bitmap, file ...)
     std::string what;     // objects: "display", "file velkar_02_t0.tga", ...; blocks: "cube.cpp:42";
-                          // GL names: "GL texture 3 (64x64)"
+                          // GL names: "GL texture 3 (64x64)"; threads: "thread 123 still in ..."
     uint32_t refs = 0;    // objects: references still held
     uint64_t size = 0;    // blocks: bytes
 };

@@ -1,6 +1,8 @@
 // screen.cpp - host side: the screen bitmap and its conversion to RGB888.
 #include "host/platform/screen.h"
 
+#include <cstring>
+
 namespace host {
 
 bool Screen::configure(int width, int height, int depth, std::string* error) {
@@ -16,7 +18,38 @@ bool Screen::configure(int width, int height, int depth, std::string* error) {
     height_ = height;
     depth_ = depth;
     data_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * (depth / 8), 0);
+    buffers_ = nullptr;
+    buffer_ = nullptr;
+    carry_ = nullptr;
     return true;
+}
+
+uint8_t* Screen::current() const {
+    if (!buffers_) return const_cast<uint8_t*>(data_.data());
+    if (carry_) {
+        if (carry_ != buffer_) std::memcpy(buffer_, carry_, data_.size());
+        carry_ = nullptr;
+    }
+    return buffer_;
+}
+
+bool Screen::useBuffers(ScreenBuffers* buffers) {
+    uint8_t* first = buffers ? buffers->nextBuffer() : nullptr;
+    if (!first) return false;
+    std::memcpy(first, current(), data_.size());
+    buffers_ = buffers;
+    buffer_ = first;
+    carry_ = nullptr;
+    return true;
+}
+
+void Screen::moveOn() {
+    if (!buffers_) return;
+    const uint8_t* shown = current();
+    uint8_t* next = buffers_->nextBuffer();
+    if (!next) return;  // none came: the picture stays where it is
+    buffer_ = next;
+    carry_ = shown;
 }
 
 std::vector<uint8_t> ToRGB888(const ScreenView& screen) {

@@ -121,6 +121,17 @@ int StopSignal() {
 
 int StopWakeFd() { return gState->wakeFd; }
 
+void RequestStopAsIfBy(int signal) {
+    StopState& s = *gState;
+    int before = 0;
+    if (!s.signal.compare_exchange_strong(before, signal)) return;
+    s.taken.store(true);  // taken by whoever asked: no limit of 2 s here
+    if (s.wakeFd >= 0) {
+        uint64_t one = 1;
+        (void)!::write(s.wakeFd, &one, sizeof one);
+    }
+}
+
 void TakeStopRequestsAtOnce() {
     StopState& s = *gState;
     s.atOnce.store(true);

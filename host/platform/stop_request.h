@@ -24,6 +24,9 @@ inline bool StopRequested() { return StopSignal() != 0; }
 // Readable once a stop has been requested (an eventfd; -1 without InstallStopSignals): a wait
 // that watches it ends at once.
 int StopWakeFd();
+// A stop asked of this process by another (velkar of its applet's process), as if signal had
+// come: the run ends as it would have, and the program itself is not ended by it.
+void RequestStopAsIfBy(int signal);
 // From now on a request is taken as it comes: the run is over and its outputs are being
 // finished, which a second signal still cuts short.
 void TakeStopRequestsAtOnce();

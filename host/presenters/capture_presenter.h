@@ -36,6 +36,7 @@ class CapturePresenter : public Presenter {
     void present(const ScreenView& screen, uint64_t frame) override;
     void finish(const ScreenView& screen, uint64_t frame) override;
     bool interactive() const override { return inner_.interactive(); }
+    void wakeOn(int fd) override { inner_.wakeOn(fd); }
     void waitInput(int timeoutMs, std::vector<InputEvent>& events) override;
     void waitInputFor(std::chrono::microseconds timeout,
                       std::vector<InputEvent>& events) override;

@@ -5,7 +5,7 @@ namespace host {
 
 PresenterStack::PresenterStack(const RunPlan& plan, Presenter* window, FILE* notices,
                                FILE* terminal)
-    : window_(window), top_(window ? window : &png_) {
+    : window_(window), shotEvery_(plan.shotEvery), top_(window ? window : &png_) {
     // Animated captures: from the start with a capture file, and on F9 in a window.
     if (!plan.captureFile.empty() || window) {
         capture_ = std::make_unique<CapturePresenter>(*top_, notices);
@@ -19,6 +19,15 @@ PresenterStack::PresenterStack(const RunPlan& plan, Presenter* window, FILE* not
 
 void PresenterStack::followClock(std::function<uint64_t()> now) {
     if (capture_) capture_->setClock(std::move(now));
+}
+
+PictureDemand PresenterStack::demand() const {
+    PictureDemand d;
+    if (window_ || capture_) return d;
+    d.all = false;
+    if (shotEvery_) d.every.push_back(shotEvery_);
+    if (progress_) d.every.push_back(ProgressPresenter::kEvery);
+    return d;
 }
 
 std::vector<std::string> PresenterStack::errors() const {

@@ -39,11 +39,16 @@ class PresenterStack {
     std::vector<std::string> pngFiles() const {
         return window_ ? std::vector<std::string>() : png_.writtenFiles();
     }
+    // The pictures the stack looks at: every one with a window or a capture; headless, those of
+    // the PNG files every N frames and of the progress line, and the last (frame_sink.h).
+    PictureDemand demand() const;
+
     // The first failure of each presenter that writes files: the capture's, then the PNGs'.
     std::vector<std::string> errors() const;
 
   private:
     Presenter* window_;
+    uint64_t shotEvery_ = 0;
     PngPresenter png_;
     std::unique_ptr<CapturePresenter> capture_;
     std::unique_ptr<ProgressPresenter> progress_;

@@ -18,7 +18,7 @@ uint64_t WallMs() {
 void ProgressPresenter::present(const ScreenView& screen, uint64_t frame) {
     inner_.present(screen, frame);
     // A clock read every 64 frames; a line at most twice a second, after the first second.
-    if (!terminal_ || (frame & 63) != 0) return;
+    if (!terminal_ || frame % kEvery != 0) return;
     uint64_t now = WallMs();
     if (!startMs_) startMs_ = now;
     if (now - startMs_ < 1000 || now - lastPrintMs_ < 500) return;

@@ -17,12 +17,15 @@ namespace host {
 // A presenter that shows progress on the terminal ("frame N, T s") around another one.
 class ProgressPresenter : public Presenter {
   public:
+    // The frames whose number this divides are the ones it looks at.
+    static constexpr uint64_t kEvery = 64;
     ProgressPresenter(Presenter& inner, FILE* terminal, uint64_t maxFrames)
         : inner_(inner), terminal_(terminal), maxFrames_(maxFrames) {}
     bool open(const RunPlan& plan, std::string* error) override { return inner_.open(plan, error); }
     void present(const ScreenView& screen, uint64_t frame) override;
     void finish(const ScreenView& screen, uint64_t frame) override;
     bool interactive() const override { return inner_.interactive(); }
+    void wakeOn(int fd) override { inner_.wakeOn(fd); }
     void waitInput(int timeoutMs, std::vector<InputEvent>& events) override {
         inner_.waitInput(timeoutMs, events);
     }

@@ -28,7 +28,7 @@ struct WindowPluginTable {
     bool (*keyNameKnown)(const std::string& name);
 };
 
-constexpr int kWindowPluginVersion = 3;
+constexpr int kWindowPluginVersion = 4;
 
 }  // namespace host
 

@@ -3,6 +3,7 @@
 // The run's options are declared in options.cpp, the commands live in command_*.cpp; here the
 // arguments are parsed and a bad command line becomes one line and exit status 2.
 #include "host/program/cli.h"
+#include "host/sandbox/protections.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -142,6 +143,9 @@ int RunOrConfig(const std::vector<std::string>& argv, bool showSettings, FILE* o
     }
     if (version) {
         std::fprintf(out, "velkar %s\n", VELKAR_VERSION);
+        // What an applet's process gets on this kernel, as it would be confined now.
+        std::fprintf(out, "applet confinement: %s\n",
+                     sandbox::DescribeProtections(sandbox::OfferedProtections()).c_str());
         return 0;
     }
     for (const std::string& notice : config.notices) std::fprintf(err, "%s\n", notice.c_str());

@@ -9,6 +9,7 @@
 #include "host/presenters/inspector/texture_dump.h"
 #include "host/presenters/presenter_stack.h"
 #include "host/program/app_match.h"
+#include "host/program/applet_process_run.h"
 #include "host/program/commands.h"
 #include "host/program/crash_report.h"
 #include "host/program/expectations.h"
@@ -54,7 +55,8 @@ int RunApp(const RunConfig& config, const AppFolder& app, Presenter* shownIn, FI
     Recorder recorder;
     if (!plan.recordFile.empty()) {
         if (!recordFile.open(plan.recordFile, &error)) return fail(error, 1);
-        recorder.start(recordFile.file(), RecordingHeader(plan));
+        // The applet's process records into it through velkar otherwise.
+        if (config.inProcess) recorder.start(recordFile.file(), RecordingHeader(plan));
     }
 
     // The presenters, stacked around the window or the PNG files.
@@ -77,31 +79,40 @@ int RunApp(const RunConfig& config, const AppFolder& app, Presenter* shownIn, FI
     EventRing ring;
     handles.eventRing = &ring;
 
-    // Run: from loading the module to its unloading a fault ends the run with a report.
-    CrashGuard crashGuard(app, plan.outDir, DescribeDevice(plan.device), plan.commandLine, &ring);
-    RequestRenderThreads(plan.renderThreads);
-    auto session = Session::Open(plan, handles, &error);
-    if (!session) return fail(error, 1);
-    crashGuard.moduleLoaded();
-    presenters.followClock([&session] { return session->now(); });
-    RunResult result = RunSession(*session);
-    // The run is over: a stop signal from here on is taken at once (stop_request.h).
-    TakeStopRequestsAtOnce();
-    int stopSignal = StopSignal();
-    std::vector<std::string> dumped;
-    // Before the stop: the applet deletes its textures when it stops.
-    if (!plan.dumpTextures.empty() &&
-        !DumpTextures(*handles.inspector, plan.dumpTextures, &dumped, &error))
-        return fail(error, 1);
-    session->stop();
+    int status;
+    if (!config.inProcess) {
+        // The applet in a process of its own: whatever it does, velkar stays to report it.
+        status = RunInAppletProcess(config, plan, window, presenters, handles, recordFile.file(),
+                                    out, err);
+    } else {
+        // Run: from loading the module to its unloading a fault ends the run with a report.
+        CrashGuard crashGuard(app, plan.outDir, DescribeDevice(plan.device), plan.commandLine,
+                              &ring);
+        RequestRenderThreads(plan.renderThreads);
+        auto session = Session::Open(plan, handles, &error);
+        if (!session) return fail(error, 1);
+        crashGuard.moduleLoaded();
+        presenters.followClock([&session] { return session->now(); });
+        RunResult result = RunSession(*session);
+        // The run is over: a stop signal from here on is taken at once (stop_request.h).
+        TakeStopRequestsAtOnce();
+        int stopSignal = StopSignal();
+        std::vector<std::string> dumped;
+        // Before the stop: the applet deletes its textures when it stops.
+        if (!plan.dumpTextures.empty() &&
+            !DumpTextures(*handles.inspector, plan.dumpTextures, &dumped, &error))
+            return fail(error, 1);
+        session->stop();
 
-    // A fault the platform caught ends the run as a crash does, but with every output finished.
-    if (const Session::FaultReport* fault = session->appletFault())
-        crashGuard.reportAppletFault(fault->fault, &fault->events, err);
-    crashGuard.moduleUnloaded();  // what fails from here on is the host's, not the applet's
-    int status = ReportRun(*session, result, presenters, dumped, stopSignal, out, err);
-    presenters.followClock(nullptr);
-    session.reset();
+        // A fault the platform caught ends the run as a crash does, but with every output
+        // finished.
+        if (const Session::FaultReport* fault = session->appletFault())
+            crashGuard.reportAppletFault(fault->fault, &fault->events, err);
+        crashGuard.moduleUnloaded();  // what fails from here on is the host's, not the applet's
+        status = ReportRun(*session, result, presenters, dumped, stopSignal, out, err);
+        presenters.followClock(nullptr);
+        session.reset();
+    }
     // A log, trace or recording cut by a failed write is a failed run.
     std::vector<std::string> failures = files.finish();
     if (!recordFile.close(&error)) failures.push_back(error);
@@ -109,7 +120,9 @@ int RunApp(const RunConfig& config, const AppFolder& app, Presenter* shownIn, FI
         std::fprintf(err, "%s\n", failure.c_str());
         if (status == 0 || status == 3 || status == kExitPicturesDiffer) status = 1;
     }
-    if (status == kCrashExitStatus) std::fprintf(err, "velkar: exit status 5: the applet crashed\n");
+    // (The applet's own process's run says how it ended itself.)
+    if (config.inProcess && status == kCrashExitStatus)
+        std::fprintf(err, "velkar: exit status 5: the applet crashed\n");
     return status;
 }
 

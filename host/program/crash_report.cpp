@@ -1,5 +1,7 @@
 // crash_report.cpp - host side: the fault handler and the tables it reads.
 #include "host/program/crash_report.h"
+#include "host/process/elf_symbols.h"
+#include "host/process/signal_names.h"
 #include "host/platform/input_file.h"
 #include "host/platform/output_file.h"
 #include "host/session/event_names.h"
@@ -8,7 +10,6 @@
 
 #include "frame/platform.h"
 
-#include <cxxabi.h>
 #include <elf.h>
 #include <execinfo.h>
 #include <fcntl.h>
@@ -25,7 +26,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <vector>
 
@@ -36,10 +36,7 @@ namespace {
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kMaxFrames = 24;
 
-struct Symbol {
-    uintptr_t start, size;  // offset in the module
-    std::string name;       // demangled
-};
+using Symbol = FunctionSymbol;
 
 struct LoadedObject {
     uintptr_t start, end, base;
@@ -75,55 +72,6 @@ struct ReportText {
 };
 char gReportBuffer[32 * 1024];
 ReportText gReport{gReportBuffer, sizeof gReportBuffer};
-
-// The FUNC symbols of an ELF file's .symtab (or .dynsym), demangled.
-std::vector<Symbol> ReadFunctionSymbols(const std::string& path) {
-    std::vector<Symbol> symbols;
-    std::error_code ec;
-    // The host's input reader: never a wait on a FIFO, never more than a module may hold.
-    std::optional<InputFile> input = InputFile::Open(path, kMaxModuleBytes, "the module", nullptr);
-    std::optional<std::vector<uint8_t>> bytes = input ? input->readAll() : std::nullopt;
-    if (!bytes) return symbols;
-    std::vector<char> file(bytes->begin(), bytes->end());
-    if (file.size() < sizeof(Elf64_Ehdr) || std::memcmp(file.data(), ELFMAG, SELFMAG) != 0 ||
-        file[EI_CLASS] != ELFCLASS64)
-        return symbols;
-    auto at = [&](uint64_t offset, uint64_t size) {
-        return offset <= file.size() && size <= file.size() - offset;
-    };
-    Elf64_Ehdr header;
-    std::memcpy(&header, file.data(), sizeof header);
-    if (!at(header.e_shoff, uint64_t(header.e_shnum) * sizeof(Elf64_Shdr))) return symbols;
-    std::vector<Elf64_Shdr> sections(header.e_shnum);
-    std::memcpy(sections.data(), file.data() + header.e_shoff,
-                sections.size() * sizeof(Elf64_Shdr));
-    for (uint32_t kind : {SHT_SYMTAB, SHT_DYNSYM}) {
-        for (const Elf64_Shdr& table : sections) {
-            if (table.sh_type != kind || table.sh_link >= sections.size()) continue;
-            const Elf64_Shdr& strings = sections[table.sh_link];
-            if (!at(table.sh_offset, table.sh_size) || !at(strings.sh_offset, strings.sh_size))
-                continue;
-            for (uint64_t i = 0; i + sizeof(Elf64_Sym) <= table.sh_size; i += sizeof(Elf64_Sym)) {
-                Elf64_Sym sym;
-                std::memcpy(&sym, file.data() + table.sh_offset + i, sizeof sym);
-                if (ELF64_ST_TYPE(sym.st_info) != STT_FUNC || sym.st_value == 0 ||
-                    sym.st_name >= strings.sh_size)
-                    continue;
-                const char* raw = file.data() + strings.sh_offset + sym.st_name;
-                std::string name(raw, strnlen(raw, strings.sh_size - sym.st_name));
-                int status = 0;
-                char* demangled = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
-                if (status == 0 && demangled) name = demangled;
-                std::free(demangled);
-                symbols.push_back(Symbol{sym.st_value, sym.st_size, name});
-            }
-        }
-        if (!symbols.empty()) break;
-    }
-    std::sort(symbols.begin(), symbols.end(),
-              [](const Symbol& a, const Symbol& b) { return a.start < b.start; });
-    return symbols;
-}
 
 int NoteObject(dl_phdr_info* info, size_t, void* data) {
     auto* objects = static_cast<std::vector<LoadedObject>*>(data);
@@ -263,23 +211,6 @@ void PutPlace(ReportText& out, uintptr_t address, uintptr_t lookup) {
 const char* EventLabel(uint16_t code) {
     const char* name = KnownEventName(code);
     return name ? name : "event";
-}
-
-const char* SignalName(int sig) {
-    switch (sig) {
-    case SIGSEGV:
-        return "SIGSEGV (bad memory access)";
-    case SIGBUS:
-        return "SIGBUS (bus error: memory that cannot be reached, e.g. past a mapped file's end)";
-    case SIGFPE:
-        return "SIGFPE (arithmetic fault, e.g. an integer divided by zero)";
-    case SIGILL:
-        return "SIGILL (illegal instruction)";
-    case SIGABRT:
-        return "SIGABRT (abort)";
-    default:
-        return "a fatal signal";
-    }
 }
 
 uintptr_t FaultingPc(void* context) {

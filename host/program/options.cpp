@@ -297,6 +297,29 @@ void AddRenderOptions(CLI::App& app, RunConfig& c) {
         ->group("Rendering");
 }
 
+// --in-process, --no-sandbox, --watchdog: the applet's own process.
+void AddProcessOptions(CLI::App& app, RunConfig& c) {
+    const char* group = "The applet's process";
+    app.add_flag("--in-process", c.inProcess,
+                 "run the applet inside velkar's own process\n(no process of its own, no "
+                 "confinement,\nno watchdog: for debugging)")
+        ->group(group);
+    app.add_flag("--no-sandbox", c.noSandbox,
+                 "run the applet's process unconfined, with\nall your rights (a warning says so)")
+        ->group(group);
+    Value(app, "--watchdog",
+          "stop a call into the applet that has not\nreturned within SECONDS (exit 6); default "
+          "10,\n60 under valgrind, 0 never; in a window\n\"not responding\" shows after 2 s and "
+          "Esc\nstops it",
+          [&c](const std::string& v) {
+              if (!ParseCount(v, &c.watchdogSeconds) || c.watchdogSeconds > 86400)
+                  Bad("--watchdog needs seconds from 0 to 86400, not '" + v + "'");
+              c.watchdogSet = true;
+          })
+        ->type_name("SECONDS")
+        ->group(group);
+}
+
 // --strict: what makes a run fail.
 void AddCheckOptions(CLI::App& app, RunConfig& c) {
     app.add_flag("--strict", c.plan.strict,
@@ -398,6 +421,7 @@ void AddRunOptions(CLI::App& command, RunConfig& config) {
     AddTimeOptions(command, config);
     AddRecordOptions(command, config);
     AddRenderOptions(command, config);
+    AddProcessOptions(command, config);
     AddCheckOptions(command, config);
     AddHeapOptions(command, config);
     AddGoldenOptions(command, config);
@@ -409,6 +433,8 @@ std::string CheckRunConfig(const RunConfig& c) {
     if (c.window && c.headless) return "--window and --headless exclude each other";
     if (c.realTime && c.virtualTime) return "--real-time and --virtual-time exclude each other";
     if (c.plan.expect.update && c.plan.expect.dir.empty()) return "--update-expect needs --expect DIR";
+    if (c.inProcess && c.noSandbox) return "--in-process and --no-sandbox exclude each other";
+    if (c.inProcess && c.watchdogSet) return "--in-process has no watchdog";
     // Window and PNG together: no valid-looking command line asks for gigabytes.
     if (std::string why = CheckScaledScreen(static_cast<uint64_t>(c.plan.device.screenWidth()),
                                             static_cast<uint64_t>(c.plan.device.screenHeight()),

@@ -15,7 +15,8 @@ std::string ExitMeaning(int status) {
     case 1: return "exit status 1: the run failed";
     case 3: return "exit status 3: the applet left items behind";
     case kExitPicturesDiffer: return "exit status 4: pictures differ from their expectations";
-    case kCrashExitStatus: return "exit status 5: the applet crashed";
+    case kCrashExitStatus: return "exit status 5: the applet crashed or quit";
+    case 6: return "exit status 6: the applet stopped responding";
     default: return "exit status " + std::to_string(status);
     }
 }
@@ -45,7 +46,7 @@ int FinishRunChecks(const ExpectOptions& options, const RunFacts& facts, FILE* o
             std::fprintf(out, "velkar: %zu picture%s match %s\n", facts.pictures.size(),
                          facts.pictures.size() == 1 ? "" : "s", options.dir.c_str());
         }
-        if (failed && status != 1 && status != kCrashExitStatus)
+        if (failed && status != 1 && status != kCrashExitStatus && status != 6)
             status = options.update ? 1 : kExitPicturesDiffer;
     }
     if (facts.strict)
@@ -58,7 +59,10 @@ int FinishRunChecks(const ExpectOptions& options, const RunFacts& facts, FILE* o
                            "exit status " + std::to_string(128 + facts.stopSignal) +
                                ": ended by " + name});
     } else {
-        records.push_back({"exit", status == 0, status == 0 ? "" : ExitMeaning(status)});
+        records.push_back({"exit", status == 0,
+                           status == 0            ? ""
+                           : facts.failure.empty() ? ExitMeaning(status)
+                                                   : ExitMeaning(status) + ": " + facts.failure});
     }
     if (!options.junitFile.empty()) {
         std::string error;

@@ -24,6 +24,11 @@ struct RunConfig {
     bool window = false, headless = false;
     // The clock asked for (the default: real in a window, virtual headless).
     bool realTime = false, virtualTime = false;
+    // The applet's own process: --in-process keeps it in velkar's (no confinement, no
+    // watchdog); --no-sandbox leaves it unconfined; --watchdog's limit for a call into it.
+    bool inProcess = false, noSandbox = false;
+    bool watchdogSet = false;
+    uint64_t watchdogSeconds = 0;  // 0: no watchdog
     // The settings file (config_file.h).
     std::string configFile;
 

@@ -13,10 +13,10 @@ namespace host {
 namespace {
 
 // "velkar: heap peak 1572864 of 268435456 bytes (256M)[, N requests past the budget refused]".
-std::string HeapLine(const Session& session, uint64_t budget) {
-    std::string line = "velkar: heap peak " + std::to_string(session.heapPeak()) + " of " +
+std::string HeapLine(const RunOutcome& outcome, uint64_t budget) {
+    std::string line = "velkar: heap peak " + std::to_string(outcome.heapPeak) + " of " +
                        std::to_string(budget) + " bytes (" + FormatByteSize(budget) + ")";
-    if (uint64_t refused = session.heapRefused())
+    if (uint64_t refused = outcome.heapRefused)
         line += ", " + std::to_string(refused) + " request" + (refused == 1 ? "" : "s") +
                 " past the budget refused";
     return line;
@@ -24,15 +24,28 @@ std::string HeapLine(const Session& session, uint64_t budget) {
 
 }  // namespace
 
-int ReportRun(Session& session, const RunResult& result, PresenterStack& presenters,
-              const std::vector<std::string>& dumped, int stopSignal, FILE* out, FILE* err) {
-    const RunPlan& plan = session.plan();
+RunOutcome OutcomeOf(const Session& session) {
+    RunOutcome outcome;
+    outcome.faulted = session.appletFault() != nullptr;
+    if (!outcome.faulted) {
+        outcome.held = session.held();
+        outcome.badFrees = session.badFrees();
+    }
+    outcome.frames = session.framesSwapped();
+    outcome.heapPeak = session.heapPeak();
+    outcome.heapRefused = session.heapRefused();
+    return outcome;
+}
+
+int ReportRun(const RunPlan& plan, const RunOutcome& outcome, const RunResult& result,
+              PresenterStack& presenters, const std::vector<std::string>& dumped, int stopSignal,
+              FILE* out, FILE* err) {
     const std::string& name = plan.app.name;
     int status = 0;
     if (stopSignal)
         std::fprintf(err, "velkar: %s: the run stopped after %llu frames\n",
                      StopSignalName(stopSignal),
-                     static_cast<unsigned long long>(session.framesSwapped()));
+                     static_cast<unsigned long long>(outcome.frames));
     for (const std::string& note : result.notes) std::fprintf(err, "%s\n", note.c_str());
     if (!result.ok) {
         std::fprintf(err, "%s\n", result.error.c_str());
@@ -54,10 +67,9 @@ int ReportRun(Session& session, const RunResult& result, PresenterStack& present
     }
     // An applet's fault the platform caught (reported before this) is a crash; what the applet
     // still held then is no leak of its own: it was given no chance to stop.
-    bool faulted = session.appletFault() != nullptr;
-    if (faulted) status = kCrashExitStatus;
-    std::vector<HeldItem> held = faulted ? std::vector<HeldItem>() : session.held();
-    uint64_t badFrees = faulted ? 0 : session.badFrees();
+    if (outcome.faulted) status = kCrashExitStatus;
+    const std::vector<HeldItem>& held = outcome.held;
+    uint64_t badFrees = outcome.badFrees;
     if (!held.empty() || badFrees) {
         std::fprintf(err, "velkar: %s left %zu item%s behind:\n", name.c_str(), held.size(),
                      held.size() == 1 ? "" : "s");
@@ -68,8 +80,8 @@ int ReportRun(Session& session, const RunResult& result, PresenterStack& present
         if (plan.strict && status == 0) status = 3;
     }
     // The heap line follows the report (a clean run without --strict prints none).
-    if (!held.empty() || badFrees || session.heapRefused() || plan.strict)
-        std::fprintf(err, "%s\n", HeapLine(session, plan.device.heapBytes).c_str());
+    if (!held.empty() || badFrees || outcome.heapRefused || plan.strict)
+        std::fprintf(err, "%s\n", HeapLine(outcome, plan.device.heapBytes).c_str());
     // Golden pictures, and the run's checks as JUnit XML (run_checks.h).
     if (!plan.expect.dir.empty() || !plan.expect.junitFile.empty()) {
         RunFacts facts;

@@ -16,10 +16,29 @@
 
 namespace host {
 
-// Prints the end of session's run (stopped; dumped: the texture files it wrote; stopSignal: the
+// What a stopped run's applet left behind and how much of its heap it used.
+struct RunOutcome {
+    // The platform caught a fault of the applet's (applet_fault.h): a crash, and what it held
+    // then is no leak of its own.
+    bool faulted = false;
+    std::vector<HeldItem> held;
+    uint64_t badFrees = 0;
+    uint64_t frames = 0;  // swapped in all
+    uint64_t heapPeak = 0, heapRefused = 0;
+};
+RunOutcome OutcomeOf(const Session& session);
+
+// Prints the end of a run of plan (stopped; dumped: the texture files it wrote; stopSignal: the
 // signal that stopped it, or 0, stop_request.h) and answers its exit status so far (the log and
 // trace files are checked after it). Every file written is named once.
-int ReportRun(Session& session, const RunResult& result, PresenterStack& presenters,
-              const std::vector<std::string>& dumped, int stopSignal, FILE* out, FILE* err);
+int ReportRun(const RunPlan& plan, const RunOutcome& outcome, const RunResult& result,
+              PresenterStack& presenters, const std::vector<std::string>& dumped, int stopSignal,
+              FILE* out, FILE* err);
+inline int ReportRun(Session& session, const RunResult& result, PresenterStack& presenters,
+                     const std::vector<std::string>& dumped, int stopSignal, FILE* out,
+                     FILE* err) {
+    return ReportRun(session.plan(), OutcomeOf(session), result, presenters, dumped, stopSignal,
+                     out, err);
+}
 
 }  // namespace host

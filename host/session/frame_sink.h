@@ -39,6 +39,21 @@ struct InputEvent {
     uint16_t key = 0;
 };
 
+// Which of a run's pictures a frame sink looks at: all of them (a window, a capture), or only
+// the swaps whose frame number a modulus divides (PNG files every N frames, a progress line),
+// beside the last picture, which every sink gets. Where the pictures come from another process,
+// the others need not be handed over at all.
+struct PictureDemand {
+    bool all = true;
+    std::vector<uint64_t> every;  // with !all: frame % m == 0 for one of these
+    bool wants(uint64_t frame) const {
+        if (all) return true;
+        for (uint64_t m : every)
+            if (m && frame % m == 0) return true;
+        return false;
+    }
+};
+
 class FrameSink {
   public:
     virtual ~FrameSink() = default;
@@ -60,6 +75,9 @@ class FrameSink {
     virtual void waitInputFor(std::chrono::microseconds timeout, std::vector<InputEvent>& events) {
         waitInput(static_cast<int>((std::max<int64_t>(0, timeout.count()) + 999) / 1000), events);
     }
+    // While it waits for input, also end the wait when fd becomes readable (-1: none): a window
+    // that shows another process's pictures wakes when that process sends some.
+    virtual void wakeOn(int fd) { (void)fd; }
     // What state the run's clock is in ("paused", "speed 2x", ...; empty: running as usual),
     // for a window to show.
     virtual void showStatus(const std::string& status) { (void)status; }

@@ -1,6 +1,10 @@
 // module_loader.cpp - host side: dlopen, AEEMod_Load, Module_CreateInstance and the way back.
 #include "host/session/module_loader.h"
 
+#include <link.h>
+
+#include "host/session/stray_threads.h"
+
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -76,17 +80,27 @@ uint32_t ReleaseApplet(Session::Impl& s) {
     return left;
 }
 
-void UnloadModule(Session::Impl& s) {
+std::vector<pid_t> UnloadModule(Session::Impl& s) {
+    std::vector<pid_t> strays;
     if (s.module) {
         ScopedCall scope(s);
         Object_Release(s.module);
         s.module = nullptr;
+    }
+    // A thread of the module's own still in its code: the code stays where it is.
+    link_map* map = nullptr;
+    if (s.library && dlinfo(s.library, RTLD_DI_LINKMAP, &map) == 0 && map)
+        strays = ThreadsInCode(CodeOf(map->l_addr));
+    if (!strays.empty()) {
+        s.library = nullptr;  // never closed
+        return strays;
     }
     if (s.library) {
         ScopedCall scope(s);  // a module's static destructors may still print
         dlclose(s.library);
         s.library = nullptr;
     }
+    return strays;
 }
 
 }  // namespace host

@@ -5,7 +5,10 @@
 // for the manifest's class. Every failure is one line naming the file and what to do.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
+#include <vector>
 
 #include "host/session/session.h"
 
@@ -15,7 +18,9 @@ namespace host {
 bool LoadApplet(Session::Impl& session, std::string* error);
 // The host's reference on the applet dropped; answers the references left (0: it is gone).
 uint32_t ReleaseApplet(Session::Impl& session);
-// The host's reference on the module dropped and the library closed.
-void UnloadModule(Session::Impl& session);
+// The host's reference on the module dropped and the library closed, unless threads of its
+// own still wait in its code (stray_threads.h): then it stays loaded and those threads are
+// answered.
+std::vector<pid_t> UnloadModule(Session::Impl& session);
 
 }  // namespace host

@@ -26,11 +26,6 @@ constexpr uint64_t kLongestPollMs = 100;
 // How far a paced virtual clock may fall behind real time before it gives up catching up.
 constexpr uint64_t kMostBehindMs = 250;
 
-std::string InOut(const RunPlan& plan, const std::string& file) {
-    std::filesystem::path p(file);
-    if (p.is_absolute()) return file;
-    return (std::filesystem::path(plan.outDir) / p).string();
-}
 
 // Stands in for a run without a frame sink: pictures go nowhere, no input comes.
 class NoSink : public FrameSink {
@@ -114,7 +109,7 @@ class Runner {
             s_.deliver(cmd.code, cmd.word, cmd.dword);
             break;
         case Op::Shot: {
-            std::string path = InOut(o_, cmd.file), why;
+            std::string path = ShotPath(o_, cmd.file), why;
             if (p_.writePicture(path, s_.screen(), o_.pictureScale(), &why)) {
                 result_.shots.push_back(path);
             } else {
@@ -325,6 +320,12 @@ class Runner {
 };
 
 }  // namespace
+
+std::string ShotPath(const RunPlan& plan, const std::string& file) {
+    std::filesystem::path p(file);
+    if (p.is_absolute()) return file;
+    return (std::filesystem::path(plan.outDir) / p).string();
+}
 
 RunResult RunSession(Session& session) {
     NoSink none;

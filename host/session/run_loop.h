@@ -29,4 +29,7 @@ struct RunResult {
 // handles' recorder. The session is not stopped.
 RunResult RunSession(Session& session);
 
+// Where a script's `shot FILE` goes: FILE in the plan's out folder (or FILE when absolute).
+std::string ShotPath(const RunPlan& plan, const std::string& file);
+
 }  // namespace host

@@ -120,11 +120,13 @@ void Session::Impl::presentScreen() {
     if (!handles.frames) return;
     if (!inspector) {
         handles.frames->present(screenBitmap.view(), frames);
-        return;
+    } else {
+        auto start = std::chrono::steady_clock::now();
+        handles.frames->present(screenBitmap.view(), frames);
+        inspector->presented(std::chrono::steady_clock::now() - start);
     }
-    auto start = std::chrono::steady_clock::now();
-    handles.frames->present(screenBitmap.view(), frames);
-    inspector->presented(std::chrono::steady_clock::now() - start);
+    // The picture is the frame sink's now; the next goes into a fresh buffer.
+    if (handles.screenBuffers) screenBitmap.moveOn();
 }
 
 std::optional<std::vector<uint8_t>> Session::Impl::readAppFile(const std::string& name) {
@@ -145,6 +147,7 @@ bool Session::Impl::deliver(uint16_t code, uint16_t word, uint32_t dword) {
     {
         InspectedCall inspected(inspector.get());
         ScopedCall scope(*this);
+        StampedCall stamped(handles.callStamp, callDepth, CallKind::Event, time, code, word, dword);
         ++callDepth;
         answer = Applet_HandleEvent(applet, code, word, dword);
         --callDepth;
@@ -175,6 +178,7 @@ void Session::Impl::fire(const Timer& timer) {
     {
         InspectedCall inspected(inspector.get());
         ScopedCall scope(*this);
+        StampedCall stamped(handles.callStamp, callDepth, CallKind::Timer, clock.now());
         ++callDepth;
         timer.callback(timer.user);
         --callDepth;
@@ -204,7 +208,7 @@ void Session::Impl::stop() {
     uint32_t left = ReleaseApplet(*this);
     // No timer callback may reach a freed record, nor code that is about to be unloaded.
     timers.clear();
-    UnloadModule(*this);
+    std::vector<pid_t> strays = UnloadModule(*this);
     // GL names of contexts the module never destroyed are left behind with them.
     egl.glNames().allEnded();
     leftBehind.clear();
@@ -216,6 +220,13 @@ void Session::Impl::stop() {
         leftBehind.push_back(item);
     }
     for (HeldItem& item : ledger.held()) leftBehind.push_back(std::move(item));
+    for (pid_t tid : strays) {
+        HeldItem item;
+        item.kind = HeldItem::Kind::Thread;
+        item.what = "thread " + std::to_string(tid) + " still in " + app.name +
+                    "'s code at its unload (the module stays loaded)";
+        leftBehind.push_back(item);
+    }
     if (inspector) inspector->refresh();
 }
 
@@ -240,6 +251,12 @@ std::unique_ptr<Session> Session::Open(const RunPlan& plan, const RunHandles& ha
     }
     if (!configured || !why.empty()) {
         if (error) *error = "velkar: " + why;
+        impl->stopped = true;
+        impl->shell.closeTimers();
+        return nullptr;
+    }
+    if (handles.screenBuffers && !impl->screenBitmap.useBuffers(handles.screenBuffers)) {
+        if (error) *error = "velkar: no screen buffer could be had for the run";
         impl->stopped = true;
         impl->shell.closeTimers();
         return nullptr;

@@ -29,7 +29,9 @@
 #include "host/platform/applet_fault.h"
 #include "host/platform/clock.h"
 #include "host/platform/ledger.h"
+#include "host/platform/screen.h"
 #include "host/session/app_folder.h"
+#include "host/session/call_stamp.h"
 #include "host/session/event_ring.h"
 #include "host/session/frame_sink.h"
 #include "host/session/inspector_model.h"
@@ -50,6 +52,10 @@ struct RunHandles {
     FILE* glTraceNamed = nullptr;    // the same in the readable form (GL_FLAT, not 0x1D00)
     FrameSink* frames = nullptr;     // gets every new picture of the screen
     EventRing* eventRing = nullptr;  // the last events delivered (crash reports)
+    CallStamp* callStamp = nullptr;  // the call into the module in progress (a watchdog's)
+    // Where the screen's pictures live (another process's buffers; screen.h); null: its own.
+    // The screen moves on to a fresh buffer after every picture handed to the frame sink.
+    ScreenBuffers* screenBuffers = nullptr;
     // Filled as the applet runs while its enabled flag is set (inspector_model.h).
     InspectorModel* inspector = nullptr;
     Recorder* recorder = nullptr;    // the run loop writes --record's script into it

@@ -1,11 +1,12 @@
 # layering.cmake - test side: the host's layers include only downwards.
 #
-# host/sandbox < host/platform < host/graphics < host/session < host/presenters < host/program: a
-# file may include its own layer and those below, never one above (the sandbox, at the bottom,
-# includes nothing else of the host); nothing below the presenters includes SDL, libpng, giflib
-# or libwebp (a process that runs an applet links the session and Mesa only).
+# host/sandbox < host/platform < host/graphics < host/session < host/process < host/presenters <
+# host/supervisor < host/program: a file may include its own layer and those below, never one
+# above (the sandbox, at the bottom, includes nothing else of the host); nothing below the
+# presenters includes SDL, libpng, giflib or libwebp (a process that runs an applet links the
+# session, the process layer and Mesa only).
 # Run as cmake -DROOT=<source dir> -P layering.cmake; fails naming every offending line.
-set(layers sandbox platform graphics session presenters program)
+set(layers sandbox platform graphics session process presenters supervisor program)
 list(FIND layers presenters presenters_index)
 set(problems "")
 list(LENGTH layers count)

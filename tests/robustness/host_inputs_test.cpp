@@ -392,6 +392,14 @@ void UnfinishedOutputsAreRemovedAndNamed(const std::string& d, const Outcome& o)
     }
 }
 
+// A busy applet in its own process that a signal stopped: velkar finished its outputs with what
+// had come (the capture whole, the trace of the frames before), and removed nothing.
+void BusyAppletsOutputsAreFinished(const std::string& d, const Outcome& o) {
+    EXPECT_TRUE(CompleteGif(d + "/c.gif")) << o.all();
+    EXPECT_NE(Slurp(d + "/gl.txt").find("eglSwapBuffers(dpy1, surf1) = 1\n"), std::string::npos);
+    EXPECT_EQ(o.err.find("removed the unfinished"), std::string::npos) << o.all();
+}
+
 // count taps of up, as --keys.
 std::string ManyTaps(int count) {
     std::string keys;
@@ -506,9 +514,15 @@ const ProgramCase kProgramCases[] = {
      Headless({"--record", "/dev/full", "--keys", "frames 2"}), 1,
      "cannot write the recording /dev/full: No space left on device"},
     {"o1 --record on a disk that fills", "velkar_02", [](const std::string&) {},
-     Headless({"--screen", "16x16", "--record", "rec.txt", "--keys", ManyTaps(400)}), 1,
-     "velkar: cannot write the recording rec.txt: File too large", "rec.txt", nullptr,
+     Headless({"--in-process", "--screen", "16x16", "--record", "rec.txt", "--keys",
+               ManyTaps(400)}),
+     1, "velkar: cannot write the recording rec.txt: File too large", "rec.txt", nullptr,
      FileSizeLimit(1000)},
+    {"o1 a file size limit the applet's shared frames do not fit in", "velkar_02",
+     [](const std::string&) {}, Headless({}), 1,
+     "velkar: cannot size and seal the shared frames: they exceed the file size limit (ulimit "
+     "-f); raise it, or run with --in-process",
+     "velkar_02.png", nullptr, FileSizeLimit(1000)},
     {"o1 --record into a FIFO nobody reads", "velkar_02",
      [](const std::string& d) { mkfifo((d + "/rec.fifo").c_str(), 0644); },
      Headless({"--record", "rec.fifo"}), 1,
@@ -534,11 +548,17 @@ const ProgramCase kProgramCases[] = {
      SignalWhen(SIGINT, "crash busy for 20 s", SIGINT)},
     {"o2 SIGTERM not taken within 2 s while the applet is busy", "velkar_crash",
      [](const std::string&) {},
-     {"run", "app", "--headless", "--real-time", "--out", "out", "--capture", "c.gif",
-      "--gl-trace", "gl.txt", "--keys", "wait 100; tap 3; wait 1000"},
+     {"run", "app", "--headless", "--in-process", "--real-time", "--out", "out", "--capture",
+      "c.gif", "--gl-trace", "gl.txt", "--keys", "wait 100; tap 3; wait 1000"},
      128 + SIGTERM, "velkar: SIGTERM not taken within 2 s (the applet is busy): ended at once",
      "c.gif", UnfinishedOutputsAreRemovedAndNamed,
      SignalWhen(SIGTERM, "crash busy for 20 s")},
+    {"o2 SIGTERM while the applet in its own process is busy", "velkar_crash",
+     [](const std::string&) {},
+     {"run", "app", "--headless", "--real-time", "--out", "out", "--capture", "c.gif",
+      "--gl-trace", "gl.txt", "--keys", "wait 100; tap 3; wait 1000"},
+     128 + SIGTERM, "velkar: SIGTERM: the run stopped after ", "",
+     BusyAppletsOutputsAreFinished, SignalWhen(SIGTERM, "crash busy for 20 s")},
     {"o2 a SIGINT ignored at the start stays ignored", "velkar_02", [](const std::string&) {},
      {"run", "app", "--headless", "--real-time", "--out", "out", "--keys",
       "wait 300; tap up; wait 700", "--record", "rec.txt"},
@@ -631,11 +651,12 @@ const ProgramCase kProgramCases[] = {
          EXPECT_NE(o.out.find("velkar: wrote out/velkar_02.png\n"), std::string::npos);
      }},
     {"o5 --capture on a disk that fills", "velkar_02", [](const std::string&) {},
-     Headless({"--frames", "30", "--capture", "c.gif"}), 1, "velkar: cannot write c.gif: ",
+     Headless({"--in-process", "--frames", "30", "--capture", "c.gif"}), 1,
+     "velkar: cannot write c.gif: ",
      "c.gif", nullptr,
      FileSizeLimit(16000)},
     {"o5 --shot-every on a disk that fills", "velkar_02", [](const std::string&) {},
-     Headless({"--shot-every", "1"}), 1, ".png: File too large", "velkar_02.png",
+     Headless({"--in-process", "--shot-every", "1"}), 1, ".png: File too large", "velkar_02.png",
      [](const std::string& d, const Outcome& o) {
          // The pictures that fitted are whole; the one that did not, and the last, are absent.
          std::string failed = NotWritten(o);
@@ -646,17 +667,28 @@ const ProgramCase kProgramCases[] = {
      },
      FileSizeLimit(2000)},
     {"o5 --dump-textures on a disk that fills", "velkar_02", [](const std::string&) {},
-     Headless({"--dump-textures", "tex"}), 1, "File too large", "", [](const std::string& d, const Outcome&) {
+     Headless({"--in-process", "--dump-textures", "tex"}), 1, "File too large", "",
+     [](const std::string& d, const Outcome&) {
          for (const auto& entry : fs::directory_iterator(d + "/tex"))
              EXPECT_NE(PngSize(entry.path().string()).first, 0) << "not whole: " << entry.path();
      },
      FileSizeLimit(1500)},
     {"o5 a crash during --capture and traces", "velkar_crash", [](const std::string&) {},
-     Crashing({"--capture", "c.gif", "--gl-trace", "gl.txt"}), 5,
+     Crashing({"--in-process", "--capture", "c.gif", "--gl-trace", "gl.txt"}), 5,
      "velkar: removed the unfinished c.gif\n", "c.gif",
      [](const std::string& d, const Outcome& o) {
          EXPECT_FALSE(fs::exists(d + "/gl.txt"));
          EXPECT_NE(o.err.find("velkar: wrote out/velkar_crash-crash.txt\n"), std::string::npos);
+     }},
+    {"o5 a crash in the applet's own process during --capture and traces", "velkar_crash",
+     [](const std::string&) {}, Crashing({"--capture", "c.gif", "--gl-trace", "gl.txt"}), 5,
+     "velkar: wrote out/velkar_crash-crash.txt\n", "",
+     [](const std::string& d, const Outcome& o) {
+         // velkar finishes what it was writing with what had come: both are whole.
+         EXPECT_TRUE(CompleteGif(d + "/c.gif")) << o.all();
+         std::string trace = Slurp(d + "/gl.txt");
+         EXPECT_NE(trace.find("eglSwapBuffers(dpy1, surf1) = 1\n"), std::string::npos) << trace;
+         EXPECT_EQ(o.err.find("removed the unfinished"), std::string::npos) << o.all();
      }},
     {"o5 a crash report that cannot be written", "velkar_crash",
      [](const std::string& d) { fs::create_directories(d + "/out/velkar_crash-crash.txt"); },

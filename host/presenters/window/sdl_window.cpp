@@ -788,7 +788,9 @@ void SdlWindowPresenter::waitInputFor(std::chrono::microseconds timeout,
     // and pumping SDL's events costs tens of microseconds. Events pushed inside the process are
     // in SDL's own queue, or taken at least every kPumpEvery. A stop signal quits as the window's
     // closing does, now and at every later call.
-    bool arrived = WaitForWindowInput(connection_, wakeFd_, std::chrono::microseconds(0));
+    bool alsoReady = false;
+    bool arrived = WaitForWindowInput(connection_, wakeFd_, std::chrono::microseconds(0), alsoFd_,
+                                      &alsoReady);
     for (;;) {
         if (closed_ || StopRequested()) {
             if (!closed_) releaseAll(events);
@@ -808,7 +810,7 @@ void SdlWindowPresenter::waitInputFor(std::chrono::microseconds timeout,
         }
         drawForInspector(end);
         now = Steady::now();
-        if (events.size() > before || now >= end) break;
+        if (events.size() > before || now >= end || alsoReady) break;
         // Up to end exactly, rounded up to the microsecond: the caller's timer is due then.
         auto left = std::chrono::ceil<std::chrono::microseconds>(end - now);
         if (inspector_->isOpen())  // its panels follow the run
@@ -816,7 +818,7 @@ void SdlWindowPresenter::waitInputFor(std::chrono::microseconds timeout,
                 std::min(left, std::chrono::duration_cast<std::chrono::microseconds>(drawEvery_));
         // Not SDL_WaitEventTimeout: on X11 it can leave a message to this window in flight that
         // fails once the window is gone (window_wait.cpp).
-        arrived = WaitForWindowInput(connection_, wakeFd_, left);
+        arrived = WaitForWindowInput(connection_, wakeFd_, left, alsoFd_, &alsoReady);
     }
     if (LatencyProbe* probe = latency_)
         if (events.size() > before) probe->handed(LatencyProbe::NowNs(), buffer_.lastFrame());

@@ -55,6 +55,7 @@ class SdlWindowPresenter : public Presenter {
     bool interactive() const override { return true; }
     // Shown after the rate in the title ("paused", "speed 2x").
     void showStatus(const std::string& status) override;
+    void wakeOn(int fd) override { alsoFd_ = fd; }
     // A short notice over the picture for a moment (window_notices.h).
     void showNotice(const std::string& text) override;
     // Esc answers Quit once; closing the window answers Quit now and at every later call, so
@@ -124,6 +125,7 @@ class SdlWindowPresenter : public Presenter {
     bool drawn_ = false;  // something has reached the back buffer
     WindowConnection connection_;
     int wakeFd_ = -1;  // the drawing thread wakes a wait for input through it
+    int alsoFd_ = -1;  // wakeOn's: another process's channel
     std::chrono::steady_clock::time_point lastPump_{};
 
     // Every SDL call once the window is open happens with video_ held: the drawing thread's

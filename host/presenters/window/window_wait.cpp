@@ -60,9 +60,9 @@ bool QueuedInXlib(const WindowConnection& connection) {
 }
 
 bool WaitForWindowInput(const WindowConnection& connection, int wakeFd,
-                        std::chrono::microseconds timeout) {
+                        std::chrono::microseconds timeout, int alsoFd, bool* alsoReady) {
     timeout = std::max(timeout, std::chrono::microseconds(0));
-    pollfd watch[3];
+    pollfd watch[4];
     nfds_t count = 0;
     bool x11 = false;
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -78,6 +78,8 @@ bool WaitForWindowInput(const WindowConnection& connection, int wakeFd,
     if (wakeFd >= 0) watch[count++] = pollfd{wakeFd, POLLIN, 0};
     // A stop signal (stop_request.h) ends the wait at once; its descriptor stays readable.
     if (int stop = StopWakeFd(); stop >= 0) watch[count++] = pollfd{stop, POLLIN, 0};
+    nfds_t also = count;
+    if (alsoFd >= 0) watch[count++] = pollfd{alsoFd, POLLIN, 0};
     if (!x11) timeout = std::min<std::chrono::microseconds>(timeout, kOtherDriverWait);
     // Not poll()'s whole milliseconds: the caller's timer is due at the end of the wait, and a
     // wait rounded either way would fire it late or wake twice.
@@ -89,6 +91,7 @@ bool WaitForWindowInput(const WindowConnection& connection, int wakeFd,
     else
         nanosleep(&limit, nullptr);
     if (wakeFd >= 0) Empty(wakeFd);
+    if (alsoReady) *alsoReady = alsoFd >= 0 && ready > 0 && (watch[also].revents != 0);
     return !x11 || ready != 0;
 }
 

@@ -29,7 +29,9 @@ bool QueuedInXlib(const WindowConnection& connection);
 // connection without taking it (QueuedInXlib) must write wakeFd. Off X11 it waits a few
 // milliseconds at most (SDL's own wait would have to be called under the drawing lock) and always
 // answers true.
+// alsoFd (-1: none) ends the wait too when readable, without being read: *alsoReady says so.
 bool WaitForWindowInput(const WindowConnection& connection, int wakeFd,
-                        std::chrono::microseconds timeout);
+                        std::chrono::microseconds timeout, int alsoFd = -1,
+                        bool* alsoReady = nullptr);
 
 }  // namespace host

@@ -20,12 +20,11 @@ int* volatile nowhere = nullptr;
 
 int32_t Interval(const FrameRecord*) { return 10; }
 
-// Reads a page of a file that has been cut to nothing since it was mapped.
+// Reads a page of a file that has been cut to nothing since it was mapped (a memory file: a
+// confined applet may make no file on disk).
 __attribute__((noinline)) void ReadPastMappedFile() {
-    char name[] = "/tmp/velkar-crash-bus-XXXXXX";
-    int fd = mkstemp(name);
+    int fd = memfd_create("velkar-crash-bus", MFD_CLOEXEC);
     if (fd < 0) return;
-    unlink(name);
     if (ftruncate(fd, 4096) != 0) return;
     void* mapped = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
     if (mapped == MAP_FAILED || ftruncate(fd, 0) != 0) return;

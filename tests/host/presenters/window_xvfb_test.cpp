@@ -267,6 +267,72 @@ TEST_F(WindowOnXvfb, ShotsCapturesAndARecordingShowInTheWindow) {
     EXPECT_EQ(shot.at(348, 4)[0], 64);
 }
 
+// The share of a picture's pixels (left of x1) within tol of r, g, b.
+double ShareNear(const Picture& p, int x1, int r, int g, int b, int tol) {
+    int near = 0, all = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < std::min(x1, p.width); ++x, ++all) {
+            const unsigned char* c = p.at(x, y);
+            near += std::abs(c[0] - r) <= tol && std::abs(c[1] - g) <= tol && std::abs(c[2] - b) <= tol;
+        }
+    return all ? double(near) / all : 0;
+}
+
+TEST_F(WindowOnXvfb, ACrashKeepsTheWindowWithItsReportAndTheInspectorAndEnterStartsItAgain) {
+    // The crash module clears to orange (255, 128, 0 at depth 32) and runs an illegal
+    // instruction on key 6 (a fault the sanitizers of a sanitizer build leave to velkar). The
+    // window stays: the last frame dimmed to a third under the report's first lines, the
+    // inspector readable after the fact; Enter starts the applet again, Esc leaves.
+    std::string crashed = dir_ + "/crashed.png", inspected = dir_ + "/inspected.png";
+    ProbeRun run = Run({"title=velkar - velkar_crash - ", "color=255,128,0,2", "key=6",
+                        "ends=crashed", "shot=" + crashed, "key=F1", "at=362,4,41,74,122,10",
+                        "shot=" + inspected, "key=F1", "key=Return", "color=255,128,0,2",
+                        "key=6", "ends=crashed", "key=Escape", "exit", "sends"},
+                       {"run", VELKAR_CRASH_APP_DIR, "--window", "--scale", "2", "--depth", "32",
+                        "--out", dir_ + "/out"});
+    EXPECT_TRUE(run.has("exit 5")) << run.all();
+    EXPECT_TRUE(run.sentNothingToItsWindow()) << run.all();
+    // Crashed twice, reported twice, the window there all along.
+    size_t first = run.log.find("velkar: velkar_crash crashed: SIGILL");
+    ASSERT_NE(first, std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("velkar: velkar_crash crashed: SIGILL", first + 1), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "/out/velkar_crash-crash.txt"));
+
+    Picture p = ReadPicture(crashed);
+    ASSERT_EQ(p.width, 352) << run.all();
+    // Mostly the dimmed orange, and lines of text over it.
+    EXPECT_GT(ShareNear(p, 352, 85, 42, 0, 3), 0.6) << crashed;
+    EXPECT_LT(ShareNear(p, 352, 255, 128, 0, 3), 0.01) << "not dimmed";
+    EXPECT_GT(ShareNear(p, 352, 255, 200, 80, 60) + ShareNear(p, 352, 235, 235, 235, 60), 0.002)
+        << "no report on it";
+    // The inspector opens beside it after the crash, its panels drawn.
+    Picture q = ReadPicture(inspected);
+    EXPECT_GT(q.width, 352) << run.all();
+    std::set<int> colours;
+    for (int y = 0; y < q.height; ++y)
+        for (int x = 352; x < q.width; ++x) {
+            const unsigned char* c = q.at(x, y);
+            colours.insert(c[0] << 16 | c[1] << 8 | c[2]);
+        }
+    EXPECT_GT(colours.size(), 8u) << inspected;
+}
+
+TEST_F(WindowOnXvfb, AnAppletThatHangsIsSaidToAndEscStopsIt) {
+    // The rogue module spins in its key handler on key 0xE040, which no keyboard key gives:
+    // --keys is not for the window, so the spin comes from a script the window run starts with.
+    // The second Esc waits for the picture after the stop: the title says "stopped" only once
+    // the backtraces are taken (slow under the sanitizers) and the post-mortem listens.
+    ProbeRun run = Run({"title=velkar - velkar_rogue - ", "ends=not responding", "key=Escape",
+                        "ends=stopped: not responding", "key=Escape", "exit"},
+                       {"run", VELKAR_ROGUE_APP_DIR, "--window", "--watchdog", "600", "--out",
+                        dir_ + "/out", "--keys", "frames 2; key 0xE040"});
+    EXPECT_TRUE(run.has("exit 6")) << run.all();
+    EXPECT_NE(run.log.find("velkar: velkar_rogue not responding in EvtKey (key 0xE040) for "),
+              std::string::npos)
+        << run.log;
+    EXPECT_NE(run.log.find("SpinInKeyHandler"), std::string::npos) << run.log;
+}
+
 TEST_F(WindowOnXvfb, WithADisplayTheDefaultIsTheWindow) {
     // No --window: the display is found, so the applet shows in a window and no PNG is written.
     ProbeRun run = Run({"title=velkar - velkar_spine - ", "close", "exit", "sends"},

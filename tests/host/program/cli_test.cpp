@@ -6,6 +6,7 @@
 #include "host/program/cli.h"
 #include "host/presenters/png_writer.h"
 #include "host/program/command_table.h"
+#include "host/sandbox/protections.h"
 #include "host_test_util.h"
 
 namespace {
@@ -344,7 +345,12 @@ TEST(Cli, TheAppletsLinesOnStderrNameTheApp_TheLogFileKeepsThemAsWritten) {
 TEST(Cli, VersionAndWhyNothingRunsWithoutADisplay) {
     Outcome version = RunVelkar({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, std::string("velkar ") + VELKAR_VERSION + "\n");
+    // The version, then which protections an applet's process gets on this kernel.
+    EXPECT_EQ(version.out, std::string("velkar ") + VELKAR_VERSION + "\napplet confinement: " +
+                               host::sandbox::DescribeProtections(
+                                   host::sandbox::OfferedProtections()) +
+                               "\n");
+    EXPECT_NE(version.out.find("seccomp"), std::string::npos) << version.out;
     // No app and no display: one line saying why, not the whole usage.
     Outcome none = RunVelkar({});
     EXPECT_EQ(none.status, 2);

@@ -120,3 +120,38 @@ TEST(Events, AnAppletNeverStartedGetsNoStop) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the stamp said while the module ran (seen from inside a Helper_Malloc it made).
+struct Seen {
+    host::CallKind kind = host::CallKind::None;
+    uint16_t code = 0;
+    uint64_t sinceNs = 0;
+};
+
+TEST(CallStamp, NamesTheOutermostCallWhileItRunsAndIsClearedAfter) {
+    host::CallStamp stamp;
+    auto handles = hosttest::Quiet();
+    handles.callStamp = &stamp;
+    auto s = hosttest::Open(hosttest::Probe(), handles);
+    ASSERT_TRUE(s);
+    std::vector<Seen> seen;
+    host::SessionTesting(*s).setAllocationFilter([&](uint32_t, const char*, int) {
+        seen.push_back(
+            Seen{static_cast<host::CallKind>(stamp.kind), stamp.code, stamp.sinceNs});
+        return true;
+    });
+    uint64_t before = host::StampClockNs();
+    ASSERT_TRUE(s->start());  // the probe's start-up allocates a block
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].kind, host::CallKind::Event);
+    EXPECT_EQ(seen[0].code, EvtAppStart);
+    EXPECT_GE(seen[0].sinceNs, before);
+    EXPECT_EQ(stamp.kind, static_cast<uint32_t>(host::CallKind::None));
+    EXPECT_EQ(stamp.sequence.load() % 2, 0u);
+    s->stop();
+    EXPECT_EQ(stamp.kind, static_cast<uint32_t>(host::CallKind::None));
+}
+
+}  // namespace

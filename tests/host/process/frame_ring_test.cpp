@@ -1,0 +1,140 @@
+// frame_ring_test.cpp - test side: pictures through the shared ring arrive whole and in order
+// though the reader lags (the publisher waits for a free slot, never overwrites one), a sleeping
+// reader gets a wake-up, and a ring a child has scribbled on is refused.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "host/process/applet_messages.h"
+#include "host/process/channel.h"
+#include "host/process/frame_ring.h"
+
+namespace {
+
+host::SharedLayout Small(int slots) {
+    host::SharedLayout layout;
+    layout.width = 8;
+    layout.height = 4;
+    layout.depth = 32;
+    layout.slots = slots;
+    return layout;
+}
+
+TEST(FrameRing, EveryPictureArrivesWholeAndInOrderThoughTheReaderLags) {
+    std::string error;
+    auto region = host::SharedRegion::Create(Small(2), &error);
+    ASSERT_TRUE(region) << error;
+    constexpr uint32_t kFrames = 500;
+    std::thread child([&] {
+        host::FramePublisher publisher(*region, -1);
+        std::vector<uint32_t> pixels(32);
+        for (uint32_t f = 1; f <= kFrames; ++f) {
+            for (uint32_t& p : pixels) p = f;
+            host::ScreenView view{pixels.data(), 8, 4, 32};
+            ASSERT_TRUE(publisher.publish(view, f, f * 10, host::FrameReason::Swap));
+        }
+    });
+    host::FrameReader reader(*region);
+    uint32_t expected = 1;
+    std::string fault;
+    while (expected <= kFrames) {
+        ASSERT_TRUE(reader.take(
+            [&](const host::ScreenView& screen, const host::FrameSlotInfo& info) {
+                EXPECT_EQ(info.frame, expected);
+                EXPECT_EQ(info.clockMs, expected * 10);
+                const auto* p = static_cast<const uint32_t*>(screen.pixels);
+                for (int i = 0; i < 32; ++i) ASSERT_EQ(p[i], expected) << "frame " << expected;
+                ++expected;
+                if (expected % 7 == 0) usleep(200);  // a slow present now and then
+            },
+            &fault))
+            << fault;
+    }
+    child.join();
+    EXPECT_EQ(reader.consumed(), kFrames);
+}
+
+TEST(FrameRing, ASleepingReaderIsWokenOnTheChannelAndABusyOneIsNot) {
+    std::string error;
+    auto region = host::SharedRegion::Create(Small(3), &error);
+    ASSERT_TRUE(region) << error;
+    int ends[2];
+    ASSERT_TRUE(host::MakeChannelPair(ends, &error));
+    host::FramePublisher publisher(*region, ends[0]);
+    host::FrameReader reader(*region);
+    std::vector<uint32_t> pixels(32, 1);
+    host::ScreenView view{pixels.data(), 8, 4, 32};
+    host::ReceivedMessage message;
+    std::string fault;
+    // Not asleep: no message for the picture.
+    ASSERT_TRUE(publisher.publish(view, 1, 0, host::FrameReason::Swap));
+    EXPECT_EQ(host::Receive(ends[1], &message, 0, &fault), host::ReceiveResult::Nothing);
+    // A picture waits: the reader may not sleep.
+    EXPECT_TRUE(reader.sleepUnlessWaiting());
+    ASSERT_TRUE(reader.take([](const host::ScreenView&, const host::FrameSlotInfo&) {}, &fault));
+    // Asleep: the next picture sends one wake-up.
+    EXPECT_FALSE(reader.sleepUnlessWaiting());
+    ASSERT_TRUE(publisher.publish(view, 2, 0, host::FrameReason::Changed));
+    ASSERT_EQ(host::Receive(ends[1], &message, 1000, &fault), host::ReceiveResult::Message);
+    EXPECT_EQ(message.kind(), host::kFramesMessage);
+    ASSERT_TRUE(publisher.publish(view, 3, 0, host::FrameReason::Swap));
+    EXPECT_EQ(host::Receive(ends[1], &message, 0, &fault), host::ReceiveResult::Nothing);
+    close(ends[0]);
+    close(ends[1]);
+}
+
+TEST(FrameRing, APublisherRefusesAPictureOfAnotherSize) {
+    std::string error;
+    auto region = host::SharedRegion::Create(Small(2), &error);
+    ASSERT_TRUE(region) << error;
+    host::FramePublisher publisher(*region, -1);
+    std::vector<uint32_t> pixels(64, 1);
+    EXPECT_FALSE(publisher.publish(host::ScreenView{pixels.data(), 8, 8, 32}, 1, 0,
+                                   host::FrameReason::Swap));
+    EXPECT_FALSE(publisher.publish(host::ScreenView{pixels.data(), 8, 4, 16}, 1, 0,
+                                   host::FrameReason::Swap));
+}
+
+struct Scribble {
+    const char* what;
+    void (*apply)(host::SharedControl&);
+    const char* fault;
+};
+
+class ScribbledRing : public ::testing::TestWithParam<Scribble> {};
+
+TEST_P(ScribbledRing, IsRefusedAsTheAppletsFault) {
+    std::string error;
+    auto region = host::SharedRegion::Create(Small(2), &error);
+    ASSERT_TRUE(region) << error;
+    host::FramePublisher publisher(*region, -1);
+    std::vector<uint32_t> pixels(32, 1);
+    ASSERT_TRUE(publisher.publish(host::ScreenView{pixels.data(), 8, 4, 32}, 1, 0,
+                                  host::FrameReason::Swap));
+    GetParam().apply(region->control());
+    host::FrameReader reader(*region);
+    int presented = 0;
+    std::string fault;
+    EXPECT_FALSE(reader.take(
+        [&](const host::ScreenView&, const host::FrameSlotInfo&) { ++presented; }, &fault));
+    EXPECT_NE(fault.find(GetParam().fault), std::string::npos) << fault;
+    EXPECT_EQ(presented, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scribbles, ScribbledRing,
+    ::testing::Values(
+        Scribble{"published far ahead", [](host::SharedControl& c) { c.published = 1000; },
+                 "outside the ring"},
+        Scribble{"published wrapped", [](host::SharedControl& c) { c.published = ~0ull; },
+                 "outside the ring"},
+        Scribble{"a descriptor for another frame",
+                 [](host::SharedControl& c) { c.ring[0].sequence = 5; }, "another frame"},
+        Scribble{"an unknown reason", [](host::SharedControl& c) { c.ring[0].reason = 77; },
+                 "unknown reason"}),
+    [](const auto& test) { return "case" + std::to_string(test.index); });
+
+}  // namespace
