@@ -6,8 +6,8 @@
 #   bench/child_frames.py [--build DIR] [--rounds R] [--frames N] [--size WxH]... [APP...]
 #
 # velkar's rate through the child is a difference of two whole runs, so that its start-up does
-# not count: N + 20 frames and 20 frames (`velkar run APP --headless --frames F`, virtual time,
-# the ticks back to back), frames/s = N / (t(N + 20) - t(20)). The naive direct program
+# not count: N + 20 frames and 20 frames (`velkar run APP --headless --keys "frames F"`, the
+# triangle's menu item chosen first; virtual time, the ticks back to back), frames/s = N / (t(N + 20) - t(20)). The naive direct program
 # (`velkar_bench --naive-direct`, LP_NUM_THREADS=0) times its own N frames after 10. Each round
 # runs the three in an order that rotates; medians over the rounds, with the range of the ratio
 # over them. The load (procs_running and the load average) is printed at the start and the end.
@@ -67,8 +67,10 @@ def main():
     for size in sizes:
         for app in args.apps:
             def run(frames):
+                # The triangle draws once its menu item is chosen.
+                keys = ("tap select; " if app == "velkar_01" else "") + f"frames {frames}"
                 return timed([velkar, "run", app, "--headless", "--no-config", "--screen", size,
-                              "--frames", str(frames), "--log", "/dev/null", "--out", out])
+                              "--keys", keys, "--log", "/dev/null", "--out", out])
             ours, theirs, ratios = [], [], []
             for r in range(args.rounds):
                 steps = ["short", "long", "naive"]

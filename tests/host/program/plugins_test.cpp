@@ -2,7 +2,9 @@
 //
 // FreeType comes through the text plug-in once a menu draws, libpng through the PNG plug-in once
 // a PNG is written, giflib and libwebp through the capture plug-in once a capture starts; the
-// program itself links none of them (the dynamic loader's own record, LD_DEBUG=libs).
+// program and the applet's process link none of them. The runs are --in-process, so that one
+// process does it all and the dynamic loader's own record (LD_DEBUG=libs) shows it: a confined
+// applet's process writes no such record (the golden pictures show its menus' text).
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -31,7 +33,7 @@ bool Loaded(const std::string& record, const std::string& name) {
 
 TEST(Plugins, ARunLoadsTheLibrariesOfWhatItDoesAlone) {
     hosttest::TempDir out;
-    const std::string o = " --out '" + (out / "o") + "'";
+    const std::string o = " --in-process --out '" + (out / "o") + "'";
     struct Case {
         std::string args;
         std::vector<std::string> loaded, notLoaded;
@@ -63,14 +65,16 @@ TEST(Plugins, ARunLoadsTheLibrariesOfWhatItDoesAlone) {
     }
 }
 
-TEST(Plugins, TheProgramNeedsNoneOfThePluginsLibraries) {
-    velkar::test::ElfDynamic program;
-    std::string error;
-    ASSERT_TRUE(velkar::test::ReadElfDynamic(VELKAR_PROGRAM, program, error)) << error;
-    ASSERT_FALSE(program.needed.empty());
-    for (const std::string& needed : program.needed)
-        for (const char* library : {"libfreetype", "libpng", "libgif", "libwebp", "libSDL2"})
-            EXPECT_NE(needed.rfind(library, 0), 0u) << "velkar needs " << needed;
+TEST(Plugins, TheProgramsNeedNoneOfThePluginsLibraries) {
+    for (const char* path : {VELKAR_PROGRAM, VELKAR_APPLET_PROGRAM}) {
+        velkar::test::ElfDynamic program;
+        std::string error;
+        ASSERT_TRUE(velkar::test::ReadElfDynamic(path, program, error)) << error;
+        ASSERT_FALSE(program.needed.empty());
+        for (const std::string& needed : program.needed)
+            for (const char* library : {"libfreetype", "libpng", "libgif", "libwebp", "libSDL2"})
+                EXPECT_NE(needed.rfind(library, 0), 0u) << path << " needs " << needed;
+    }
 }
 
 }  // namespace
