@@ -5,6 +5,8 @@
 #
 #   bench/child_frames.py [--build DIR] [--rounds R] [--frames N] [--size WxH]... [APP...]
 #
+# N is about a second of frames by default (3000 at 176x220, 2000 at 240x320, 1000 above).
+#
 # velkar's rate through the child is a difference of two whole runs, so that its start-up does
 # not count: N + 20 frames and 20 frames (`velkar run APP --headless --keys "frames F"`, the
 # triangle's menu item chosen first; virtual time, the ticks back to back), frames/s = N / (t(N + 20) - t(20)). The naive direct program
@@ -52,7 +54,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build", default="build")
     parser.add_argument("--rounds", type=int, default=5)
-    parser.add_argument("--frames", type=int, default=200)
+    parser.add_argument("--frames", type=int, help="frames a block (default: by screen size)")
     parser.add_argument("--size", action="append")
     parser.add_argument("apps", nargs="*", default=["velkar_01", "velkar_02", "velkar_03"])
     args = parser.parse_args()
@@ -60,11 +62,14 @@ def main():
     velkar = os.path.join(args.build, "host", "velkar")
     bench = os.path.join(args.build, "bench", "velkar_bench")
     out = "/tmp/velkar-child-frames-%d" % os.getpid()
-    print(f"# {args.rounds} rounds of {args.frames} frames; at the start: {load_line()}")
+    print(f"# {args.rounds} rounds; at the start: {load_line()}")
     print("| app | screen | velkar fps (through its applet process) | naive direct fps, one thread "
           "| **velkar ÷ naive** (range) |")
     print("|---|---|---|---|---|")
     for size in sizes:
+        # About a second of frames a block at each size, so that the difference stands out of
+        # the runs' own spread.
+        frames = args.frames or {"176x220": 3000, "240x320": 2000}.get(size, 1000)
         for app in args.apps:
             def run(frames):
                 # The triangle draws once its menu item is chosen.
@@ -80,11 +85,11 @@ def main():
                     if step == "short":
                         t[step] = run(20)
                     elif step == "long":
-                        t[step] = run(20 + args.frames)
+                        t[step] = run(20 + frames)
                     else:
-                        t[step] = naive_fps(bench, app, size, args.frames)
+                        t[step] = naive_fps(bench, app, size, frames)
                 spent = t["long"] - t["short"]
-                fps = args.frames / spent if spent > 0 else float("inf")
+                fps = frames / spent if spent > 0 else float("inf")
                 ours.append(fps)
                 theirs.append(t["naive"])
                 ratios.append(fps / t["naive"])
