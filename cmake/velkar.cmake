@@ -11,12 +11,17 @@
 # process that has Mesa loaded; and no system GL or EGL library among its needed libraries.
 # DATA files are copied into the app folder; the sources see the class as VELKAR_APP_CLASS_ID.
 # velkar_app_dir(<name> <var>) answers the app folder, for the rules that put data files there.
+# velkar_add_golden_test(<test> DEFINITIONS <file-or-folder>... [JOBS n]) makes `velkar test` on
+# those test definitions a ctest test (label golden), the app names in them found in the build's
+# app folders (VELKAR_APPS); <test>_update runs it with --update, and the target update_golden
+# runs every such update. The older form
 # velkar_add_golden_test(<test> APP <name> SCRIPT <file> EXPECT <dir> [DEVICE name|file]
-#                        [DEPTH 16|32] [SCREEN WxH] [TOLERANCE n]) runs the app headless under
-# --strict on the device (a profile's name, or a profile file: a path or NAME.toml, relative to
-# the calling folder; DEPTH and SCREEN change it) and compares its shots with the PNGs in
-# EXPECT ({device} in it is the device's name); the target update_golden rewrites them all.
-# Neither reads the user's settings file or device profiles (--no-config).
+#                        [DEPTH 16|32] [SCREEN WxH] [TOLERANCE n]) writes a definition of that
+# one test (the app headless under --strict on the device: a profile's name, or a profile file,
+# a path or NAME.toml relative to the calling folder; DEPTH and SCREEN change it; its shots
+# against the PNGs in EXPECT, {device} in it the device's name) into the build and does the same.
+# Neither reads the user's settings file or device profiles: velkar test gives every run
+# --no-config.
 # The global property VELKAR_MODULES lists every module made so far (tests/ is added last).
 #
 # Who includes this file says first where the frame is (the tree's own targets by default):
@@ -122,47 +127,84 @@ function(velkar_add_module name)
   endif()
 endfunction()
 
+# A TOML string of text: literal (no escapes) unless it holds a single quote.
+function(_velkar_toml_string text var)
+  if(text MATCHES "'")
+    string(REPLACE "\\" "\\\\" text "${text}")
+    string(REPLACE "\"" "\\\"" text "${text}")
+    set(${var} "\"${text}\"" PARENT_SCOPE)
+  else()
+    set(${var} "'${text}'" PARENT_SCOPE)
+  endif()
+endfunction()
+
 function(velkar_add_golden_test test)
-  cmake_parse_arguments(G "" "APP;SCRIPT;EXPECT;DEVICE;DEPTH;SCREEN;TOLERANCE" "" ${ARGN})
-  if(NOT G_APP OR NOT G_SCRIPT OR NOT G_EXPECT)
-    message(FATAL_ERROR "velkar_add_golden_test(${test}): APP, SCRIPT and EXPECT are needed")
-  endif()
-  velkar_app_dir(${G_APP} app_dir)
-  if(NOT app_dir)
-    message(FATAL_ERROR "velkar_add_golden_test(${test}): no module ${G_APP} (velkar_add_module first)")
-  endif()
-  get_filename_component(script ${G_SCRIPT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-  get_filename_component(expect ${G_EXPECT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  cmake_parse_arguments(G "" "APP;SCRIPT;EXPECT;DEVICE;DEPTH;SCREEN;TOLERANCE;JOBS" "DEFINITIONS"
+    ${ARGN})
   set(out ${CMAKE_CURRENT_BINARY_DIR}/golden/${test})
-  # --no-config: the user's settings (a screen, a scale) and profiles never change a golden run
-  # or its update.
-  set(args run ${app_dir} --no-config --headless --virtual-time --strict --script ${script}
-      --expect ${expect} --out ${out})
-  if(G_DEVICE)
-    # A profile file as velkar tells one from a name: a path, or a name ending in .toml.
-    if(G_DEVICE MATCHES "/" OR G_DEVICE MATCHES "\\.toml$")
-      get_filename_component(G_DEVICE ${G_DEVICE} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  set(depends "")
+  if(G_DEFINITIONS)
+    set(definitions "")
+    foreach(d IN LISTS G_DEFINITIONS)
+      get_filename_component(d ${d} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      list(APPEND definitions ${d})
+    endforeach()
+  elseif(G_APP AND G_SCRIPT AND G_EXPECT)
+    velkar_app_dir(${G_APP} app_dir)
+    if(NOT app_dir)
+      message(FATAL_ERROR "velkar_add_golden_test(${test}): no module ${G_APP} (velkar_add_module first)")
     endif()
-    list(APPEND args --device ${G_DEVICE})
+    get_filename_component(script ${G_SCRIPT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    get_filename_component(expect ${G_EXPECT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    foreach(value test app_dir script expect)
+      _velkar_toml_string("${${value}}" ${value}_toml)
+    endforeach()
+    set(text "# Written by velkar_add_golden_test(${test}) from its arguments.\n")
+    string(APPEND text "name = ${test_toml}\napp = ${app_dir_toml}\nscript = ${script_toml}\n")
+    string(APPEND text "expect = ${expect_toml}\n")
+    if(G_DEVICE)
+      # A profile file as velkar tells one from a name: a path, or a name ending in .toml.
+      if(G_DEVICE MATCHES "/" OR G_DEVICE MATCHES "\\.toml$")
+        get_filename_component(G_DEVICE ${G_DEVICE} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      endif()
+      _velkar_toml_string("${G_DEVICE}" device_toml)
+      string(APPEND text "device = ${device_toml}\n")
+    endif()
+    if(G_DEPTH)
+      string(APPEND text "depth = ${G_DEPTH}\n")
+    endif()
+    if(G_SCREEN)
+      string(APPEND text "screen = \"${G_SCREEN}\"\n")
+    endif()
+    if(G_TOLERANCE)
+      string(APPEND text "tolerance = ${G_TOLERANCE}\n")
+    endif()
+    set(definitions ${out}.test.toml)
+    file(CONFIGURE OUTPUT ${definitions} CONTENT "${text}" @ONLY)
+    set(depends ${G_APP})
+  else()
+    message(FATAL_ERROR "velkar_add_golden_test(${test}): DEFINITIONS, or APP, SCRIPT and EXPECT, are needed")
   endif()
-  if(G_DEPTH)
-    list(APPEND args --depth ${G_DEPTH})
-  endif()
-  if(G_SCREEN)
-    list(APPEND args --screen ${G_SCREEN})
-  endif()
-  if(G_TOLERANCE)
-    list(APPEND args --tolerance ${G_TOLERANCE})
+  set(args test ${definitions} --out ${out})
+  if(G_JOBS)
+    list(APPEND args -j ${G_JOBS})
   endif()
   add_test(NAME ${test} COMMAND ${VELKAR_PROGRAM} ${args} --junit ${out}.junit.xml)
-  # No display: a run without one is the same everywhere.
+  # The apps by name from this build; no display: a run without one is the same everywhere.
   set_tests_properties(${test} PROPERTIES LABELS golden
-    ENVIRONMENT "DISPLAY=;WAYLAND_DISPLAY=;SDL_VIDEODRIVER=")
+    ENVIRONMENT "VELKAR_APPS=${VELKAR_APPS_DIR};DISPLAY=;WAYLAND_DISPLAY=;SDL_VIDEODRIVER=")
   add_custom_target(${test}_update
-    COMMAND ${VELKAR_PROGRAM} ${args} --update-expect
-    COMMENT "Writing the expected pictures of ${test} into ${expect}"
+    COMMAND ${CMAKE_COMMAND} -E env VELKAR_APPS=${VELKAR_APPS_DIR}
+            $<TARGET_FILE:${VELKAR_PROGRAM}> ${args} --update
+    COMMENT "Writing the expectations of ${test}"
     VERBATIM)
-  add_dependencies(${test}_update ${G_APP})
+  # The apps its definitions may name: the one of the older form, else every module so far.
+  if(NOT depends)
+    get_property(depends GLOBAL PROPERTY VELKAR_MODULES)
+  endif()
+  if(depends)
+    add_dependencies(${test}_update ${depends})
+  endif()
   if(NOT TARGET update_golden)
     add_custom_target(update_golden)
   endif()

@@ -67,7 +67,8 @@ set(CPACK_PACKAGE_DESCRIPTION
   "velkar loads applet modules written for a handset application platform and renders them
 through Mesa (llvmpipe). It comes with three demo applets, the frame's headers and library,
 a CMake package and a pkg-config file for building applets, `velkar new` to start one, and
-golden-frame tests (velkar run --expect).")
+golden-frame tests (velkar run --expect, and velkar test: suites across devices, in parallel and
+sharded, with JUnit and HTML reports).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)

@@ -63,6 +63,22 @@ status=0
   --expect "$work/bouncer/tests/golden" --out "$work/changed" >/dev/null 2>&1 || status=$?
 [[ $status == 4 ]] || fail "a changed picture exited $status, not 4"
 
+step "velkar test on its definition, with a report"
+cp "$work/bouncer/colours.txt" "$app/colours.txt"
+(cd "$work/bouncer" && VELKAR_APPS="$work/bouncer/build/apps" "$velkar" test tests \
+  --out "$work/test-out" --html "$work/report" --junit "$work/test.xml" >/dev/null) ||
+  fail "velkar test does not pass the new project's definition"
+[[ -f $work/report/index.html ]] || fail "velkar test wrote no report"
+grep -q 'name="device" value="default"' "$work/test.xml" || fail "the JUnit file names no device"
+# The changed colour fails it too (exit 4), naming the first GL call that differs.
+sed -i 's/^square .*/square FF0000/' "$app/colours.txt"
+status=0
+(cd "$work/bouncer" && VELKAR_APPS="$work/bouncer/build/apps" "$velkar" test tests \
+  --out "$work/test-changed" >/dev/null 2>"$work/test-changed.txt") || status=$?
+[[ $status == 4 ]] || fail "velkar test on a changed picture exited $status, not 4"
+grep -q "^  frame [0-9]*, call [0-9]*: " "$work/test-changed.txt" ||
+  fail "velkar test names no GL call that differs ($(cat "$work/test-changed.txt"))"
+
 step "the same module with pkg-config only"
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
 mkdir -p "$work/pc/bouncer"

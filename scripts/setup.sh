@@ -20,13 +20,13 @@ packages_run=(
   libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libsdl2-dev libpng-dev libfreetype-dev fonts-dejavu-core
   libcli11-dev libimgui-dev libtomlplusplus-dev libgif-dev libwebp-dev
-  libx11-dev libseccomp-dev libcap-dev libunwind-dev
+  libx11-dev libseccomp-dev libcap-dev libunwind-dev libpugixml-dev nlohmann-json3-dev
 )
 # What only the tests, the benchmarks and the checking scripts need.
 packages_tests=(
   git clang libclang-rt-14-dev clang-format clang-tidy
   googletest libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
-  xvfb xauth libxtst-dev valgrind
+  xvfb xauth libxtst-dev valgrind chromium
   dpkg-dev
 )
 

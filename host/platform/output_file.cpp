@@ -404,6 +404,14 @@ void OutputFile::abandon() {
     forget();
 }
 
+bool WriteOutputFile(const std::string& path, const std::string& what, const std::string& data,
+                     std::string* error) {
+    std::optional<OutputFile> file = OutputFile::Open(path, what, error);
+    if (!file) return false;
+    file->write(data);
+    return file->commit(error);  // a failed write fails the commit, with its reason
+}
+
 bool OutputInProgress(const std::string& path) {
     std::string absolute = Absolute(path);
     OutputTable& table = *gTable;

@@ -76,6 +76,11 @@ class OutputFile {
     int slot_ = -1;        // in the table of temporaries
 };
 
+// data written to path as one OutputFile (what names it in errors): complete under its name, or
+// the name keeps what it had. False and one line naming the file.
+bool WriteOutputFile(const std::string& path, const std::string& what, const std::string& data,
+                     std::string* error);
+
 // Whether name (a path) is the final name of an output this process is writing now.
 bool OutputInProgress(const std::string& path);
 

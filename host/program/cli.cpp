@@ -40,7 +40,10 @@ const char kFooter[] =
     "  (the report is on stderr and in OUT/APP-crash.txt), 128+N ended by signal N (SIGINT,\n"
     "  SIGTERM, SIGHUP: the run stops, its outputs are finished, then velkar ends)\n"
     "every file written is complete under its name or absent (a temporary renamed into\n"
-    "  place; a link at the name is replaced; - and devices are written in place)\n";
+    "  place; a link at the name is replaced; - and devices are written in place)\n"
+    "velkar test exits 0 when every test passed, xfailed or was skipped, 1 when a run could\n"
+    "  not be made, 2 for a bad definition or command line, 4 when a test failed or xpassed\n"
+    "  (1 comes before 4)\n";
 
 // CLI11's help with velkar's usage lines at the top.
 class HelpFormatter : public CLI::Formatter {

@@ -24,6 +24,10 @@ const std::vector<CommandRow>& CommandTable() {
         {"run",
          "velkar run APP [options]     APP: an app name (see list) or an app folder\n",
          RunCommandLineOf},
+        {"test",
+         "velkar test [PATH...]        run test definitions: each test on each of its\n"
+         "                             devices, in parallel (velkar test --help)\n",
+         TestCommand},
         {"trace",
          "velkar trace FILE            a --gl-trace file (- for standard input) in the\n"
          "                             readable form of --gl-trace-names\n",

@@ -31,6 +31,10 @@ int RunApp(const RunConfig& config, const AppFolder& app, Presenter* shownIn, FI
 // (command_home.cpp).
 int HomeCommand(const RunConfig& config, FILE* out, FILE* err);
 
+// velkar test [PATH...]: the test definitions run, in parallel, with their reports; argv as
+// main gets it (command_test.cpp).
+int TestCommand(const std::vector<std::string>& argv, FILE* out, FILE* err);
+
 // velkar devices [show NAME|FILE]: the device profiles (the user's from userDevicesDir, none when
 // empty), or one of them with where each value came from (command_devices.cpp).
 int DevicesCommand(const std::vector<std::string>& argv, const std::string& userDevicesDir,

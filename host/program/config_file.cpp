@@ -13,6 +13,7 @@
 #include "host/platform/input_file.h"
 #include "host/program/toml_text.h"
 #include "host/session/keys.h"
+#include "host/program/options.h"
 #include "host/session/run_limits.h"
 #include "host/program/window_loader.h"
 
@@ -217,16 +218,12 @@ bool ApplyConfigFile(const std::string& path, bool mustExist, CLI::App& command,
             *error = "velkar: " + Where(path, node) + ": " + name + " needs a plain value";
             return false;
         }
-        CLI::Option* option = command.get_option_no_throw(setting->option);
-        if (!option) continue;  // a setting of a command that does not take it
-        try {
-            option->add_result(text);
-            option->run_callback();
-        } catch (const CLI::Error& e) {
-            *error = "velkar: " + Where(path, node) + ": " + InFileTerms(e.what(), *setting);
+        if (!command.get_option_no_throw(setting->option)) continue;  // not this command's
+        std::string refused;
+        if (!GiveOptionValue(command, setting->option, text, &refused)) {
+            *error = "velkar: " + Where(path, node) + ": " + InFileTerms(refused, *setting);
             return false;
         }
-        option->clear();  // the command line starts from no values
         if (!config->deviceError.empty()) {  // --device's own message names what it read
             std::string why = config->deviceError;
             if (why.rfind("velkar: ", 0) == 0) why = why.substr(8);

@@ -26,12 +26,14 @@ std::string DiffPath(const std::string& actual) {
 std::string Size(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
 
 // Differing pixels red, the others the expected picture as a dim grey; as a 32-bit screen.
+enum class Pixel : uint8_t { Same, Differs, Masked };
+
 bool WriteDiff(const std::string& path, int w, int h, const std::vector<uint8_t>& expected,
-               const std::vector<bool>& differs, std::string* error) {
+               const std::vector<Pixel>& differs, std::string* error) {
     std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
     for (size_t i = 0; i < pixels.size(); ++i) {
-        if (differs[i]) {
-            pixels[i] = 0x00FF0000;
+        if (differs[i] != Pixel::Same) {
+            pixels[i] = differs[i] == Pixel::Differs ? 0x00FF0000 : 0x00000060;
             continue;
         }
         const uint8_t* p = &expected[i * 3];
@@ -62,7 +64,7 @@ std::vector<std::string> PicturesToCheck(const std::vector<std::string>& shots,
 }
 
 PictureCheck ComparePicture(const std::string& actual, const std::string& expectedDir,
-                            int tolerance) {
+                            int tolerance, const std::vector<PictureMask>& masks) {
     PictureCheck check;
     check.name = fs::path(actual).filename().string();
     check.actual = actual;
@@ -105,15 +107,21 @@ PictureCheck ComparePicture(const std::string& actual, const std::string& expect
                         " (an 8-bit RGB or RGBA PNG)";
         return check;
     }
-    std::vector<bool> differs(static_cast<size_t>(aw) * ah, false);
+    std::vector<Pixel> differs(static_cast<size_t>(aw) * ah, Pixel::Same);
+    for (const PictureMask& mask : masks)
+        if (mask.picture.empty() || mask.picture == check.name)
+            for (int y = std::max(mask.y, 0); y < std::min(mask.y + mask.height, ah); ++y)
+                for (int x = std::max(mask.x, 0); x < std::min(mask.x + mask.width, aw); ++x)
+                    differs[static_cast<size_t>(y) * aw + x] = Pixel::Masked;
     size_t count = 0;
     int largest = 0;
     for (size_t i = 0; i < differs.size(); ++i) {
+        if (differs[i] == Pixel::Masked) continue;
         int most = 0;
         for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(a[i * 3 + c] - e[i * 3 + c]));
         largest = std::max(largest, most);
         if (most > tolerance) {
-            differs[i] = true;
+            differs[i] = Pixel::Differs;
             ++count;
         }
     }
@@ -128,8 +136,11 @@ PictureCheck ComparePicture(const std::string& actual, const std::string& expect
                     std::to_string(count) + " pixel" + (count == 1 ? "" : "s") + " (up to " +
                     std::to_string(largest) + " per channel, tolerance " +
                     std::to_string(tolerance) + "): actual " + actual;
-    if (WriteDiff(diff, aw, ah, e, differs, &why))
+    check.differing = count;
+    if (WriteDiff(diff, aw, ah, e, differs, &why)) {
         check.message += ", diff " + diff;
+        check.diff = diff;
+    }
     else
         check.message += " (no diff image: " + why + ")";
     return check;

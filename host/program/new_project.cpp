@@ -40,6 +40,14 @@ std::string GuidePath() {
 
 }  // namespace
 
+std::string ProjectPathOf(const std::string& templatePath) {
+    const std::string suffix = ".in";
+    if (templatePath.size() > suffix.size() &&
+        templatePath.compare(templatePath.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return templatePath.substr(0, templatePath.size() - suffix.size());
+    return templatePath;
+}
+
 std::string CheckProjectName(const std::string& name) {
     if (name.empty()) return "new needs a project name";
     if (name.size() > 64) return "the name " + name + " is longer than 64 characters";
@@ -74,7 +82,7 @@ bool WriteNewProject(const std::string& name, const std::string& dir,
             ReplaceAll(&text, "@APPLET_TITLE@", name);
             ReplaceAll(&text, "@VELKAR_GUIDE@", GuidePath());
         }
-        fs::path path = fs::path(dir) / file.path;
+        fs::path path = fs::path(dir) / ProjectPathOf(file.path);
         fs::create_directories(path.parent_path(), ec);
         std::optional<OutputFile> out = OutputFile::Open(path.string(), "", error);
         if (!out) return false;

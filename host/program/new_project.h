@@ -19,6 +19,11 @@ std::string CheckProjectName(const std::string& name);
 // A class id for a new applet, made from its name: 0x0102xxxx, the same for the same name.
 ClassId ClassIdForName(const std::string& name);
 
+// Where a template file goes in the project: its path without a trailing ".in". The template's
+// test definition is kept as tests/golden.test.toml.in so that velkar test, searching the
+// source tree, does not take the template's placeholders for a test of its own.
+std::string ProjectPathOf(const std::string& templatePath);
+
 // The template with @APPLET_NAME@, @APPLET_CLASS@ and @APPLET_TITLE@ replaced in its text files,
 // written into dir (made; refused if it exists and is not empty). Files written, or an error.
 bool WriteNewProject(const std::string& name, const std::string& dir,

@@ -429,6 +429,22 @@ void AddRunOptions(CLI::App& command, RunConfig& config) {
     AddSettingsOptions(command, config);
 }
 
+bool GiveOptionValue(CLI::App& command, const std::string& option, const std::string& text,
+                     std::string* message) {
+    CLI::Option* given = command.get_option_no_throw(option);
+    if (!given) return true;
+    try {
+        given->add_result(text);
+        given->run_callback();
+    } catch (const CLI::Error& e) {
+        given->clear();
+        *message = e.what();
+        return false;
+    }
+    given->clear();  // the command line starts from no values
+    return true;
+}
+
 std::string CheckRunConfig(const RunConfig& c) {
     if (c.window && c.headless) return "--window and --headless exclude each other";
     if (c.realTime && c.virtualTime) return "--real-time and --virtual-time exclude each other";

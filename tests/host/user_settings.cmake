@@ -5,8 +5,9 @@
 # the settings file at the default place (XDG_CONFIG_HOME and HOME) and VELKAR_NO_CONFIG unset:
 #   - every golden test's own command (ctest --show-only), with its --out, --junit and -DOUT
 #     moved into a folder of this test's, must pass, and so the triangle's headless run;
-#   - every update target's own command (ninja -t commands), with --expect moved likewise, must
-#     write pictures of the committed expectations' sizes;
+#   - every update target's own command (ninja -t commands: velkar test --update on the golden
+#     definitions), run as the comparison it makes before it writes (without --update, its --out
+#     moved likewise), must pass: the pictures it would write are the committed ones;
 #   - the program tests that run velkar (the host inputs table, the command line, the settings
 #     file, the window under Xvfb) pass in an inner ctest.
 set(work ${BUILD}/tests/host/user_settings)
@@ -28,7 +29,7 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "ctest --show-only failed: ${status}")
 endif()
 string(JSON count LENGTH "${json}" tests)
-if(count LESS 8)
+if(count LESS 5)
   message(FATAL_ERROR "expected the golden tests and the triangle's run, found ${count} tests")
 endif()
 math(EXPR last "${count} - 1")
@@ -59,39 +60,24 @@ foreach(i RANGE ${last})
   endif()
 endforeach()
 
-# The update targets: the pictures they would write keep the expectations' sizes.
-foreach(target golden.velkar_01.16_update golden.velkar_02.32_update
-               golden.velkar_03.16_update templates.applet_golden_update)
+# The update targets: the runs they make match the committed expectations, so that what they
+# would write is what is there (run without --update, so that nothing in the tree is written).
+foreach(target golden.velkar_01_update golden.velkar_02_update golden.velkar_03_update
+               golden.velkar_02.keypad-medium_update templates.applet_golden_update)
   execute_process(COMMAND ${NINJA} -C ${BUILD} -t commands ${target}
                   OUTPUT_VARIABLE commands RESULT_VARIABLE status)
-  string(REGEX MATCH "[^\n]*--update-expect[^\n]*" line "${commands}")
+  string(REGEX MATCH "[^\n]* test [^\n]*--update[^\n]*" line "${commands}")
   if(NOT status EQUAL 0 OR NOT line)
     list(APPEND problems "no command for the update target ${target}")
     continue()
   endif()
-  string(REGEX MATCH "--expect ([^ ]+)" found "${line}")
-  set(expected ${CMAKE_MATCH_1})
-  string(REPLACE "--expect ${expected}" "--expect ${work}/updates/${target}" line "${line}")
+  string(REPLACE " --update" "" line "${line}")
   string(REGEX REPLACE "--out [^ ]+" "--out ${work}/updates/${target}-out" line "${line}")
   execute_process(COMMAND sh -c "${line}" RESULT_VARIABLE status OUTPUT_VARIABLE output
                   ERROR_VARIABLE output)
   if(NOT status EQUAL 0)
-    list(APPEND problems "${target} failed (${status}):\n${output}")
-    continue()
+    list(APPEND problems "${target}'s runs differ from the expectations (${status}):\n${output}")
   endif()
-  file(GLOB written ${work}/updates/${target}/*.png)
-  if(NOT written)
-    list(APPEND problems "${target} wrote no picture:\n${output}")
-  endif()
-  foreach(picture IN LISTS written)
-    get_filename_component(file ${picture} NAME)
-    # The PNG header's width and height, bytes 16 to 23.
-    file(READ ${picture} size HEX OFFSET 16 LIMIT 8)
-    file(READ ${expected}/${file} want HEX OFFSET 16 LIMIT 8)
-    if(NOT size STREQUAL want)
-      list(APPEND problems "${target} wrote ${file} of another size (${size}, not ${want})")
-    endif()
-  endforeach()
 endforeach()
 if(EXISTS ${work}/user-out)
   list(APPEND problems "a run wrote into the user's out folder ${work}/user-out")

@@ -776,7 +776,7 @@ const ProgramCase kProgramCases[] = {
      }},
     {"o14 an unknown command names every command", nullptr, [](const std::string&) {},
      {"dance"}, 2, "velkar: unknown command 'dance' (the commands: list, config, devices, new, run, "
-     "trace;"},
+     "test, trace;"},
 };
 
 class HostInputs : public ::testing::TestWithParam<ProgramCase> {};

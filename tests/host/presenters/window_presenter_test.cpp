@@ -49,9 +49,21 @@ class WindowPresenterTest : public ::testing::Test {
         ASSERT_TRUE(window->open(c, &error)) << error;
     }
 
+    // Every event the test pushed, taken. A wait that ends at once leaves SDL's queue unread
+    // while the drawing thread holds the video lock (the caller's timer comes first), so the
+    // call is repeated, up to a few seconds, until the queue is empty (or the window quit,
+    // which reads no more).
     std::vector<InputEvent> Input(int timeoutMs = 0) {
         std::vector<InputEvent> events;
         window->waitInput(timeoutMs, events);
+        auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto quit = [&] {
+            return std::any_of(events.begin(), events.end(),
+                               [](const InputEvent& e) { return e.kind == InputKind::Quit; });
+        };
+        while (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 &&
+               !quit() && std::chrono::steady_clock::now() < giveUp)
+            window->waitInput(1, events);
         return events;
     }
 

@@ -77,6 +77,54 @@ INSTANTIATE_TEST_SUITE_P(
                                   "in 1 pixel (up to 8 per channel, tolerance 7)"},
                       CompareCase{"far off", 0x70, 0, false, "up to 112 per channel"}));
 
+struct MaskCase {
+    const char* what;
+    std::vector<host::PictureMask> masks;
+    bool passes;
+};
+
+class MaskedCompareTest : public ::testing::TestWithParam<MaskCase> {};
+
+// The pictures differ at (1, 2) only: a mask over it passes, one beside it or for another
+// picture does not, and the diff image shows the masked pixels dark blue.
+TEST_P(MaskedCompareTest, MaskedPixelsAreLeftOut) {
+    const MaskCase& c = GetParam();
+    TempDir dir;
+    std::filesystem::create_directories(dir / "expect");
+    std::filesystem::create_directories(dir / "out");
+    WritePicture(dir / "expect/a.png", 0x00406080, 0);
+    WritePicture(dir / "out/a.png", 0x00406080, 0x40);
+    host::PictureCheck check = host::ComparePicture(dir / "out/a.png", dir / "expect", 0, c.masks);
+    EXPECT_EQ(check.passed, c.passes) << c.what << ": " << check.message;
+    EXPECT_EQ(check.differing, c.passes ? 0u : 1u) << c.what;
+    if (c.passes) return;
+    EXPECT_EQ(check.diff, dir / "out/a.diff.png");
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(host::ReadPng(check.diff, &w, &h, &rgb));
+    for (const host::PictureMask& m : c.masks) {
+        if (!m.picture.empty() && m.picture != "a.png") continue;
+        for (int y = std::max(m.y, 0); y < std::min(m.y + m.height, 3); ++y)
+            for (int x = std::max(m.x, 0); x < std::min(m.x + m.width, 4); ++x) {
+                size_t at = (static_cast<size_t>(y) * 4 + x) * 3;
+                EXPECT_EQ(rgb[at], 0) << c.what << " at " << x << "," << y;
+                EXPECT_EQ(rgb[at + 2], 0x60) << c.what << " at " << x << "," << y;
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MaskedCompareTest,
+    ::testing::Values(MaskCase{"no mask", {}, false},
+                      MaskCase{"the pixel itself", {{1, 2, 1, 1, ""}}, true},
+                      MaskCase{"a band over it", {{0, 1, 4, 2, ""}}, true},
+                      MaskCase{"past the edges", {{-5, -5, 100, 100, ""}}, true},
+                      MaskCase{"for this picture", {{1, 2, 1, 1, "a.png"}}, true},
+                      MaskCase{"for another picture", {{1, 2, 1, 1, "b.png"}}, false},
+                      MaskCase{"beside it", {{2, 2, 2, 1, ""}}, false},
+                      MaskCase{"above it", {{0, 0, 4, 2, ""}}, false},
+                      MaskCase{"two, one over it", {{0, 0, 1, 1, ""}, {1, 2, 1, 1, ""}}, true}));
+
 TEST(ComparePicture, MissingUnreadableAndWrongSizedExpectations) {
     TempDir dir;
     std::filesystem::create_directories(dir / "expect");

@@ -3,6 +3,7 @@
 #include "host/program/new_project.h"
 
 #include "host/program/applet_template.h"
+#include "host/program/suite/test_definition.h"
 #include "host_test_util.h"
 
 namespace {
@@ -36,10 +37,27 @@ TEST(NewProject, WritesEveryTemplateFileWithTheNameFilledIn) {
     const auto& files = host::AppletTemplateFiles();
     ASSERT_EQ(written.size(), files.size());
     for (const char* expected : {"CMakeLists.txt", "applet.cpp", "colours.txt", "README.md",
-                                 "tests/golden.script", "tests/golden/start.png"})
+                                 "tests/golden.script", "tests/golden/start.png",
+                                 "tests/golden.test.toml", "tests/golden/gl-trace.txt"})
         EXPECT_TRUE(std::filesystem::exists(dir / "p/" + expected)) << expected;
+    // The project's golden test is a velkar test definition of its own app.
+    std::vector<host::TestDefinition> tests;
+    ASSERT_TRUE(host::ReadTestDefinitions(dir / "p/tests/golden.test.toml", &tests, &error)) << error;
+    ASSERT_EQ(tests.size(), 1u);
+    EXPECT_EQ(tests[0].app, "bouncer");
+    EXPECT_EQ(tests[0].script, dir / "p/tests/golden.script");
+    EXPECT_EQ(tests[0].expect, dir / "p/tests/golden");
+    // In the source tree the template's definition, placeholders and all, is no definition that
+    // velkar test would find and run; in the project it is one.
     for (const host::TemplateFile& file : files) {
-        std::string text = ReadFile(dir / "p/" + file.path);
+        const std::string path = file.path;
+        const std::string suffix = host::kDefinitionSuffix;
+        EXPECT_FALSE(path.size() >= suffix.size() &&
+                     path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
+            << path;
+    }
+    for (const host::TemplateFile& file : files) {
+        std::string text = ReadFile(dir / "p/" + host::ProjectPathOf(file.path));
         if (std::string(file.path).find(".png") != std::string::npos) {
             EXPECT_EQ(text, std::string(reinterpret_cast<const char*>(file.data), file.size));
             continue;
