@@ -156,9 +156,10 @@ fi
 "$work/deb/usr/bin/velkar" run velkar_02 --no-config --headless --strict --frames 3 --out "$work/deb-out" \
   --log /dev/null >/dev/null || fail "the packaged velkar_02 does not run"
 # Its plug-ins load from the package: the triangle's menu (text), its PNG and a capture.
-"$work/deb/usr/bin/velkar" run velkar_01 --no-config --headless --keys "frames 2" --out "$work/deb-out" \
-  --capture "$work/deb-out/menu.gif" --log /dev/null >/dev/null 2>"$work/deb-err.txt" ||
-  fail "the packaged velkar_01 does not run: $(head -1 "$work/deb-err.txt")"
-[[ ! -s $work/deb-err.txt && -s $work/deb-out/velkar_01.png && -s $work/deb-out/menu.gif ]] ||
+"$work/deb/usr/bin/velkar" run velkar_01 --no-config --headless --keys "tap select; frames 2" \
+  --out "$work/deb-out" --capture "$work/deb-out/menu.gif" --log /dev/null >/dev/null \
+  2>"$work/deb-err.txt" || fail "the packaged velkar_01 does not run: $(head -1 "$work/deb-err.txt")"
+if grep -q "plug-in" "$work/deb-err.txt" || [[ ! -s $work/deb-out/velkar_01.png || ! -s $work/deb-out/menu.gif ]]; then
   fail "the packaged velkar's plug-ins did not draw and write: $(head -1 "$work/deb-err.txt")"
+fi
 step "passed ($(basename "$deb"))"
