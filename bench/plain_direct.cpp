@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     if (glGetError() != GL_NO_ERROR) return Fail("glReadPixels");
     // The triangle's middle is drawn: the frame is real.
-    const unsigned char* middle = &pixels[(static_cast<size_t>(height / 2) * width + width / 2) * 4];
+    const unsigned char* middle =
+        &pixels[(static_cast<size_t>(height / 2) * width + width / 2) * 4];
     if (middle[0] == 0 && middle[1] == 0) return Fail("the triangle");
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglTerminate(display);

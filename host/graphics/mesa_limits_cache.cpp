@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 #include "host/platform/output_file.h"
@@ -112,9 +112,9 @@ bool ReadKeptMesaLimits(const std::string& folder, const std::string& key, GlLim
         std::istringstream value(line.substr(space + 1));
         bool known = false, ok = false;
 #define VELKAR_GL_LIMIT(kind, member, text, initial, allowed, description) \
-    if (!known && name == text) {                                           \
-        known = true;                                                       \
-        ok = Get(value, &read.member);                                      \
+    if (!known && name == text) {                                          \
+        known = true;                                                      \
+        ok = Get(value, &read.member);                                     \
     }
 #include "host/graphics/gl_limits.def"
 #undef VELKAR_GL_LIMIT
@@ -131,8 +131,8 @@ void KeepMesaLimits(const std::string& folder, const std::string& key, const GlL
     std::ostringstream text;
     text << kFirstLine << "\nkey " << key << "\n";
 #define VELKAR_GL_LIMIT(kind, member, name, initial, allowed, description) \
-    text << name << ' ';                                                    \
-    Put(text, limits.member);                                               \
+    text << name << ' ';                                                   \
+    Put(text, limits.member);                                              \
     text << '\n';
 #include "host/graphics/gl_limits.def"
 #undef VELKAR_GL_LIMIT

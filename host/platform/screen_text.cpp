@@ -16,8 +16,7 @@ const TextPluginTable* TextPlugin() {
     static const TextPluginTable* const table = [] {
         std::string error;
         const TextPluginTable* loaded = LoadPluginTable<TextPluginTable>(
-            "velkar_text.so", VELKAR_TEXT_PLUGIN_ENTRY, kTextPluginVersion, "text plug-in",
-            &error);
+            "velkar_text.so", VELKAR_TEXT_PLUGIN_ENTRY, kTextPluginVersion, "text plug-in", &error);
         if (!loaded) std::fprintf(stderr, "%s: no text is drawn\n", error.c_str());
         return loaded;
     }();
@@ -71,7 +70,8 @@ std::u32string TextRenderer::fit(const std::u32string& text, int maxWidth) const
 int TextRenderer::draw(Canvas& canvas, int x, int baseline, const std::u32string& text,
                        Rgb colour) const {
     const raster::LineLayout line = text_->layout(
-        face_, text, raster::TextStyle::Screen(), x, baseline, [&](const raster::PlacedGlyph& glyph) {
+        face_, text, raster::TextStyle::Screen(), x, baseline,
+        [&](const raster::PlacedGlyph& glyph) {
             for (int row = 0; row < glyph.height; ++row)
                 for (int col = 0; col < glyph.width; ++col)
                     canvas.blend(glyph.x + col, glyph.y + row, colour, glyph.at(col, row));

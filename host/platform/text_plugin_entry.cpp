@@ -35,7 +35,7 @@ long Advance(const TextFace* face, const std::u32string& text, const raster::Tex
     return face->font->advance(text, style);
 }
 
-const TextPluginTable kTable = {kTextPluginVersion, Open,   Close,  SetPixelSize,
+const TextPluginTable kTable = {kTextPluginVersion, Open,       Close,  SetPixelSize,
                                 Ascender,           LineHeight, Layout, Advance};
 
 }  // namespace

@@ -51,9 +51,9 @@ std::unique_ptr<AnimationWriter> OpenAnimationIn(std::optional<OutputFile> file,
         return nullptr;
     }
     // The file is dropped (no temporary left) when the plug-in does not load.
-    const CapturePluginTable* capture = LoadPluginTable<CapturePluginTable>(
-        "velkar_capture.so", VELKAR_CAPTURE_PLUGIN_ENTRY, kCapturePluginVersion,
-        "capture plug-in", error);
+    const CapturePluginTable* capture =
+        LoadPluginTable<CapturePluginTable>("velkar_capture.so", VELKAR_CAPTURE_PLUGIN_ENTRY,
+                                            kCapturePluginVersion, "capture plug-in", error);
     if (!capture) return nullptr;
     OpenAnimationWriter open = EndsWith(path, ".gif") ? capture->openGif : capture->openWebp;
     return open(std::make_unique<OutputFileSink>(std::move(*file)), width, height, error);

@@ -138,8 +138,8 @@ class GifAnimation : public AnimationWriter {
 
 }  // namespace
 
-std::unique_ptr<AnimationWriter> OpenGifAnimation(std::unique_ptr<AnimationSink> file, int width, int height,
-                                                  std::string* error) {
+std::unique_ptr<AnimationWriter> OpenGifAnimation(std::unique_ptr<AnimationSink> file, int width,
+                                                  int height, std::string* error) {
     // Made by the caller rather than by giflib, which would make it readable by its owner only;
     // giflib writes through a descriptor of its own and closes it, ours is closed by the commit.
     const std::string path = file->path();

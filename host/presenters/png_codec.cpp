@@ -2,9 +2,9 @@
 // decoded, through libpng, behind the PNG plug-in's table.
 #include <png.h>
 
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <csetjmp>
 
 #include "host/presenters/png_plugin.h"
 

@@ -77,7 +77,8 @@ void ScaledRows(const ScreenView& screen, int scale, std::vector<uint8_t>& pixel
         pixels.swap(scaled);
     }
     rows.resize(static_cast<size_t>(h));
-    for (int y = 0; y < h; ++y) rows[static_cast<size_t>(y)] = pixels.data() + static_cast<size_t>(y) * w * 3;
+    for (int y = 0; y < h; ++y)
+        rows[static_cast<size_t>(y)] = pixels.data() + static_cast<size_t>(y) * w * 3;
 }
 
 }  // namespace
@@ -92,8 +93,8 @@ bool WritePng(const std::string& path, const ScreenView& screen, int scale, std:
     std::vector<uint8_t> pixels;
     std::vector<uint8_t*> rows;
     ScaledRows(screen, scale, pixels, rows);
-    return WritePngFile(path, screen.width * scale, screen.height * scale, rows.data(),
-                        false, error);
+    return WritePngFile(path, screen.width * scale, screen.height * scale, rows.data(), false,
+                        error);
 }
 
 bool WriteNumberedPng(const std::string& dir, const std::string& stem, const ScreenView& screen,
@@ -107,8 +108,8 @@ bool WriteNumberedPng(const std::string& dir, const std::string& stem, const Scr
     std::vector<uint8_t> pixels;
     std::vector<uint8_t*> rows;
     ScaledRows(screen, scale, pixels, rows);
-    if (!WritePngInto(*file, screen.width * scale, screen.height * scale, rows.data(),
-                      false, error))
+    if (!WritePngInto(*file, screen.width * scale, screen.height * scale, rows.data(), false,
+                      error))
         return false;
     if (path) *path = file->path();
     return true;

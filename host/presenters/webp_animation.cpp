@@ -223,8 +223,8 @@ class WebpAnimation : public AnimationWriter {
 
 }  // namespace
 
-std::unique_ptr<AnimationWriter> OpenWebpAnimation(std::unique_ptr<AnimationSink> file, int width, int height,
-                                                   std::string* error) {
+std::unique_ptr<AnimationWriter> OpenWebpAnimation(std::unique_ptr<AnimationSink> file, int width,
+                                                   int height, std::string* error) {
     // The file is made by the caller at the start, so that a name that cannot be written is
     // said at once; the picture is written into it when the animation is assembled.
     if (width <= 0 || height <= 0 || width > 16383 || height > 16383) {

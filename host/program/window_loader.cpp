@@ -13,9 +13,9 @@ namespace {
 // Loaded once and kept: the presenters it makes live in its code until the process ends.
 const WindowPluginTable* Plugin(std::string* error) {
     std::string why;
-    const WindowPluginTable* table = LoadPluginTable<WindowPluginTable>(
-        "velkar_window.so", VELKAR_WINDOW_PLUGIN_ENTRY, kWindowPluginVersion,
-        "window plug-in", &why);
+    const WindowPluginTable* table =
+        LoadPluginTable<WindowPluginTable>("velkar_window.so", VELKAR_WINDOW_PLUGIN_ENTRY,
+                                           kWindowPluginVersion, "window plug-in", &why);
     if (!table && error) *error = why + " (or use --headless)";
     return table;
 }

@@ -111,9 +111,11 @@ TEST(MesaLimitsCache, TheKeyNamesTheDriverAndTheVariablesMesaReads) {
 
 TEST(MesaLimitsCache, AnAppletsProcessKeepsThemForTheNextRun) {
     hosttest::TempDir cache, out;
-    const std::string run = "env XDG_CACHE_HOME='" + cache.path() + "' '" VELKAR_PROGRAM
+    const std::string run = "env XDG_CACHE_HOME='" + cache.path() +
+                            "' '" VELKAR_PROGRAM
                             "' run velkar_02 --no-config --headless --frames 2 --log /dev/null "
-                            "--out '" + out.path() + "' 2>&1";
+                            "--out '" +
+                            out.path() + "' 2>&1";
     auto velkar = [&](std::string* said) {
         FILE* p = popen(run.c_str(), "r");
         char buffer[4096];
@@ -124,8 +126,7 @@ TEST(MesaLimitsCache, AnAppletsProcessKeepsThemForTheNextRun) {
     };
     std::string said;
     ASSERT_EQ(velkar(&said), 0) << said;
-    const std::string kept =
-        cache.path() + "/velkar/mesa_shader_cache/" + host::kMesaLimitsFile;
+    const std::string kept = cache.path() + "/velkar/mesa_shader_cache/" + host::kMesaLimitsFile;
     const std::string first = hosttest::ReadFile(kept);
     const size_t row = first.find("\nmax_texture_size ");
     ASSERT_NE(row, std::string::npos) << kept << ": " << first;

@@ -58,23 +58,22 @@ TEST(PluginLoader, RefusesWhatIsNotThisBuildsPluginWithOneLine) {
     for (const Case& c : cases)
         for (int attempt = 0; attempt < 2; ++attempt) {
             std::string error;
-            EXPECT_EQ(host::LoadPlugin(c.file, c.entry, c.version, "test plug-in", &error),
-                      nullptr)
+            EXPECT_EQ(host::LoadPlugin(c.file, c.entry, c.version, "test plug-in", &error), nullptr)
                 << c.file;
             EXPECT_NE(error.find(c.said), std::string::npos) << error;
             EXPECT_EQ(error.find('\n'), std::string::npos) << error;
         }
     // The right version of the same file is still given after a refusal.
     std::string error;
-    EXPECT_NE(host::LoadPlugin("velkar_text.so", VELKAR_TEXT_PLUGIN_ENTRY,
-                               host::kTextPluginVersion, "text plug-in", &error),
+    EXPECT_NE(host::LoadPlugin("velkar_text.so", VELKAR_TEXT_PLUGIN_ENTRY, host::kTextPluginVersion,
+                               "text plug-in", &error),
               nullptr)
         << error;
 }
 
 TEST(PluginLoader, FindsThePluginsWhereTheBuildMakesThem) {
-    for (const char* name : {"velkar_text.so", "velkar_png.so", "velkar_capture.so",
-                             "velkar_window.so"}) {
+    for (const char* name :
+         {"velkar_text.so", "velkar_png.so", "velkar_capture.so", "velkar_window.so"}) {
         std::string path = host::FindPlugin(name);
         EXPECT_NE(path.find(name), std::string::npos) << name << ": " << path;
     }

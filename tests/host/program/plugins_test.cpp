@@ -25,7 +25,8 @@ bool Loaded(const std::string& record, const std::string& name) {
         size_t at = line.find("calling init: ");
         if (at == std::string::npos) continue;
         size_t slash = line.rfind('/');
-        if (slash != std::string::npos && slash > at && line.compare(slash + 1, name.size(), name) == 0)
+        if (slash != std::string::npos && slash > at &&
+            line.compare(slash + 1, name.size(), name) == 0)
             return true;
     }
     return false;
@@ -59,7 +60,8 @@ TEST(Plugins, ARunLoadsTheLibrariesOfWhatItDoesAlone) {
     for (const Case& c : cases) {
         std::string record = hosttest::LoadedLibraries(c.args);
         ASSERT_TRUE(Loaded(record, "libEGL.so.1")) << c.args << ": no loader record";
-        for (const std::string& name : c.loaded) EXPECT_TRUE(Loaded(record, name)) << c.args << ": " << name;
+        for (const std::string& name : c.loaded)
+            EXPECT_TRUE(Loaded(record, name)) << c.args << ": " << name;
         for (const std::string& name : c.notLoaded)
             EXPECT_FALSE(Loaded(record, name)) << c.args << ": " << name;
     }
