@@ -196,8 +196,9 @@ constexpr uint64_t kStopGraceMs = 300;
 // How long velkar waits, after the run's end, for the applet's process to be gone.
 constexpr int kSettleMs = 5;
 
-uint64_t WatchdogMs(const RunConfig& config, bool window) {
-    (void)window;
+// The watchdog's limit, the same in a window as headless: a window shows "not responding" long
+// before it (kWindowNotRespondingMs) and Esc stops the applet at once.
+uint64_t WatchdogMs(const RunConfig& config) {
     if (config.watchdogSet) return config.watchdogSeconds * 1000;
     // Under valgrind everything is many times slower.
     return (sandbox::UnderValgrind() ? kValgrindWatchdogSeconds : kDefaultWatchdogSeconds) * 1000;
@@ -235,7 +236,7 @@ int RunOnce(const RunConfig& config, const RunPlan& plan, bool window, Presenter
     settings.appName = plan.app.name;
     settings.device = DescribeDevice(plan.device);
     settings.commandLine = plan.commandLine;
-    settings.watchdogMs = WatchdogMs(config, window);
+    settings.watchdogMs = WatchdogMs(config);
     settings.memoryLimit =
         AppletMemoryLimit(plan.device.heapBytes, settings.layout.width, settings.layout.height,
                           settings.layout.depth, std::max(order.renderThreads, 0));

@@ -6,7 +6,7 @@ namespace host {
 namespace {
 
 constexpr uint64_t kMB = 1ull << 20;
-// Measured needs with a margin of about a half: 19 MB base, 13 and 19 bytes a pixel.
+// Measured needs with a margin of a half or more: 21 MB base, 10 and 16 bytes a pixel.
 constexpr uint64_t kBase = 32 * kMB;
 constexpr uint64_t kPerPixel16 = 20, kPerPixel32 = 28;
 constexpr uint64_t kPerThread = 1 * kMB;

@@ -317,6 +317,22 @@ TEST_F(WindowOnXvfb, ACrashKeepsTheWindowWithItsReportAndTheInspectorAndEnterSta
     EXPECT_GT(colours.size(), 8u) << inspected;
 }
 
+TEST_F(WindowOnXvfb, AnAppletStartedFromTheHomeScreenCrashesAndEscBringsTheListBack) {
+    // --all lists the test modules after the three applets: the crash module is the fourth
+    // row. It crashes (an illegal instruction on key 6); the window stays with its report, and
+    // Esc brings the home screen back (its dark blue title bar), from which Esc quits.
+    ProbeRun run = Run({"name=velkar", "key=Down", "key=Down", "key=Down", "key=Return",
+                        "title=velkar - velkar_crash - ", "color=255,128,0,2", "key=6",
+                        "ends=crashed", "key=Escape", "name=velkar", "at=4,2,31,63,122,24",
+                        "key=Escape", "exit"},
+                       {"run", "--window", "--all", "--scale", "2", "--depth", "32", "--out",
+                        dir_ + "/out"});
+    EXPECT_TRUE(run.has("at ok")) << run.all();
+    EXPECT_TRUE(run.has("exit 5")) << run.all();
+    EXPECT_NE(run.log.find("velkar: velkar_crash crashed: SIGILL"), std::string::npos) << run.log;
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "/out/velkar_crash-crash.txt"));
+}
+
 TEST_F(WindowOnXvfb, AnAppletThatHangsIsSaidToAndEscStopsIt) {
     // The rogue module spins in its key handler on key 0xE040, which no keyboard key gives:
     // --keys is not for the window, so the spin comes from a script the window run starts with.

@@ -132,6 +132,13 @@ TEST(Cli, HelpAndList) {
           "--script", "--keys", "--out", "--shot-every", "--log", "--event-trace", "--gl-trace",
           "--real-time", "--virtual-time", "--strict"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    // Every status a run can end with, the applet's hang (6) too, and the options of its process.
+    for (const char* status :
+         {"0 done", "1 a failure", "2 a", "3 with --strict", "4 with --expect",
+          "5 the applet crashed,", "6 a call into the applet did not return", "128+N"})
+        EXPECT_NE(help.out.find(status), std::string::npos) << status;
+    for (const char* option : {"--watchdog", "--in-process", "--no-sandbox"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
     Outcome list = RunVelkar({"list"});
     EXPECT_EQ(list.status, 0);
     // The test program sits in the build's tests folder, beside the test apps.
