@@ -142,7 +142,9 @@ for f in ./usr/bin/velkar ./usr/lib/velkar/apps/velkar_01/velkar_01.so \
          ./usr/include/velkar/frame/applet.h ./usr/include/velkar/frame/gl_entry_points.def \
          ./usr/lib/libvelkar_frame.a ./usr/lib/cmake/Velkar/VelkarConfig.cmake \
          ./usr/lib/cmake/Velkar/velkar.cmake ./usr/lib/pkgconfig/velkar.pc \
-         ./usr/share/velkar/velkar_module.map ./usr/share/doc/velkar/write_an_applet.md; do
+         ./usr/share/velkar/velkar_module.map ./usr/share/doc/velkar/write_an_applet.md \
+         ./usr/lib/velkar/velkar_window.so ./usr/lib/velkar/velkar_text.so \
+         ./usr/lib/velkar/velkar_png.so ./usr/lib/velkar/velkar_capture.so; do
   grep -qx -- "$f" <<<"$contents" || fail "$deb has no $f"
 done
 if grep -q "tests/apps\|velkar_spine\|velkar_probe" <<<"$contents"; then
@@ -153,4 +155,11 @@ fi
   fail "the packaged velkar does not find its apps"
 "$work/deb/usr/bin/velkar" run velkar_02 --no-config --headless --strict --frames 3 --out "$work/deb-out" \
   --log /dev/null >/dev/null || fail "the packaged velkar_02 does not run"
+# Its plug-ins load from the package: the triangle's menu (text), its PNG and a capture.
+"$work/deb/usr/bin/velkar" run velkar_01 --no-config --headless --keys "tap select; frames 2" \
+  --out "$work/deb-out" --capture "$work/deb-out/menu.gif" --log /dev/null >/dev/null \
+  2>"$work/deb-err.txt" || fail "the packaged velkar_01 does not run: $(head -1 "$work/deb-err.txt")"
+if grep -q "plug-in" "$work/deb-err.txt" || [[ ! -s $work/deb-out/velkar_01.png || ! -s $work/deb-out/menu.gif ]]; then
+  fail "the packaged velkar's plug-ins did not draw and write: $(head -1 "$work/deb-err.txt")"
+fi
 step "passed ($(basename "$deb"))"

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "host/graphics/mesa_display.h"
+#include "host/graphics/mesa_limits_cache.h"
 #include "host/graphics/render_threads.h"
 
 namespace host {
@@ -22,6 +23,8 @@ struct Probe {
     GlLimits limits;  // the bits left as read, for the 16-bit config
 };
 Probe probe;  // once a process
+std::string keptIn;  // SetMesaLimitsFolder's
+
 
 GLint Integer(GLenum pname) {
     GLint v[2] = {0, 0};
@@ -83,6 +86,23 @@ bool ProbeMesa(GlLimits* out, std::string* error) {
     return current;
 }
 
+// Mesa's limits as kept under this Mesa's key, else read from Mesa and kept; on the probe's
+// thread (AcquireMesaDisplay there binds nothing of the caller's).
+bool KeptOrProbed(GlLimits* out, std::string* error) {
+    if (!keptIn.empty()) {
+        EGLDisplay display = EGL_NO_DISPLAY;
+        if (!AcquireMesaDisplay(&display, error)) return false;
+        std::string key = MesaLimitsKey();
+        bool kept = ReadKeptMesaLimits(keptIn, key, out);
+        ReleaseMesaDisplay();
+        if (kept) return true;
+        if (!ProbeMesa(out, error)) return false;
+        KeepMesaLimits(keptIn, key, *out);
+        return true;
+    }
+    return ProbeMesa(out, error);
+}
+
 std::string Words(const std::array<int, 2>& v) {
     return std::to_string(v[0]) + "x" + std::to_string(v[1]);
 }
@@ -103,7 +123,7 @@ bool ReadMesaGlLimits(int depth, GlLimits* mesa, std::string* error) {
         // On a thread of its own: the caller's binding stays as it was, and what Mesa keeps per
         // thread for the probe's context goes with the thread (LeakSanitizer, walking the
         // caller's thread-local storage at exit, otherwise met a stale entry of it).
-        std::thread prober([] { probe.read = ProbeMesa(&probe.limits, &probe.error); });
+        std::thread prober([] { probe.read = KeptOrProbed(&probe.limits, &probe.error); });
         prober.join();
     }
     if (!probe.read) {
@@ -174,6 +194,8 @@ std::string GlLimitsAbove(const GlLimits& w, const GlLimits& m) {
             return "GL_EXTENSIONS names " + name + ", which Mesa does not have";
     return "";
 }
+
+void SetMesaLimitsFolder(const std::string& folder) { keptIn = folder; }
 
 std::string GlLimitsAboveMesa(const GlLimits& wanted, int width, int height, int depth) {
     if (MesaDisplay() == EGL_NO_DISPLAY) PlanRenderThreadsFor(width, height, depth);

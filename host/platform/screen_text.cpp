@@ -2,32 +2,57 @@
 // shared text drawing.
 #include "host/platform/screen_text.h"
 
-#include "raster/font.h"
+#include <cstdio>
+
+#include "host/platform/plugin_loader.h"
+#include "host/platform/text_plugin.h"
 
 namespace host {
 
-TextRenderer::TextRenderer(std::unique_ptr<raster::Font> font) : font_(std::move(font)) {
-    ascender_ = font_->ascender();
-    lineHeight_ = font_->lineHeight();
+namespace {
+
+// The text plug-in, loaded by the first renderer; its failure is told once.
+const TextPluginTable* TextPlugin() {
+    static const TextPluginTable* const table = [] {
+        std::string error;
+        const TextPluginTable* loaded = LoadPluginTable<TextPluginTable>(
+            "velkar_text.so", VELKAR_TEXT_PLUGIN_ENTRY, kTextPluginVersion, "text plug-in", &error);
+        if (!loaded) std::fprintf(stderr, "%s: no text is drawn\n", error.c_str());
+        return loaded;
+    }();
+    return table;
 }
 
-TextRenderer::~TextRenderer() = default;
+}  // namespace
+
+TextRenderer::TextRenderer(const TextPluginTable* text, TextFace* face) : text_(text), face_(face) {
+    ascender_ = text_->ascender(face_);
+    lineHeight_ = text_->lineHeight(face_);
+}
+
+TextRenderer::~TextRenderer() { text_->close(face_); }
 
 std::unique_ptr<TextRenderer> TextRenderer::Open(const std::vector<std::string>& fontPaths,
                                                  int pixelSize) {
     if (pixelSize <= 0 || pixelSize > 256) return nullptr;
+    const TextPluginTable* text = TextPlugin();
+    if (!text) return nullptr;
     for (const std::string& path : fontPaths) {
         raster::Font::OpenError why = raster::Font::OpenError::kNone;
-        std::unique_ptr<raster::Font> font = raster::Font::Open(path, &why);
+        TextFace* face = text->open(path, &why);
         if (why == raster::Font::OpenError::kFreeType) return nullptr;
-        if (!font || !font->setPixelSize(pixelSize)) continue;
-        return std::unique_ptr<TextRenderer>(new TextRenderer(std::move(font)));
+        if (!face) continue;
+        if (!text->setPixelSize(face, pixelSize)) {
+            text->close(face);
+            continue;
+        }
+        return std::unique_ptr<TextRenderer>(new TextRenderer(text, face));
     }
     return nullptr;
 }
 
 int TextRenderer::measure(const std::u32string& text) const {
-    return static_cast<int>((font_->advance(text, raster::TextStyle::Screen()) + 63) >> 6);
+    return static_cast<int>((text_->advance(face_, text, raster::TextStyle::Screen()) + 63) >> 6);
 }
 
 std::u32string TextRenderer::fit(const std::u32string& text, int maxWidth) const {
@@ -44,8 +69,9 @@ std::u32string TextRenderer::fit(const std::u32string& text, int maxWidth) const
 
 int TextRenderer::draw(Canvas& canvas, int x, int baseline, const std::u32string& text,
                        Rgb colour) const {
-    const raster::LineLayout line = font_->layout(
-        text, raster::TextStyle::Screen(), x, baseline, [&](const raster::PlacedGlyph& glyph) {
+    const raster::LineLayout line = text_->layout(
+        face_, text, raster::TextStyle::Screen(), x, baseline,
+        [&](const raster::PlacedGlyph& glyph) {
             for (int row = 0; row < glyph.height; ++row)
                 for (int col = 0; col < glyph.width; ++col)
                     canvas.blend(glyph.x + col, glyph.y + row, colour, glyph.at(col, row));

@@ -3,7 +3,8 @@
 //
 // One font face at one pixel size; texts are Unicode code points. Glyphs the face lacks come
 // out as its missing-glyph shape; control characters are drawn as blanks. The glyphs and their
-// layout are the shared text drawing's (raster/font.h), in its screen style.
+// layout are the shared text drawing's (raster/font.h), in its screen style, reached through the
+// text plug-in (text_plugin.h): FreeType is loaded the first time a renderer opens.
 #pragma once
 
 #include <memory>
@@ -12,15 +13,15 @@
 
 #include "host/platform/screen_canvas.h"
 
-namespace raster {
-class Font;
-}
-
 namespace host {
+
+struct TextFace;
+struct TextPluginTable;
 
 class TextRenderer {
   public:
-    // The first font file of the list that FreeType reads, at pixelSize; none if none reads.
+    // The first font file of the list that FreeType reads, at pixelSize; none if none reads
+    // (or the text plug-in does not load, which is told on stderr once).
     static std::unique_ptr<TextRenderer> Open(const std::vector<std::string>& fontPaths,
                                               int pixelSize);
     ~TextRenderer();
@@ -37,8 +38,9 @@ class TextRenderer {
     int draw(Canvas& canvas, int x, int baseline, const std::u32string& text, Rgb colour) const;
 
   private:
-    explicit TextRenderer(std::unique_ptr<raster::Font> font);
-    std::unique_ptr<raster::Font> font_;
+    TextRenderer(const TextPluginTable* text, TextFace* face);
+    const TextPluginTable* text_;
+    TextFace* face_;
     int ascender_ = 0;
     int lineHeight_ = 0;
 };

@@ -1,4 +1,6 @@
-// animation_writer.cpp - host side: the animated format chosen by the file's extension.
+// animation_writer.cpp - host side: the animated format chosen by the file's extension, its
+// writer from the capture plug-in (capture_plugin.h: giflib and libwebp, loaded on the first
+// capture) and its file velkar's own.
 #include "host/presenters/animation_writer.h"
 
 #include <strings.h>
@@ -7,15 +9,25 @@
 #include <optional>
 
 #include "host/platform/output_file.h"
-
-#include "host/presenters/webp_animation.h"
+#include "host/platform/plugin_loader.h"
+#include "host/presenters/capture_plugin.h"
 
 namespace host {
 
-std::unique_ptr<AnimationWriter> OpenGifAnimation(OutputFile file, int width, int height,
-                                                  std::string* error);
-
 namespace {
+
+// The plug-in's writers write into velkar's output file.
+class OutputFileSink : public AnimationSink {
+  public:
+    explicit OutputFileSink(OutputFile file) : file_(std::move(file)) {}
+    const std::string& path() const override { return file_.path(); }
+    int fd() const override { return file_.fd(); }
+    bool write(const void* data, size_t size) override { return file_.write(data, size); }
+    bool commit(std::string* error) override { return file_.commit(error); }
+
+  private:
+    OutputFile file_;
+};
 
 bool EndsWith(const std::string& path, const char* extension) {
     size_t n = std::strlen(extension);
@@ -34,10 +46,17 @@ std::unique_ptr<AnimationWriter> OpenAnimationIn(std::optional<OutputFile> file,
                                                  int height, std::string* error) {
     if (!file) return nullptr;
     std::string path = file->path();
-    if (EndsWith(path, ".gif")) return OpenGifAnimation(std::move(*file), width, height, error);
-    if (EndsWith(path, ".webp")) return OpenWebpAnimation(std::move(*file), width, height, error);
-    if (error) *error = "velkar: " + path + ": an animation is a .gif or a .webp file";
-    return nullptr;
+    if (!IsAnimationFile(path)) {
+        if (error) *error = "velkar: " + path + ": an animation is a .gif or a .webp file";
+        return nullptr;
+    }
+    // The file is dropped (no temporary left) when the plug-in does not load.
+    const CapturePluginTable* capture =
+        LoadPluginTable<CapturePluginTable>("velkar_capture.so", VELKAR_CAPTURE_PLUGIN_ENTRY,
+                                            kCapturePluginVersion, "capture plug-in", error);
+    if (!capture) return nullptr;
+    OpenAnimationWriter open = EndsWith(path, ".gif") ? capture->openGif : capture->openWebp;
+    return open(std::make_unique<OutputFileSink>(std::move(*file)), width, height, error);
 }
 
 }  // namespace

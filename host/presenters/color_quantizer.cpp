@@ -1,5 +1,5 @@
-// color_quantizer.cpp - host side: median cut over a 5-bit-per-channel histogram, and the
-// nearest-colour mapping with an ordered dither.
+// color_quantizer.cpp - plug-in side (velkar_capture.so): median cut over a 5-bit-per-channel
+// histogram, and the nearest-colour mapping with an ordered dither.
 #include "host/presenters/color_quantizer.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
-// color_quantizer.h - host side: a true-colour picture in 256 colours, for GIF frames.
+// color_quantizer.h - plug-in side (velkar_capture.so): a true-colour picture in 256 colours, for
+// GIF frames.
 //
 // The palette comes from a median cut of the picture's colours (exact when it has 256 or fewer);
 // pixels are mapped to it with ordered (8x8 Bayer) dithering, so that smooth gradients such as

@@ -1,6 +1,7 @@
-// gif_animation.cpp - host side: animated GIF through giflib, a median-cut palette per frame
-// with ordered dithering, delays in hundredths of a second, looping for ever. A frame's palette
-// and indices are its encoding (any thread); giflib's compression and the file come in add().
+// gif_animation.cpp - plug-in side (velkar_capture.so): animated GIF through giflib, a median-cut
+// palette per frame with ordered dithering, delays in hundredths of a second, looping for ever. A
+// frame's palette and indices are its encoding (any thread); giflib's compression and the file
+// come in add().
 #include <fcntl.h>
 #include <gif_lib.h>
 #include <unistd.h>
@@ -11,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "host/platform/output_file.h"
+#include "host/presenters/capture_plugin.h"
 #include "host/presenters/animation_writer.h"
 #include "host/presenters/color_quantizer.h"
 
@@ -29,7 +30,7 @@ struct GifFrame : AnimationWriter::Frame {
 
 class GifAnimation : public AnimationWriter {
   public:
-    GifAnimation(GifFileType* gif, OutputFile file, int width, int height)
+    GifAnimation(GifFileType* gif, std::unique_ptr<AnimationSink> file, int width, int height)
         : gif_(gif), file_(std::move(file)), width_(width), height_(height) {}
     ~GifAnimation() override {
         if (gif_) EGifCloseFile(gif_, nullptr);
@@ -63,7 +64,7 @@ class GifAnimation : public AnimationWriter {
 
     bool add(std::unique_ptr<Frame> frame, uint64_t timeMs, std::string* error) override {
         if (!frame) {
-            if (error) *error = "velkar: cannot write " + file_.path() + ": out of memory";
+            if (error) *error = "velkar: cannot write " + file_->path() + ": out of memory";
             return false;
         }
         if (pending_ && !write(timeMs, error)) return false;
@@ -80,15 +81,15 @@ class GifAnimation : public AnimationWriter {
         GifFileType* gif = gif_;
         gif_ = nullptr;
         if (EGifCloseFile(gif, &code) == GIF_ERROR) {
-            if (error) *error = "velkar: cannot write " + file_.path() + ": " + GifErrorString(code);
+            if (error) *error = "velkar: cannot write " + file_->path() + ": " + GifErrorString(code);
             return false;
         }
         // giflib wrote and closed a descriptor of its own: the file is complete, into place.
-        return file_.commit(error);
+        return file_->commit(error);
     }
 
     uint64_t shortestFrameMs() const override { return kShortestMs; }
-    const std::string& path() const override { return file_.path(); }
+    const std::string& path() const override { return file_->path(); }
 
   private:
     // The pending picture, shown until untilMs.
@@ -124,12 +125,12 @@ class GifAnimation : public AnimationWriter {
     bool fail(std::string* error) {
         if (error)
             *error =
-                "velkar: cannot write " + file_.path() + ": " + GifErrorString(gif_ ? gif_->Error : 0);
+                "velkar: cannot write " + file_->path() + ": " + GifErrorString(gif_ ? gif_->Error : 0);
         return false;
     }
 
     GifFileType* gif_;
-    OutputFile file_;  // under its temporary name until finish()
+    std::unique_ptr<AnimationSink> file_;  // under its temporary name until finish()
     int width_, height_;
     std::unique_ptr<GifFrame> pending_;  // written once the next frame's time is known
     uint64_t pendingMs_ = 0;
@@ -137,12 +138,12 @@ class GifAnimation : public AnimationWriter {
 
 }  // namespace
 
-std::unique_ptr<AnimationWriter> OpenGifAnimation(OutputFile file, int width, int height,
-                                                  std::string* error) {
+std::unique_ptr<AnimationWriter> OpenGifAnimation(std::unique_ptr<AnimationSink> file, int width,
+                                                  int height, std::string* error) {
     // Made by the caller rather than by giflib, which would make it readable by its owner only;
     // giflib writes through a descriptor of its own and closes it, ours is closed by the commit.
-    const std::string path = file.path();
-    int fd = fcntl(file.fd(), F_DUPFD_CLOEXEC, 0);
+    const std::string path = file->path();
+    int fd = fcntl(file->fd(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0) {
         if (error) *error = "velkar: cannot write " + path + ": " + std::strerror(errno);
         return nullptr;

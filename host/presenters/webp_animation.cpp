@@ -1,4 +1,5 @@
-// webp_animation.cpp - host side: lossless animated WebP through libwebp's encoder and muxer.
+// webp_animation.cpp - plug-in side (velkar_capture.so): lossless animated WebP through libwebp's
+// encoder and muxer.
 //
 // Each frame after the first stores only the rectangle that changed since the picture before
 // it (its corner on even coordinates, as WebP stores offsets halved), blended over that picture
@@ -16,7 +17,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/platform/output_file.h"
+#include "host/presenters/capture_plugin.h"
 #include "host/presenters/webp_animation.h"
 
 namespace host {
@@ -85,7 +86,7 @@ std::vector<uint8_t> EncodeLossless(const WebPConfig& config, const uint32_t* ar
 
 class WebpAnimation : public AnimationWriter {
   public:
-    WebpAnimation(OutputFile file, int width, int height)
+    WebpAnimation(std::unique_ptr<AnimationSink> file, int width, int height)
         : file_(std::move(file)), width_(width), height_(height) {
         WebPConfigInit(&config_);
         config_.lossless = 1;
@@ -167,13 +168,13 @@ class WebpAnimation : public AnimationWriter {
             WebPDataClear(&data);
             return fail("the frames could not be put together", error);
         }
-        ok = file_.write(data.bytes, data.size);
+        ok = file_->write(data.bytes, data.size);
         WebPDataClear(&data);
-        return file_.commit(error) && ok;
+        return file_->commit(error) && ok;
     }
 
     uint64_t shortestFrameMs() const override { return kShortestMs; }
-    const std::string& path() const override { return file_.path(); }
+    const std::string& path() const override { return file_->path(); }
 
   private:
     struct Timed {
@@ -207,12 +208,12 @@ class WebpAnimation : public AnimationWriter {
     }
 
     bool fail(const std::string& what, std::string* error) {
-        if (error) *error = "velkar: cannot write " + file_.path() + ": " + what;
+        if (error) *error = "velkar: cannot write " + file_->path() + ": " + what;
         return false;
     }
 
     WebPConfig config_;
-    OutputFile file_;  // under its temporary name until finish()
+    std::unique_ptr<AnimationSink> file_;  // under its temporary name until finish()
     int width_, height_;
     std::vector<Timed> frames_;  // encoded, with their times, until the file is assembled
     std::vector<uint8_t> transparentPixel_;
@@ -222,13 +223,13 @@ class WebpAnimation : public AnimationWriter {
 
 }  // namespace
 
-std::unique_ptr<AnimationWriter> OpenWebpAnimation(OutputFile file, int width, int height,
-                                                   std::string* error) {
+std::unique_ptr<AnimationWriter> OpenWebpAnimation(std::unique_ptr<AnimationSink> file, int width,
+                                                   int height, std::string* error) {
     // The file is made by the caller at the start, so that a name that cannot be written is
     // said at once; the picture is written into it when the animation is assembled.
     if (width <= 0 || height <= 0 || width > 16383 || height > 16383) {
         if (error)
-            *error = "velkar: cannot write " + file.path() + ": the WebP encoder would not start";
+            *error = "velkar: cannot write " + file->path() + ": the WebP encoder would not start";
         return nullptr;
     }
     return std::make_unique<WebpAnimation>(std::move(file), width, height);

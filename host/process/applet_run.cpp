@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "host/graphics/mesa_limits.h"
 #include "host/process/applet_messages.h"
 #include "host/process/channel_stream.h"
 #include "host/process/child_places.h"
@@ -112,6 +113,9 @@ int Run(ChildContext& context) {
     handles.eventRing = &context.region->control().events;
     handles.callStamp = &context.region->control().call;
 
+    // Mesa's limits, read with a context of their own, are kept in the shader cache for the
+    // next run (mesa_limits.h): about 10 ms of this process's start.
+    SetMesaLimitsFolder(order.shaderCache);
     auto session = Session::Open(plan, handles, &error);
     if (!session) {
         SendFailed(channel, 1, error);

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "host/platform/plugin_loader.h"
 #include "host/process/applet_child.h"
 #include "host/sandbox/child_steps.h"
 
@@ -30,6 +31,10 @@ bool ConfineAppletProcess(const ConfinementSteps& steps, ConfinementOutcome* out
     plan.outputDescriptor = steps.output;
     plan.appFolder = needs.appFolder;
     plan.executable = OwnExecutable();
+    // The text plug-in (FreeType) is loaded after the confinement, when the applet's menu first
+    // draws: its folder stays readable.
+    std::string text = FindPlugin("velkar_text.so");
+    plan.pluginFolder = text.substr(0, text.rfind('/') + 1);
     if (!needs.moduleFolder.empty() && needs.moduleFolder != needs.appFolder)
         plan.alsoReadable.push_back(needs.moduleFolder);
     plan.shaderCacheFolder = needs.shaderCacheFolder;

@@ -1,5 +1,5 @@
 // host_test_util.h - test side: what the host tests share: temporary folders, the test apps,
-// quiet run handles and file helpers.
+// quiet run handles, file helpers and what a run of the program loads.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -89,5 +89,21 @@ inline Outcome RunVelkar(std::vector<std::string> args) {
     int status = host::RunCommandLine(args, out.get(), err.get());
     return {status, out.text(), err.text()};
 }
+
+#ifdef VELKAR_PROGRAM
+// What the dynamic loader says it loaded (LD_DEBUG=libs) for a velkar command line run with no
+// display named; the run must succeed.
+inline std::string LoadedLibraries(const std::string& args) {
+    TempDir dir;
+    std::string log = dir / "ld.txt";
+    std::string command = "env LD_DEBUG=libs LD_DEBUG_OUTPUT='" + log + "' DISPLAY= "
+                          "WAYLAND_DISPLAY= '" VELKAR_PROGRAM "' " + args + " > /dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::string all;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        all += ReadFile(entry.path().string());
+    return all;
+}
+#endif
 
 }  // namespace hosttest

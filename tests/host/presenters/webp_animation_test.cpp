@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "animation_decode.h"
+#include "host/presenters/animation_writer.h"
 #include "host/presenters/webp_animation.h"
 #include "host_test_util.h"
 

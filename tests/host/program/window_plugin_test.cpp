@@ -17,25 +17,12 @@
 
 namespace {
 
-// What the dynamic loader says it loaded for a velkar command line.
-std::string LoadedLibraries(const std::string& args) {
-    hosttest::TempDir dir;
-    std::string log = dir / "ld.txt";
-    std::string command = "env LD_DEBUG=libs LD_DEBUG_OUTPUT='" + log + "' DISPLAY= "
-                          "WAYLAND_DISPLAY= '" VELKAR_PROGRAM "' " + args + " > /dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    std::string all;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        all += hosttest::ReadFile(entry.path().string());
-    return all;
-}
-
 TEST(WindowPlugin, AHeadlessRunAndAListingLoadNoSdl) {
     hosttest::TempDir out;
     for (std::string args : {std::string("list"),
                              "run '" VELKAR_SPINE_APP_DIR "' --headless --frames 1 --out '" +
                                  (out / "png") + "'"}) {
-        std::string loaded = LoadedLibraries(args);
+        std::string loaded = hosttest::LoadedLibraries(args);
         EXPECT_NE(loaded.find("libEGL"), std::string::npos) << args << ": no loader record";
         EXPECT_EQ(loaded.find("libSDL2"), std::string::npos) << args;
         EXPECT_EQ(loaded.find("velkar_window"), std::string::npos) << args;
