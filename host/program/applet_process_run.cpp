@@ -426,7 +426,11 @@ int RunOnce(const RunConfig& config, const RunPlan& plan, bool window, Presenter
         }
         if (window) {
             events.clear();
-            top.waitInputFor(std::chrono::milliseconds(100), events);
+            // The child wakes the window's wait with its next picture only when told that
+            // velkar sleeps; one already waiting is taken at once.
+            bool sleeps = process->sleepUnlessPictureWaiting();
+            top.waitInputFor(std::chrono::milliseconds(sleeps ? 100 : 0), events);
+            process->awake();
             for (const InputEvent& e : events) {
                 if (e.kind > InputKind::Faster && plan.clock != RunClock::Paced) {
                     // Replays rebuild a run on a clock that only follows real time.

@@ -344,6 +344,10 @@ AppletState AppletProcess::pump(int timeoutMs, AppletProcessSink& sink) {
     }
 }
 
+bool AppletProcess::sleepUnlessPictureWaiting() { return !reader_->sleepUnlessWaiting(); }
+
+void AppletProcess::awake() { reader_->awake(); }
+
 AppletState AppletProcess::settle(int waitMs) {
     if (state_ != AppletState::Finished || childEnded_) return state_;
     for (int waited = 0;; waited += 5) {

@@ -91,6 +91,11 @@ class AppletProcess {
     AppletState state() const { return state_; }
     // The channel, for a window's wait to end when the child sends something.
     int channelFd() const { return channel_; }
+    // Before a wait of the caller's own on channelFd() (a window's wait for input): false when
+    // a picture already waits (then the caller must not sleep); otherwise the child's next
+    // picture sends a wake-up on the channel. awake() after the wait.
+    bool sleepUnlessPictureWaiting();
+    void awake();
     pid_t pid() const { return pid_; }
 
     bool sendInput(uint32_t kind, uint16_t key);
