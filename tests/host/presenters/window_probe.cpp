@@ -17,7 +17,8 @@
 //   down=KEYSYM      press a key and keep it down; up=KEYSYM lets it go
 //   click=X,Y        move the pointer to X,Y of the window and click its left button (XTEST)
 //   close            ask the window to close, as a window manager's close button does
-//   exit             wait for PROGRAM to end ("exit STATUS")
+//   exit             wait for PROGRAM to end ("exit STATUS", 128+N for a signal N)
+//   signal=NAME      send PROGRAM the signal TERM, INT or HUP ("signal NAME")
 //   sends            "sends N": how many SendEvent requests other X clients (PROGRAM) made to the
 //                    windows the title steps chose, from PROGRAM's start until now (X RECORD;
 //                    after exit, every request PROGRAM made); one "sent FROM TO" line for each
@@ -532,6 +533,14 @@ struct Probe {
         return false;
     }
 
+    bool stepSignal(const std::string& name) {
+        int sig = name == "TERM" ? SIGTERM : name == "INT" ? SIGINT : name == "HUP" ? SIGHUP : 0;
+        if (!sig || child < 0) return false;
+        kill(child, sig);
+        std::printf("signal %s\n", name.c_str());
+        return true;
+    }
+
     void endChild() {
         if (child < 0) return;
         kill(child, SIGTERM);
@@ -631,6 +640,8 @@ int main(int argc, char** argv) {
             ok = probe.stepClose();
         else if (name == "exit")
             ok = probe.stepExit();
+        else if (name == "signal")
+            ok = probe.stepSignal(arg);
         else if (name == "sends")
             ok = probe.stepSends();
         else if (name == "said")

@@ -7,8 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -474,6 +475,32 @@ TEST_F(WindowOnXvfb, F9StartsAndStopsACaptureOfTheWindowsFrames) {
     EXPECT_NEAR(rgb[1], 128, 6);
     EXPECT_NEAR(rgb[2], 191, 6);
     EXPECT_GE(a.frames.back().endMs, 200u);
+}
+
+// A stop signal ends a window as its quit does: the capture finished (its trailer), the usual
+// end, and then the signal's own status (128+N) for the shell, with SIGHUP taken as SIGTERM.
+TEST_F(WindowOnXvfb, AStopSignalEndsTheWindowWithItsOutputsFinishedAndTheSignalsStatus) {
+    struct Case {
+        const char* signal;
+        int status;
+    };
+    for (const Case& c : {Case{"TERM", 128 + SIGTERM}, Case{"INT", 128 + SIGINT},
+                          Case{"HUP", 128 + SIGHUP}}) {
+        SCOPED_TRACE(c.signal);
+        std::string file = dir_ + "/run-" + c.signal + ".gif";
+        ProbeRun run = Run({"title=velkar - velkar_spine - ", "sleep=200",
+                            std::string("signal=") + c.signal, "exit"},
+                           {"run", VELKAR_SPINE_APP_DIR, "--window", "--scale", "1", "--capture",
+                            file, "--out", dir_ + "/out"});
+        EXPECT_EQ(run.status, 0) << run.all();
+        EXPECT_NE(run.all().find("exit " + std::to_string(c.status)), std::string::npos)
+            << run.all();
+        EXPECT_NE(run.log.find("the run stopped after"), std::string::npos) << run.all();
+        EXPECT_NE(run.log.find("velkar: wrote " + file + "\n"), std::string::npos) << run.all();
+        hosttest::DecodedAnimation a = hosttest::DecodeGif(file);
+        ASSERT_TRUE(a.ok) << file;
+        EXPECT_FALSE(a.frames.empty());
+    }
 }
 
 std::string ReadAll(const std::string& path) {
