@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -91,6 +92,16 @@ inline Outcome RunVelkar(std::vector<std::string> args) {
 }
 
 #ifdef VELKAR_PROGRAM
+// The velkar program itself run with ARGS (a shell line), its output and errors kept.
+inline Outcome RunProgram(const std::string& args) {
+    TempDir dir;
+    std::string command =
+        std::string(VELKAR_PROGRAM) + " " + args + " >" + dir / "out" + " 2>" + dir / "err";
+    int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(dir / "out"),
+            ReadFile(dir / "err")};
+}
+
 // What the dynamic loader says it loaded (LD_DEBUG=libs) for a velkar command line run with no
 // display named; the run must succeed.
 inline std::string LoadedLibraries(const std::string& args) {

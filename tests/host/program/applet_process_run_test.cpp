@@ -21,19 +21,8 @@ namespace {
 
 using hosttest::TempDir;
 
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-Outcome RunProgram(const std::string& args) {
-    TempDir dir;
-    std::string command =
-        std::string(VELKAR_PROGRAM) + " " + args + " >" + dir / "out" + " 2>" + dir / "err";
-    int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, hosttest::ReadFile(dir / "out"),
-            hosttest::ReadFile(dir / "err")};
-}
+using hosttest::Outcome;
+using hosttest::RunProgram;
 
 std::string Hex(uint16_t key) {
     char text[8];
