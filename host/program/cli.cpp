@@ -54,6 +54,15 @@ class HelpFormatter : public CLI::Formatter {
     std::string make_usage(const CLI::App*, std::string) const override { return CommandUsage(); }
     std::string make_description(const CLI::App*) const override { return ""; }
     std::string make_positionals(const CLI::App*) const override { return ""; }  // in the usage
+    // An option of two values names both in its type ("FRAME FILE"): no " x 2" after it.
+    std::string make_option_opts(const CLI::Option* opt) const override {
+        std::string text = CLI::Formatter::make_option_opts(opt);
+        std::string count = " x " + std::to_string(opt->get_expected());
+        if (opt->get_expected_min() > 1 && text.size() > count.size() &&
+            text.compare(text.size() - count.size(), count.size(), count) == 0)
+            text.erase(text.size() - count.size());
+        return text;
+    }
     std::string make_help(const CLI::App* app, std::string name,
                           CLI::AppFormatMode mode) const override {
         std::string text = CLI::Formatter::make_help(app, std::move(name), mode);
