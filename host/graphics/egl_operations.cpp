@@ -377,7 +377,8 @@ EGLBoolean EGLAPIENTRY SwapBuffers(EGLDisplay dpy, EGLSurface surface) {
     // Reading the frame back needs the surface bound to the current context.
     if (!e->currentContext || e->currentDraw != r->handle) return e->fail(EGL_BAD_SURFACE, EGL_FALSE);
     if (!r->window) return e->succeed(EGL_TRUE);  // a pbuffer shows nowhere
-    ReadFrameIntoScreen(e->screen(), r->readback);
+    // An unseen frame drew no pixel: the screen keeps the last picture read back.
+    if (!e->framesUnseen()) ReadFrameIntoScreen(e->screen(), r->readback);
     e->frames().frameSwapped();
     return e->succeed(EGL_TRUE);
 }
