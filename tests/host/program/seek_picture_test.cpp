@@ -1,7 +1,8 @@
 // seek_picture_test.cpp - test side: a replay (what a seek, a reload and --restore run) leaves
 // most of its frames undrawn and unread, yet ends on the very picture a straight run of the same
 // input ends on, for each applet and the template, at 16 and 32 bits: long stretches with no
-// input, targets just after a key, the triangle on its menu and in its scene.
+// input, targets just after a key, the triangle on its menu and in its scene. Its GL trace is
+// the straight run's too.
 #include <filesystem>
 
 #include "host_test_util.h"
@@ -51,17 +52,22 @@ TEST_P(SeekPicture, EndsOnTheStraightRunsPicture) {
     std::string keys = std::string(c.input) + "wait 0";
     for (char& ch : keys)
         if (ch == '\n') ch = ';';
-    Outcome straight = RunVelkar({"run", c.dir, "--headless", "--depth", c.depth, "--out",
-                                  dir / "straight", "--keys", keys});
+    Outcome straight =
+        RunVelkar({"run", c.dir, "--headless", "--depth", c.depth, "--out", dir / "straight",
+                   "--keys", keys, "--gl-trace", dir / "straight.trace"});
     ASSERT_EQ(straight.status, 0) << straight.err;
-    Outcome restored = RunVelkar({"run", c.dir, "--restore", snapshot, "--headless", "--out",
-                                  dir / "restored", "--keys", "wait 0"});
+    Outcome restored =
+        RunVelkar({"run", c.dir, "--restore", snapshot, "--headless", "--out", dir / "restored",
+                   "--keys", "wait 0", "--gl-trace", dir / "restored.trace"});
     ASSERT_EQ(restored.status, 0) << restored.err;
     std::string png = std::string(c.name) + ".png";
     std::string picture = ReadFile(dir / ("straight/" + png));
     ASSERT_FALSE(picture.empty());
     EXPECT_TRUE(ReadFile(dir / ("restored/" + png)) == picture)
         << "the replay ends on another picture than the straight run (" << c.what << ")";
+    // The trace holds the replay's calls as the applet made them, none of velkar's own.
+    EXPECT_TRUE(ReadFile(dir / "restored.trace") == ReadFile(dir / "straight.trace"))
+        << "the replay's GL trace differs from the straight run's";
 }
 
 std::vector<SeekCase> Cases() {
