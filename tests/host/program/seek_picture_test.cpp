@@ -104,8 +104,8 @@ std::vector<SeekCase> Cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Replays, SeekPicture, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<SeekCase>& info) {
-                             return std::string(info.param.what) + "_" + info.param.depth;
+                         [](const ::testing::TestParamInfo<SeekCase>& row) {
+                             return std::string(row.param.what) + "_" + row.param.depth;
                          });
 
 }  // namespace
