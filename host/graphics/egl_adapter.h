@@ -152,6 +152,7 @@ class EglAdapter {
     // going): they are drawn without pixels (unseen_frame.h) and not read back into the screen.
     void setFramesUnseen(bool on) { framesUnseen_ = on; }
     bool framesUnseen() const { return framesUnseen_; }
+    uint64_t unseenSwaps = 0;  // the unseen frames swapped so far
 
   private:
     static void SetMesaOwner(const EglAdapter* owner);

@@ -20,6 +20,7 @@
 #include "host/graphics/gl_service.h"
 #include "host/graphics/gl_trace.h"
 #include "host/graphics/mesa_display.h"
+#include "host/graphics/unseen_frame.h"
 #include "host/platform/event_thread.h"
 
 namespace host {
@@ -378,7 +379,10 @@ EGLBoolean EGLAPIENTRY SwapBuffers(EGLDisplay dpy, EGLSurface surface) {
     if (!e->currentContext || e->currentDraw != r->handle) return e->fail(EGL_BAD_SURFACE, EGL_FALSE);
     if (!r->window) return e->succeed(EGL_TRUE);  // a pbuffer shows nowhere
     // An unseen frame drew no pixel: the screen keeps the last picture read back.
-    if (!e->framesUnseen()) ReadFrameIntoScreen(e->screen(), r->readback);
+    if (!e->framesUnseen())
+        ReadFrameIntoScreen(e->screen(), r->readback);
+    else
+        UnseenFrameSwapped(++e->unseenSwaps);
     e->frames().frameSwapped();
     return e->succeed(EGL_TRUE);
 }

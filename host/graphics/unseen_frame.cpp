@@ -3,7 +3,19 @@
 
 #include "host/graphics/egl_adapter.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace host {
+
+void UnseenFrameSwapped(uint64_t n) {
+    // llvmpipe's count of workers, as the process set it before Mesa started (render_threads.h).
+    static const uint64_t every = [] {
+        const char* threads = std::getenv("LP_NUM_THREADS");
+        return threads && std::strcmp(threads, "0") == 0 ? 1 : 16;
+    }();
+    if (n % every == 0) glFlush();
+}
 
 UnseenFrameScope::UnseenFrameScope() {
     EglAdapter* e = EglAdapter::Current();

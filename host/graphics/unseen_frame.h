@@ -11,7 +11,16 @@
 
 #include <GLES/gl.h>
 
+#include <cstdint>
+
 namespace host {
+
+// After the swap of the n-th unseen frame (from 1): now and then Mesa is handed the frames'
+// work so far (glFlush). Left alone, llvmpipe keeps gathering the unseen frames' commands into
+// one scene whose memory it grows and copies (most of a seek's time went to the page faults);
+// handed over every frame is cheapest where llvmpipe rasterises on the calling thread, every
+// 16th where it has workers, whom each hand-over wakes (BENCHMARKS.md, "Going back").
+void UnseenFrameSwapped(uint64_t n);
 
 class UnseenFrameScope {
   public:
