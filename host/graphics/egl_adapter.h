@@ -3,8 +3,9 @@
 // The handles a module gets (display, configs, surfaces, contexts) are the adapter's own and
 // are checked on every call (egl_operations.cpp), so a stale or unknown handle gets the proper
 // EGL error instead of reaching Mesa. A window surface is a Mesa pbuffer of the screen's size;
-// eglSwapBuffers reads it back into the screen bitmap (frame_readback.h) and tells the
-// SwapListener. The EGL operations take no object: they reach the adapter current for the call.
+// eglSwapBuffers reads it back into the screen bitmap (frame_readback.h), unless the frame is
+// an unseen one, and tells the SwapListener. The EGL operations take no object: they reach the
+// adapter current for the call.
 #pragma once
 
 #include <EGL/egl.h>
@@ -147,6 +148,12 @@ class EglAdapter {
     // Make this adapter's binding the one Mesa has on this thread; a compare when it already is.
     void ensureBinding();
 
+    // Frames swapped while this is on are nobody's to look at (a replay short of where it is
+    // going): they are drawn without pixels (unseen_frame.h) and not read back into the screen.
+    void setFramesUnseen(bool on) { framesUnseen_ = on; }
+    bool framesUnseen() const { return framesUnseen_; }
+    uint64_t unseenSwaps = 0;  // the unseen frames swapped so far
+
   private:
     static void SetMesaOwner(const EglAdapter* owner);
     uintptr_t makeHandle(EglHandleKind kind, uintptr_t n) const;
@@ -167,6 +174,7 @@ class EglAdapter {
     std::vector<EGLConfig> configs_;
     uint32_t displayLedgerId_ = 0;
     uint32_t displayRefs_ = 0;  // 1 while initialised, for the ledger
+    bool framesUnseen_ = false;
 };
 
 }  // namespace host

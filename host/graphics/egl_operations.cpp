@@ -20,6 +20,7 @@
 #include "host/graphics/gl_service.h"
 #include "host/graphics/gl_trace.h"
 #include "host/graphics/mesa_display.h"
+#include "host/graphics/unseen_frame.h"
 #include "host/platform/event_thread.h"
 
 namespace host {
@@ -377,7 +378,11 @@ EGLBoolean EGLAPIENTRY SwapBuffers(EGLDisplay dpy, EGLSurface surface) {
     // Reading the frame back needs the surface bound to the current context.
     if (!e->currentContext || e->currentDraw != r->handle) return e->fail(EGL_BAD_SURFACE, EGL_FALSE);
     if (!r->window) return e->succeed(EGL_TRUE);  // a pbuffer shows nowhere
-    ReadFrameIntoScreen(e->screen(), r->readback);
+    // An unseen frame drew no pixel: the screen keeps the last picture read back.
+    if (!e->framesUnseen())
+        ReadFrameIntoScreen(e->screen(), r->readback);
+    else
+        UnseenFrameSwapped(++e->unseenSwaps);
     e->frames().frameSwapped();
     return e->succeed(EGL_TRUE);
 }

@@ -9,6 +9,7 @@
 #include "host/graphics/egl_adapter.h"
 #include "host/graphics/gl_service.h"
 #include "host/graphics/gl_trace.h"
+#include "host/graphics/unseen_frame.h"
 #include "host/platform/event_thread.h"
 
 namespace host {
@@ -263,6 +264,7 @@ void GL_APIENTRY GuardDrawArrays(GLenum mode, GLint first, GLsizei count) {
             return Refuse(e);
     }
     Accept();
+    UnseenFrameScope unseen;
     Mesa().glDrawArrays(mode, first, count);
 }
 
@@ -280,7 +282,15 @@ void GL_APIENTRY GuardDrawElements(GLenum mode, GLsizei count, GLenum type, cons
         if (GLenum e = CheckArrays(highest + 1)) return Refuse(e);
     }
     Accept();
+    UnseenFrameScope unseen;
     Mesa().glDrawElements(mode, count, type, indices);
+}
+
+// glClear checks nothing; on an unseen frame it clears no pixel. It keeps Mesa's own handling
+// on any other thread (no session is current there: the scope does nothing).
+void GL_APIENTRY GuardClear(GLbitfield mask) {
+    UnseenFrameScope unseen;
+    Mesa().glClear(mask);
 }
 
 // ---- values read or written through a pointer ----------------------------------------------
@@ -673,6 +683,8 @@ const GLServiceOps& GuardedGLOps() {
         VELKAR_GUARD(glPopMatrix, GuardPopMatrix);
         VELKAR_GUARD(glViewport, GuardViewport);
 #undef VELKAR_GUARD
+        // An unseen frame's (unseen_frame.h): the draws above, and the clear.
+        o.glClear = GuardClear;
         return o;
     }();
     return ops;

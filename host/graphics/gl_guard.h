@@ -16,8 +16,9 @@
 // long as the ledger remembers it) is refused whatever the sizes, with a line on stderr naming
 // the call, once per call; other pointers are the module's own data and are trusted. Each
 // guarded entry first checks that it is called on the event thread (event_thread.h). The guard
-// also tells the session's GlNames of textures made and deleted. Every other entry point stays
-// Mesa's own function.
+// also tells the session's GlNames of textures made and deleted. The draws and glClear of a
+// frame nobody looks at go to Mesa under an empty scissor (unseen_frame.h). Every other entry
+// point stays Mesa's own function.
 #pragma once
 
 #include "frame/platform.h"

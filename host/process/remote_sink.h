@@ -41,6 +41,7 @@ class RemoteFrameSink : public FrameSink, public ScreenBuffers {
     }
     void waitInputFor(std::chrono::microseconds timeout, std::vector<InputEvent>& events) override;
     void replaying(bool on) override;
+    bool looksAtReplay() const override { return false; }
     void showStatus(const std::string& status) override;
     void showNotice(const std::string& text) override;
     bool writePicture(const std::string& path, const ScreenView& screen, int scale,

@@ -90,6 +90,10 @@ class FrameSink {
     // The run replays input it was given before (a seek, a reload, a restored snapshot): its
     // pictures until the replay is over are nobody's to look at.
     virtual void replaying(bool on) { (void)on; }
+    // Whether it looks at the pictures of a replay at all (true: it is shown every one, as any
+    // other); one that does not lets the replay leave them undrawn until shortly before each
+    // moment the picture counts (run_loop.cpp).
+    virtual bool looksAtReplay() const { return true; }
     // A short notice for a moment (a shot written, a capture started or stopped), for a window
     // to show over the picture.
     virtual void showNotice(const std::string& text) { (void)text; }

@@ -28,6 +28,12 @@ constexpr uint64_t kMostBehindMs = 250;
 // A window's replay passes time in pieces of at most this many ms (or frames).
 constexpr uint64_t kReplayPiece = 100;
 
+// A replay draws its frames whole (and reads them back) only in the last stretch before each
+// moment its picture counts: an input (which the applet, or its menu drawing into the screen,
+// answers on the picture as it is), a shot, the replay's end. The stretch is this many ms (or
+// frames), or three times the longest gap between two swaps so far when that is longer, so that
+// an applet which redraws its whole picture every frame has drawn it whole more than once.
+constexpr uint64_t kDrawnWholeBefore = 100;
 
 // Stands in for a run without a frame sink: pictures go nowhere, no input comes.
 class NoSink : public FrameSink {
@@ -81,13 +87,17 @@ class Runner {
     void replayAll(const Script& replay) {
         replaying_ = true;
         p_.replaying(true);
+        unseenAllowed_ = !p_.looksAtReplay();
         uint64_t total = 0, done = 0;
         for (const ScriptCommand& cmd : replay.commands) total += Weight(cmd);
+        std::vector<uint64_t> after = PassedBeforeSeen(replay);
         told_ = std::chrono::steady_clock::now();
         bool stopped = false;
-        for (const ScriptCommand& cmd : replay.commands) {
+        for (size_t i = 0; i < replay.commands.size(); ++i) {
+            const ScriptCommand& cmd = replay.commands[i];
             if (stopped || s_.stopRequested() || !result_.ok) break;
             if (!p_.interactive() || !Weight(cmd)) {
+                seenAfter_ = after[i];
                 execute(cmd);
                 done += Weight(cmd);
                 continue;
@@ -98,6 +108,7 @@ class Runner {
             for (uint64_t left = cmd.count; left > 0 && !stopped && !s_.stopRequested();) {
                 ScriptCommand piece = cmd;
                 piece.count = std::min<uint64_t>(left, kReplayPiece);
+                seenAfter_ = after[i] + (left - piece.count);
                 execute(piece);
                 left -= piece.count;
                 done += piece.count;
@@ -107,6 +118,7 @@ class Runner {
             }
         }
         replaying_ = false;
+        unseenAllowed_ = false;
         p_.replaying(false);
         tell("replayed", nullptr);
         pace_.setNow(static_cast<double>(s_.now()));
@@ -134,6 +146,31 @@ class Runner {
         }
         return stop;
     }
+    // For each command of a replay, the time (or frames) the commands after it pass before the
+    // next moment the picture counts: the next input or shot, or the replay's end.
+    static std::vector<uint64_t> PassedBeforeSeen(const Script& replay) {
+        std::vector<uint64_t> after(replay.commands.size(), 0);
+        uint64_t passed = 0;
+        for (size_t i = replay.commands.size(); i-- > 0;) {
+            const ScriptCommand& cmd = replay.commands[i];
+            after[i] = passed;
+            bool passes = cmd.op == ScriptCommand::Op::Wait || cmd.op == ScriptCommand::Op::Frames;
+            passed = passes ? SaturatingAdd(passed, cmd.count) : 0;
+        }
+        return after;
+    }
+    static uint64_t SaturatingAdd(uint64_t a, uint64_t b) {
+        return b > UINT64_MAX - a ? UINT64_MAX : a + b;
+    }
+    // How much of the next count ms (or frames) of a replay may go unseen, seenAfter_ being
+    // passed after them before the picture counts: all but the stretch drawn whole.
+    uint64_t unseenPart(uint64_t count) const {
+        if (!unseenAllowed_) return 0;
+        uint64_t whole = std::max(kDrawnWholeBefore, 3 * s_.longestFrameGap());
+        uint64_t toSeen = SaturatingAdd(count, seenAfter_);
+        return toSeen > whole ? std::min(count, toSeen - whole) : 0;
+    }
+
     // How much of a replay a command is, for its progress: a frame counts as the millisecond
     // the applets tick in.
     static uint64_t Weight(const ScriptCommand& cmd) {
@@ -239,7 +276,24 @@ class Runner {
     bool paced() const { return o_.clock == RunClock::Paced; }
 
     void passTime(uint64_t ms) {
-        if (!p_.interactive() || replaying_) {
+        if (replaying_) {
+            // Unseen in pieces, so that the stretch drawn whole follows the gaps between swaps
+            // as they come.
+            bool unseen = false;
+            for (uint64_t u = unseenPart(ms); u > 0 && !s_.stopRequested(); u = unseenPart(ms)) {
+                uint64_t piece = std::min(u, kReplayPiece), before = s_.now();
+                s_.setFramesUnseen(true);
+                s_.advance(piece);
+                s_.setFramesUnseen(false);
+                unseen = true;
+                uint64_t passed = s_.now() - before;
+                if (passed == 0) return;  // stopped
+                ms -= std::min(ms, passed);
+            }
+            if (ms > 0 || !unseen) s_.advance(ms);  // a wait 0 fires what is due now
+            return;
+        }
+        if (!p_.interactive()) {
             s_.advance(ms);  // no input to wait for: the session sleeps on the real clock
             return;
         }
@@ -261,7 +315,19 @@ class Runner {
     }
 
     uint64_t runFrames(uint64_t n) {
-        if (!p_.interactive() || replaying_) return s_.runFrames(n);
+        if (replaying_) {
+            uint64_t ran = 0;
+            for (uint64_t u = unseenPart(n - ran); u > 0; u = unseenPart(n - ran)) {
+                uint64_t piece = std::min(u, kReplayPiece);
+                s_.setFramesUnseen(true);
+                uint64_t swapped = s_.runFrames(piece);
+                s_.setFramesUnseen(false);
+                ran += swapped;
+                if (swapped < piece) return ran;  // no timer armed, or stopped
+            }
+            return ran + (n > ran ? s_.runFrames(n - ran) : 0);
+        }
+        if (!p_.interactive()) return s_.runFrames(n);
         uint64_t start = s_.framesSwapped();
         auto done = [&] { return s_.framesSwapped() - start; };
         while (done() < n && !s_.stopRequested()) {
@@ -419,6 +485,9 @@ class Runner {
     TimeControl time_{o_.speed};
     ScaledTime pace_;
     bool replaying_ = false;
+    bool unseenAllowed_ = false;  // this replay's sink looks at none of its pictures
+    // What the replay passes after the command in progress before its picture counts.
+    uint64_t seenAfter_ = 0;
     std::chrono::steady_clock::time_point told_;  // the replay's progress last shown
     std::vector<InputEvent> held_;  // input that came while a replay ran
 };

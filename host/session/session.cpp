@@ -4,6 +4,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -102,6 +103,9 @@ int Session::Impl::createInstance(ClassId cls, void** out) {
 }
 
 void Session::Impl::frameSwapped() {
+    uint64_t at = clock.now();
+    if (frames) longestFrameGap = std::max(longestFrameGap, at - lastSwapAt);
+    lastSwapAt = at;
     ++frames;
     if (inspector) inspector->swapped(frames);
     presentScreen();
@@ -422,6 +426,8 @@ bool Session::stepPausedClock() {
     return fireDue() > 0;
 }
 uint64_t Session::framesSwapped() const { return impl_->frames; }
+void Session::setFramesUnseen(bool on) { impl_->egl.setFramesUnseen(on); }
+uint64_t Session::longestFrameGap() const { return impl_->longestFrameGap; }
 size_t Session::timersArmed() const { return impl_->timers.size(); }
 
 void Session::setLimits(uint64_t maxFrames, uint64_t maxMs) {

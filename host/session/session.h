@@ -118,6 +118,12 @@ class Session {
     bool stepPausedClock();
     uint64_t framesSwapped() const;
     size_t timersArmed() const;
+    // The frames swapped while this is on are nobody's to look at (a replay short of where it
+    // is going): the applet's calls all run, but its clears and draws touch no pixel and no
+    // frame is read back, so the screen keeps the last picture read back.
+    void setFramesUnseen(bool on);
+    // The longest stretch of the clock between two swaps so far (0 before the second swap).
+    uint64_t longestFrameGap() const;
     // Stop advance() and runFrames() early: after maxFrames swaps in total, at time maxMs, or
     // when requestStop() is called (e.g. by a window's quit). 0: no limit.
     void setLimits(uint64_t maxFrames, uint64_t maxMs);

@@ -70,6 +70,7 @@ struct Session::Impl : ServiceFactory, MenuHost, SwapListener, AppletFaultSink {
     bool suspended = false;
     bool stopped = false;
     uint64_t frames = 0;
+    uint64_t lastSwapAt = 0, longestFrameGap = 0;  // on the clock
     uint64_t maxFrames = 0;
     uint64_t maxMs = 0;
     bool stopRequest = false;

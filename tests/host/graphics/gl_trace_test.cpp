@@ -129,7 +129,7 @@ TEST(GlTrace, OffMeansTheServicesUseMesasTableItselfButForTheGuardedCalls) {
         ASSERT_EQ(Shell_CreateInstance(host::SessionTesting(*s).shell(), ClsGLService, &gl), StatusSuccess);
         const GLServiceOps& ops = *static_cast<GLService*>(gl)->ops;
         EXPECT_EQ(&ops, &host::GuardedGLOps());
-        EXPECT_EQ(ops.glClear, &::glClear);
+        EXPECT_EQ(ops.glClearColorx, &::glClearColorx);
         EXPECT_EQ(ops.glRotatex, &::glRotatex);
         EXPECT_NE(ops.glDrawElements, &::glDrawElements);
         // Only the guarded few differ from Mesa's own table: the calls through pointers and
@@ -151,7 +151,9 @@ TEST(GlTrace, OffMeansTheServicesUseMesasTableItselfButForTheGuardedCalls) {
             // the handset's limits
             "glGetString", "glActiveTexture", "glClientActiveTexture", "glMultiTexCoord4x",
             "glEnable", "glDisable", "glLightx", "glMatrixMode", "glPushMatrix", "glPopMatrix",
-            "glViewport"};
+            "glViewport",
+            // what an unseen frame of a replay draws under velkar's empty scissor
+            "glClear"};
         EXPECT_EQ(differ, guarded);
         Object_Release(gl);
     });
