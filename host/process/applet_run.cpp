@@ -84,7 +84,8 @@ int Run(ChildContext& context) {
     stdout = OpenChannelStream(channel, OutputStream::Out, false);
     stderr = OpenChannelStream(channel, OutputStream::Err, false);
     RunHandles handles;
-    handles.log = plan.logFile.empty() ? stderr : StreamFor(channel, plan.logFile, OutputStream::Log);
+    handles.log =
+        plan.logFile.empty() ? stderr : StreamFor(channel, plan.logFile, OutputStream::Log);
     if (plan.logFile.empty()) handles.logPrefix = plan.app.name + ": ";
     handles.eventTrace = StreamFor(channel, plan.eventTrace, OutputStream::EventTrace);
     handles.glTrace = StreamFor(channel, plan.glTrace, OutputStream::GlTrace);
@@ -104,6 +105,7 @@ int Run(ChildContext& context) {
     inspector.enabled = order.inspector;
     // A window shows each picture as it comes; headless velkar takes them half a ring at a time.
     context.publisher->wakeAfter(order.window ? 1 : static_cast<uint64_t>(order.slots) / 2);
+    context.publisher->deferWakes(order.window);
     RemoteFrameSink sink(context, order.window, &inspector, order.pictures);
     // The traces go to velkar at least once a picture, so that a crash loses the least.
     sink.flushEachPicture({handles.log, handles.eventTrace, handles.glTrace, handles.glTraceNamed});

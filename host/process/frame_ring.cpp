@@ -33,10 +33,8 @@ int FramePublisher::claimSlot(int timeoutMs) {
         uint32_t seen = c.consumedWord.load(std::memory_order_acquire);
         c.childWaiting.store(1, std::memory_order_seq_cst);
         // velkar may be asleep with pictures it was not yet woken for.
-        if (c.parentWaiting.load(std::memory_order_seq_cst) && channel_ >= 0) {
-            c.parentWaiting.store(0, std::memory_order_relaxed);
-            MessageWriter::For(kFramesMessage, FramesRecord{published_}).send(channel_);
-        }
+        wakeDue_ = false;
+        wakeIfWaiting();
         if (published_ - c.consumed.load(std::memory_order_seq_cst) >= slots)
             FutexWait(&c.consumedWord, seen, 50);
         c.childWaiting.store(0, std::memory_order_relaxed);
@@ -68,11 +66,27 @@ bool FramePublisher::publish(const ScreenView& screen, uint64_t frame, uint64_t 
     uint64_t waiting = published_ - c.consumed.load(std::memory_order_relaxed);
     bool wake = waiting >= wakeAfter_ || reason == FrameReason::Final ||
                 waiting >= static_cast<uint64_t>(region_.layout().slots);
-    if (wake && c.parentWaiting.load(std::memory_order_seq_cst) && channel_ >= 0) {
+    if (!wake) return true;
+    if (deferWakes_ && reason != FrameReason::Final &&
+        waiting < static_cast<uint64_t>(region_.layout().slots))
+        wakeDue_ = true;
+    else
+        wakeIfWaiting();
+    return true;
+}
+
+void FramePublisher::sendDueWake() {
+    if (!wakeDue_) return;
+    wakeDue_ = false;
+    wakeIfWaiting();
+}
+
+void FramePublisher::wakeIfWaiting() {
+    SharedControl& c = region_.control();
+    if (c.parentWaiting.load(std::memory_order_seq_cst) && channel_ >= 0) {
         c.parentWaiting.store(0, std::memory_order_relaxed);
         MessageWriter::For(kFramesMessage, FramesRecord{published_}).send(channel_);
     }
-    return true;
 }
 
 bool FramePublisher::waitAllTaken(int timeoutMs) {

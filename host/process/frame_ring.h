@@ -27,6 +27,14 @@ class FramePublisher {
     // a window wants them at once; more: headless, where velkar takes them in batches). The
     // last picture of a run and a full ring wake it whatever this says.
     void wakeAfter(uint64_t pictures) { wakeAfter_ = pictures ? pictures : 1; }
+    // Keep a picture's wake-up until sendDueWake (the child's next wait for input) instead of
+    // sending it from publish. velkar, woken, tends to take the very processor the applet runs
+    // on (a socket's wake-up hands it over), and a window's velkar then draws before the
+    // applet gets it back: the applet's frame, which arms its next timer after the swap, would
+    // wait for velkar's drawing. The last picture of a run and a full ring still wake at once.
+    void deferWakes(bool on) { deferWakes_ = on; }
+    // The wake-up a publish kept, if velkar still sleeps.
+    void sendDueWake();
     // Copies screen into the next slot (waiting while velkar holds every slot; no copy when the
     // screen is that slot) and publishes it. False when velkar has not freed a slot within a
     // long while (it is gone or stuck).
@@ -46,6 +54,10 @@ class FramePublisher {
     uint64_t published_ = 0;
     int last_ = -1;
     uint64_t wakeAfter_ = 1;
+    bool deferWakes_ = false;
+    bool wakeDue_ = false;
+
+    void wakeIfWaiting();
 };
 
 // velkar's side.

@@ -45,7 +45,11 @@ void RemoteFrameSink::present(const ScreenView& screen, uint64_t frame) {
         publish(screen, frame, frame == lastFrame_ ? FrameReason::Changed : FrameReason::Swap);
     lastFrame_ = frame;
     checkStop();
-    if (inspector_ && inspector_->enabled && !replaying_) sendInspector(inspectorDue_);
+    // A window's inspector goes at the next wait for input, with the picture's wake-up
+    // (deferWakes): sent from here, it would hand velkar the processor before the applet's
+    // frame has armed its next timer.
+    if (inspector_ && inspector_->enabled && !replaying_ && !interactive_)
+        sendInspector(inspectorDue_);
 }
 
 void RemoteFrameSink::replaying(bool on) {
@@ -69,8 +73,8 @@ void RemoteFrameSink::take(const ReceivedMessage& message) {
     case kInputMessage: {
         InputRecord r;
         if (reader.record(&r) && r.kind <= static_cast<uint32_t>(InputKind::Faster))
-            pending_.push_back(InputEvent{static_cast<InputKind>(r.kind),
-                                          static_cast<uint16_t>(r.key)});
+            pending_.push_back(
+                InputEvent{static_cast<InputKind>(r.kind), static_cast<uint16_t>(r.key)});
         break;
     }
     case kStopMessage:
@@ -96,6 +100,9 @@ void RemoteFrameSink::waitInputFor(std::chrono::microseconds timeout,
     flush();
     checkStop();
     auto until = std::chrono::steady_clock::now() + timeout;
+    // The frame is done and its timer armed: velkar may take the processor now.
+    context_.publisher->sendDueWake();
+    if (inspector_ && inspector_->enabled) sendInspector(inspectorDue_);
     ReceivedMessage message;
     std::string fault;
     for (;;) {
@@ -119,7 +126,8 @@ void RemoteFrameSink::waitInputFor(std::chrono::microseconds timeout,
             break;
         }
     }
-    if (inspector_ && inspector_->enabled) sendInspector(inspectorDue_);
+    // The user opened or changed the inspector meanwhile: shown at once.
+    if (inspectorDue_ && inspector_ && inspector_->enabled) sendInspector(true);
 }
 
 void RemoteFrameSink::say(uint32_t kind, const std::string& text) {
@@ -192,8 +200,8 @@ bool RemoteFrameSink::writePicture(const std::string& path, const ScreenView& sc
 }
 
 bool RemoteFrameSink::writeNumberedPicture(const std::string& dir, const std::string& stem,
-                                      const ScreenView& screen, int scale, std::string* path,
-                                      std::string* error) {
+                                           const ScreenView& screen, int scale, std::string* path,
+                                           std::string* error) {
     // velkar claims the name in its folder (dir and stem are its own plan's).
     (void)dir, (void)stem;
     return keep("", screen, scale, true, path, error);
@@ -211,7 +219,8 @@ uint8_t* RemoteFrameSink::nextBuffer() {
 void RemoteFrameSink::sendInspector(bool force) {
     if (!inspector_) return;
     uint64_t now = StampClockNs();
-    if (!force && (inspector_->serial == inspectorSerial_ || now - inspectorSentNs_ < kInspectorEveryNs))
+    if (!force &&
+        (inspector_->serial == inspectorSerial_ || now - inspectorSentNs_ < kInspectorEveryNs))
         return;
     inspectorSerial_ = inspector_->serial;
     inspectorSentNs_ = now;

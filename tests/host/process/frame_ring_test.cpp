@@ -1,6 +1,7 @@
 // frame_ring_test.cpp - test side: pictures through the shared ring arrive whole and in order
 // though the reader lags (the publisher waits for a free slot, never overwrites one), a sleeping
-// reader gets a wake-up, and a ring a child has scribbled on is refused.
+// reader gets a wake-up (a window's when the applet is about to wait), and a ring a child has
+// scribbled on is refused.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -81,6 +82,76 @@ TEST(FrameRing, ASleepingReaderIsWokenOnTheChannelAndABusyOneIsNot) {
     ASSERT_EQ(host::Receive(ends[1], &message, 1000, &fault), host::ReceiveResult::Message);
     EXPECT_EQ(message.kind(), host::kFramesMessage);
     ASSERT_TRUE(publisher.publish(view, 3, 0, host::FrameReason::Swap));
+    EXPECT_EQ(host::Receive(ends[1], &message, 0, &fault), host::ReceiveResult::Nothing);
+    close(ends[0]);
+    close(ends[1]);
+}
+
+// A window's publisher keeps a sleeping reader's wake-up until the applet is about to wait
+// (sendDueWake), except for a run's last picture and a picture that fills the ring.
+TEST(FrameRing, ADeferringPublisherWakesASleepingReaderOnlyWhenToldUnlessItMustAtOnce) {
+    struct Case {
+        const char* what;
+        int slots;
+        host::FrameReason reason;
+        bool wokenAtPublish;
+    };
+    const Case cases[] = {
+        {"a picture", 3, host::FrameReason::Swap, false},
+        {"a changed picture", 3, host::FrameReason::Changed, false},
+        {"the last picture", 3, host::FrameReason::Final, true},
+        {"a picture that fills the ring", 1, host::FrameReason::Swap, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        auto region = host::SharedRegion::Create(Small(c.slots), &error);
+        ASSERT_TRUE(region) << error;
+        int ends[2];
+        ASSERT_TRUE(host::MakeChannelPair(ends, &error));
+        host::FramePublisher publisher(*region, ends[0]);
+        publisher.deferWakes(true);
+        host::FrameReader reader(*region);
+        std::vector<uint32_t> pixels(32, 1);
+        host::ScreenView view{pixels.data(), 8, 4, 32};
+        host::ReceivedMessage message;
+        std::string fault;
+        EXPECT_FALSE(reader.sleepUnlessWaiting());
+        ASSERT_TRUE(publisher.publish(view, 1, 0, c.reason));
+        EXPECT_EQ(host::Receive(ends[1], &message, 0, &fault) == host::ReceiveResult::Message,
+                  c.wokenAtPublish);
+        // The applet is about to wait: the kept wake-up goes now, once.
+        publisher.sendDueWake();
+        if (!c.wokenAtPublish) {
+            ASSERT_EQ(host::Receive(ends[1], &message, 0, &fault), host::ReceiveResult::Message);
+            EXPECT_EQ(message.kind(), host::kFramesMessage);
+        }
+        publisher.sendDueWake();
+        EXPECT_EQ(host::Receive(ends[1], &message, 0, &fault), host::ReceiveResult::Nothing);
+        close(ends[0]);
+        close(ends[1]);
+    }
+}
+
+// A wake-up kept for a reader that has woken by itself meanwhile is not sent.
+TEST(FrameRing, AKeptWakeUpIsDroppedWhenTheReaderWokeMeanwhile) {
+    std::string error;
+    auto region = host::SharedRegion::Create(Small(3), &error);
+    ASSERT_TRUE(region) << error;
+    int ends[2];
+    ASSERT_TRUE(host::MakeChannelPair(ends, &error));
+    host::FramePublisher publisher(*region, ends[0]);
+    publisher.deferWakes(true);
+    host::FrameReader reader(*region);
+    std::vector<uint32_t> pixels(32, 1);
+    host::ScreenView view{pixels.data(), 8, 4, 32};
+    host::ReceivedMessage message;
+    std::string fault;
+    EXPECT_FALSE(reader.sleepUnlessWaiting());
+    ASSERT_TRUE(publisher.publish(view, 1, 0, host::FrameReason::Swap));
+    reader.awake();  // its own look (a timeout, input) woke it
+    ASSERT_TRUE(reader.take([](const host::ScreenView&, const host::FrameSlotInfo&) {}, &fault));
+    publisher.sendDueWake();
     EXPECT_EQ(host::Receive(ends[1], &message, 0, &fault), host::ReceiveResult::Nothing);
     close(ends[0]);
     close(ends[1]);
