@@ -12,6 +12,8 @@
 //   color=R,G,B,TOL  wait until every pixel of the window is within TOL of R,G,B ("color ok")
 //   pixel=X,Y        "pixel X Y R G B" of the window's pixel at X,Y
 //   at=X,Y,R,G,B,TOL wait until the pixel at X,Y is within TOL of R,G,B ("at ok")
+//   varied=X,N       wait until the window's columns from X on hold more than N distinct
+//                    colours, e.g. panels whose text has been drawn ("varied ok")
 //   shot=FILE        write what the window shows as a PNG ("shot FILE")
 //   key=KEYSYM       press and release a key (X keysym name, e.g. Return) through XTEST
 //   down=KEYSYM      press a key and keep it down; up=KEYSYM lets it go
@@ -49,6 +51,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -318,6 +321,39 @@ struct Probe {
             pause(20);
         }
         std::printf("timeout at=%s (seen %d,%d,%d)\n", spec.c_str(), c[0], c[1], c[2]);
+        return false;
+    }
+
+    bool stepVaried(const std::string& spec) {
+        int x0 = 0;
+        size_t want = 0;
+        if (std::sscanf(spec.c_str(), "%d,%zu", &x0, &want) != 2) {
+            std::printf("bad varied=%s\n", spec.c_str());
+            return false;
+        }
+        auto start = Clock::now();
+        size_t seen = 0;
+        while (!expired(start)) {
+            int w = 0, h = 0;
+            if (XImage* image = grab(&w, &h)) {
+                std::set<int> colours;
+                int c[3];
+                for (int y = 0; y < h; ++y)
+                    for (int x = std::max(x0, 0); x < w; ++x) {
+                        rgb(image, x, y, c);
+                        colours.insert(c[0] << 16 | c[1] << 8 | c[2]);
+                    }
+                XDestroyImage(image);
+                seen = colours.size();
+                if (seen > want) {
+                    std::printf("varied ok\n");
+                    return true;
+                }
+            }
+            if (childEnded()) break;
+            pause(20);
+        }
+        std::printf("timeout varied=%s (seen %zu)\n", spec.c_str(), seen);
         return false;
     }
 
@@ -622,6 +658,8 @@ int main(int argc, char** argv) {
             ok = probe.stepPixel(arg);
         else if (name == "at")
             ok = probe.stepAt(arg);
+        else if (name == "varied")
+            ok = probe.stepVaried(arg);
         else if (name == "size")
             ok = probe.stepSize();
         else if (name == "color")

@@ -287,7 +287,7 @@ TEST_F(WindowOnXvfb, ACrashKeepsTheWindowWithItsReportAndTheInspectorAndEnterSta
     std::string crashed = dir_ + "/crashed.png", inspected = dir_ + "/inspected.png";
     ProbeRun run = Run({"title=velkar - velkar_crash - ", "color=255,128,0,2", "key=6",
                         "ends=crashed", "shot=" + crashed, "key=F1", "at=362,4,41,74,122,10",
-                        "shot=" + inspected, "key=F1", "key=Return", "color=255,128,0,2",
+                        "varied=352,8", "shot=" + inspected, "key=F1", "key=Return", "color=255,128,0,2",
                         "key=6", "ends=crashed", "key=Escape", "exit", "sends"},
                        {"run", VELKAR_CRASH_APP_DIR, "--window", "--scale", "2", "--depth", "32",
                         "--out", dir_ + "/out"});
