@@ -1,8 +1,9 @@
 // launcher_client.h - host side, velkar: starting velkar_applet and asking it for processes.
 //
 // velkar starts the launcher with posix_spawn as its first act (StartLauncherEarly, from main)
-// so that the launcher's loading overlaps velkar's own start-up; a program that did not (a
-// test running velkar's command line in-process) starts it on first use. velkar itself never
+// when its command line may run an applet, so that the launcher's loading overlaps velkar's own
+// start-up; a program that did not (a command that runs none, a test running velkar's command
+// line in-process) starts it on first use. velkar itself never
 // forks: a process with Mesa's or SDL's threads that forks can hang its child.
 #pragma once
 

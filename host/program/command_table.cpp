@@ -10,28 +10,28 @@ const std::vector<CommandRow>& CommandTable() {
     static const std::vector<CommandRow> table = {
         {"list",
          "velkar list [--all]          the applets found (--all: the test modules too)\n",
-         ListCommandLineOf},
+         ListCommandLineOf, false},
         {"config",
          "velkar config [options]      the settings in effect, and where each came from\n",
-         ConfigCommandLineOf},
+         ConfigCommandLineOf, false},
         {"devices",
          "velkar devices [show NAME]   the device profiles, or one with where each value\n"
          "                             came from (NAME may be a profile file)\n",
-         DevicesCommandLineOf},
+         DevicesCommandLineOf, false},
         {"new",
          "velkar new NAME [DIR]        write a new applet project (DIR defaults to NAME)\n",
-         NewProjectCommand},
+         NewProjectCommand, false},
         {"run",
          "velkar run APP [options]     APP: an app name (see list) or an app folder\n",
-         RunCommandLineOf},
+         RunCommandLineOf, true},
         {"test",
          "velkar test [PATH...]        run test definitions: each test on each of its\n"
          "                             devices, in parallel (velkar test --help)\n",
-         TestCommand},
+         TestCommand, false},
         {"trace",
          "velkar trace FILE            a --gl-trace file (- for standard input) in the\n"
          "                             readable form of --gl-trace-names\n",
-         TraceCommand},
+         TraceCommand, false},
     };
     return table;
 }
@@ -40,6 +40,13 @@ const CommandRow* FindCommand(const std::string& name) {
     for (const CommandRow& row : CommandTable())
         if (name == row.name) return &row;
     return nullptr;
+}
+
+bool MayRunAnApplet(const std::vector<std::string>& argv) {
+    if (argv.size() < 2) return true;
+    if (const CommandRow* row = FindCommand(argv[1])) return row->runsApplets;
+    const std::string& first = argv[1];
+    return first != "--help" && first != "-h" && first != "--version";
 }
 
 std::string CommandNames() {

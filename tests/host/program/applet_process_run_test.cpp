@@ -212,3 +212,44 @@ TEST(AppletProcessRun, KillingVelkarLeavesNoProcessBehind) {
 }
 
 }  // namespace
+
+// The applet's launcher is a process of its own, started ahead only where an applet may run:
+// the dynamic loader's log (one file a process started) shows which commands start it.
+TEST(AppletProcessRun, OnlyACommandThatMayRunAnAppletStartsTheLauncher) {
+    struct Case {
+        const char* args;
+        bool launcher;
+    };
+    const Case cases[] = {
+        {"--version", false},
+        {"--help", false},
+        {"list", false},
+        {"devices", false},
+        {"trace /dev/null", false},
+        {"run velkar_01 --headless --frames 1 --out OUT", true},
+        {"velkar_01 --headless --frames 1 --out OUT", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        TempDir dir;
+        std::string args = c.args;
+        if (size_t at = args.find("OUT"); at != std::string::npos)
+            args.replace(at, 3, dir / "out");
+        std::string log = dir / "ld";
+        std::string command = "env LD_DEBUG=libs LD_DEBUG_OUTPUT='" + log +
+                              "' DISPLAY= WAYLAND_DISPLAY= VELKAR_NO_CONFIG=1 '" VELKAR_PROGRAM
+                              "' " + args + " > /dev/null 2>&1";
+        int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << command;
+        int processes = 0;
+        bool launcher = false;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            if (entry.path().filename().string().rfind("ld.", 0) != 0) continue;
+            ++processes;
+            if (hosttest::ReadFile(entry.path().string()).find("velkar_applet") != std::string::npos)
+                launcher = true;
+        }
+        EXPECT_GE(processes, 1) << command;
+        EXPECT_EQ(launcher, c.launcher) << command;
+    }
+}
