@@ -285,8 +285,10 @@ TEST_F(WindowOnXvfb, ACrashKeepsTheWindowWithItsReportAndTheInspectorAndEnterSta
     // window stays: the last frame dimmed to a third under the report's first lines, the
     // inspector readable after the fact; Enter starts the applet again, Esc leaves.
     std::string crashed = dir_ + "/crashed.png", inspected = dir_ + "/inspected.png";
+    // The title says so before the dimmed picture is drawn: the shot waits for it (a corner
+    // no line of the report reaches).
     ProbeRun run = Run({"title=velkar - velkar_crash - ", "color=255,128,0,2", "key=6",
-                        "ends=crashed", "shot=" + crashed, "key=F1", "at=362,4,41,74,122,10",
+                        "ends=crashed", "at=345,433,85,42,0,3", "shot=" + crashed, "key=F1", "at=362,4,41,74,122,10",
                         "varied=352,8", "shot=" + inspected, "key=F1", "key=Return", "color=255,128,0,2",
                         "key=6", "ends=crashed", "key=Escape", "exit", "sends"},
                        {"run", VELKAR_CRASH_APP_DIR, "--window", "--scale", "2", "--depth", "32",
