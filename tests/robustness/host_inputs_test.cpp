@@ -132,6 +132,18 @@ bool Drain(int fd, std::string* text) {
     }
 }
 
+// Whether signal, sent to the process pid, waits still to be delivered to one of its threads.
+bool SignalPending(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("ShdPnd:", 0) != 0) continue;
+        unsigned long long mask = std::strtoull(line.c_str() + 7, nullptr, 16);
+        return (mask >> (signal - 1)) & 1;
+    }
+    return false;
+}
+
 // Runs program with args in dir. A runaway is stopped after a minute; the address space is
 // limited (but under AddressSanitizer, which reserves a huge shadow) so that a host asking for
 // gigabytes fails instead of swapping. Its output and errors come back through pipes, so that a
@@ -192,7 +204,6 @@ Outcome RunProgram(const std::string& program, const std::vector<std::string>& a
     int wstatus = 0;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     bool signalled = false, signalledAgain = false;
-    auto signalledAt = std::chrono::steady_clock::now();
     for (;;) {
         drain();
         pid_t done = waitpid(pid, &wstatus, WNOHANG);
@@ -200,11 +211,11 @@ Outcome RunProgram(const std::string& program, const std::vector<std::string>& a
         if (launch.signal && !signalled && o.err.find(launch.signalAfter) != std::string::npos) {
             kill(pid, launch.signal);
             signalled = true;
-            signalledAt = std::chrono::steady_clock::now();
         }
-        // The second comes once the first has surely been handled: a sequence, not a timing.
+        // The second comes once the first has been delivered (two sent at once may merge into
+        // one): a sequence, not a timing.
         if (launch.secondSignal && signalled && !signalledAgain &&
-            std::chrono::steady_clock::now() > signalledAt + std::chrono::milliseconds(300)) {
+            !SignalPending(pid, launch.signal)) {
             kill(pid, launch.secondSignal);
             signalledAgain = true;
         }
@@ -539,9 +550,11 @@ const ProgramCase kProgramCases[] = {
      128 + SIGHUP, "", "",
      [](const std::string& d, const Outcome& o) { StoppedRunOutputsAreWhole(d, o, "SIGHUP", 129); },
      SignalWhen(SIGHUP, kTapped)},
+    // In velkar's own process the busy applet holds the first signal for 2 s, time enough for
+    // the second; its own process would be stopped after 300 ms and the run finished.
     {"o2 a second SIGINT while the applet is busy in a handler", "velkar_crash",
      [](const std::string&) {},
-     {"run", "app", "--headless", "--real-time", "--out", "out", "--capture", "c.gif",
+     {"run", "app", "--headless", "--in-process", "--real-time", "--out", "out", "--capture", "c.gif",
       "--gl-trace", "gl.txt", "--keys", "wait 100; tap 3; wait 1000"},
      128 + SIGINT, "velkar: SIGINT and a second signal: ended at once", "c.gif",
      UnfinishedOutputsAreRemovedAndNamed,
