@@ -67,11 +67,14 @@ TEST(ThreadBacktraces, NameWhereEachThreadOfASpinningProcessIsAndLeaveItRunning)
     // Both threads are up once the second one shows in /proc.
     for (int i = 0; i < 500 && ThreadCount(pid) < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    // The second thread may still be on its way into its function: look again a few times.
+    // Either thread may still be on its way into its function (the first one returning from
+    // starting the second): look again a few times.
     std::vector<host::ThreadBacktrace> threads;
     for (int i = 0; i < 100; ++i) {
         ASSERT_TRUE(host::CaptureThreadBacktraces(pid, 32, &threads, &error)) << error;
-        if (threads.size() == 2 && Mentions(threads[1], "SpinOnSecondThread")) break;
+        if (threads.size() == 2 && Mentions(threads[0], "SpinInTestChild") &&
+            Mentions(threads[1], "SpinOnSecondThread"))
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_EQ(threads.size(), 2u);
