@@ -21,7 +21,7 @@ packages_run=(
   libsdl2-dev libpng-dev libfreetype-dev fonts-dejavu-core
   libcli11-dev libimgui-dev libtomlplusplus-dev libgif-dev libwebp-dev
   libx11-dev libseccomp-dev libcap-dev libunwind-dev libpugixml-dev nlohmann-json3-dev
-  libssl-dev
+  libmd-dev
 )
 # What only the tests, the benchmarks and the checking scripts need.
 packages_tests=(

@@ -1,11 +1,12 @@
-// app_identity.cpp - host side: files hashed with OpenSSL's SHA-256, read through InputFile.
+// app_identity.cpp - host side: files hashed with SHA-256 (libmd, the BSD digests: a small
+// library, where OpenSSL's libcrypto cost every start of velkar about 1.5 ms to map and set up),
+// read through InputFile.
 #include "host/program/app_identity.h"
 
-#include <openssl/evp.h>
+#include <sha2.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <memory>
 #include <optional>
 
 #include "host/platform/input_file.h"
@@ -18,11 +19,8 @@ bool Identify(const std::string& path, const std::string& name, uint64_t cap, Fi
               std::string* error) {
     std::optional<InputFile> file = InputFile::Open(path, cap, "the app file", error);
     if (!file) return false;
-    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!ctx || !EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr)) {
-        if (error) *error = "velkar: cannot hash " + path + ": no SHA-256 in OpenSSL";
-        return false;
-    }
+    SHA2_CTX ctx;
+    SHA256Init(&ctx);
     std::vector<unsigned char> buffer(1 << 20);
     for (uint64_t at = 0; at < file->size();) {
         size_t n = static_cast<size_t>(std::min<uint64_t>(buffer.size(), file->size() - at));
@@ -30,17 +28,16 @@ bool Identify(const std::string& path, const std::string& name, uint64_t cap, Fi
             if (error) *error = "velkar: cannot read " + path + " to hash it";
             return false;
         }
-        EVP_DigestUpdate(ctx.get(), buffer.data(), n);
+        SHA256Update(&ctx, buffer.data(), n);
         at += n;
     }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(ctx.get(), digest, &length);
+    uint8_t digest[SHA256_DIGEST_LENGTH];
+    SHA256Final(digest, &ctx);
     static const char kHex[] = "0123456789abcdef";
     out->sha256.clear();
-    for (unsigned int i = 0; i < length; ++i) {
-        out->sha256 += kHex[digest[i] >> 4];
-        out->sha256 += kHex[digest[i] & 15];
+    for (uint8_t byte : digest) {
+        out->sha256 += kHex[byte >> 4];
+        out->sha256 += kHex[byte & 15];
     }
     out->name = name;
     out->size = file->size();
