@@ -23,13 +23,15 @@ namespace {
 // The temporaries of the outputs in progress, in fixed storage: a signal handler reads it
 // without allocating. One per process (the window plug-in takes the program's). A slot is
 // claimed (0 -> 1), filled, then published (1 -> 2); the handler looks at published slots only.
+// Every member is initialised, so that the table is zero at load (in .bss) rather than cleared
+// by a constructor at every start (390 KB of pages touched).
 struct OutputTable {
     static constexpr int kSlots = 32;
     struct Slot {
-        std::atomic<int> state{0};  // 0 free, 1 being filled, 2 in progress, 3 removed
-        char temporary[PATH_MAX];   // absolute
-        char shown[PATH_MAX];       // the name as the user gave it
-        char absolute[PATH_MAX];    // the final name, absolute and normal (for comparisons)
+        std::atomic<int> state{0};     // 0 free, 1 being filled, 2 in progress, 3 removed
+        char temporary[PATH_MAX] = {};  // absolute
+        char shown[PATH_MAX] = {};      // the name as the user gave it
+        char absolute[PATH_MAX] = {};   // the final name, absolute and normal (for comparisons)
     };
     Slot slots[kSlots];
 };
