@@ -25,7 +25,6 @@ struct Probe {
 Probe probe;  // once a process
 std::string keptIn;  // SetMesaLimitsFolder's
 
-
 GLint Integer(GLenum pname) {
     GLint v[2] = {0, 0};
     glGetIntegerv(pname, v);

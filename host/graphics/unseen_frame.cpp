@@ -2,18 +2,13 @@
 #include "host/graphics/unseen_frame.h"
 
 #include "host/graphics/egl_adapter.h"
-
-#include <cstdlib>
-#include <cstring>
+#include "host/graphics/mesa_display.h"
 
 namespace host {
 
 void UnseenFrameSwapped(uint64_t n) {
-    // llvmpipe's count of workers, as the process set it before Mesa started (render_threads.h).
-    static const uint64_t every = [] {
-        const char* threads = std::getenv("LP_NUM_THREADS");
-        return threads && std::strcmp(threads, "0") == 0 ? 1 : 16;
-    }();
+    // llvmpipe's workers, as its display started with them (0: the calling thread).
+    uint64_t every = MesaRenderThreads() == 0 ? 1 : 16;
     if (n % every == 0) glFlush();
 }
 

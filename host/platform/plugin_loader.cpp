@@ -4,24 +4,15 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <climits>
 #include <map>
 #include <mutex>
 #include <vector>
 
+#include "host/platform/own_executable.h"
+
 namespace host {
 
 namespace {
-
-// The program's folder, with a trailing slash ("" when unknown).
-std::string ProgramDir() {
-    char path[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return "";
-    std::string exe(path, static_cast<size_t>(n));
-    size_t slash = exe.rfind('/');
-    return slash == std::string::npos ? "" : exe.substr(0, slash + 1);
-}
 
 // A plug-in's file opened, or why not.
 struct Opened {

@@ -2,13 +2,12 @@
 #include "host/process/child_places.h"
 
 #include <link.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <memory>
 
 #include "host/platform/code_place.h"
+#include "host/platform/own_executable.h"
 
 namespace host {
 
@@ -25,11 +24,7 @@ int NoteObject(dl_phdr_info* info, size_t, void* data) {
     }
     if (low >= high) return 0;
     std::string name = info->dlpi_name ? info->dlpi_name : "";
-    if (name.empty()) {
-        char path[PATH_MAX];
-        ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-        if (n > 0) name.assign(path, static_cast<size_t>(n));
-    }
+    if (name.empty()) name = OwnExecutable();
     objects->push_back(ChildObject{low, high, info->dlpi_addr, name});
     return 0;
 }

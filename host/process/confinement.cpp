@@ -2,26 +2,14 @@
 // with the process's own two between them.
 #include "host/process/confinement.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <cstdlib>
 
+#include "host/platform/own_executable.h"
 #include "host/platform/plugin_loader.h"
 #include "host/process/applet_child.h"
 #include "host/sandbox/child_steps.h"
 
 namespace host {
-
-namespace {
-
-std::string OwnExecutable() {
-    char path[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
-}
-
-}  // namespace
 
 bool ConfineAppletProcess(const ConfinementSteps& steps, ConfinementOutcome* outcome,
                           std::string* error) {

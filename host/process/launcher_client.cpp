@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
+#include "host/platform/own_executable.h"
 #include "host/process/channel.h"
 #include "host/process/launcher_protocol.h"
 #include "host/process/message_codec.h"
@@ -24,15 +24,6 @@ namespace {
 
 // How long a launch may take to be answered before the launcher counts as stuck.
 constexpr int kLaunchAnswerMs = 10000;
-
-std::string ProgramDir() {
-    char path[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return "";
-    std::string exe(path, static_cast<size_t>(n));
-    size_t slash = exe.rfind('/');
-    return slash == std::string::npos ? "" : exe.substr(0, slash + 1);
-}
 
 }  // namespace
 

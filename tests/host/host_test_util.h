@@ -9,12 +9,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
+#include "frame/platform.h"
 #include "host/session/app_folder.h"
 #include "host/program/cli.h"
 #include "host/session/session.h"
+#include "host/session/session_testing.h"
 #include "test_files.h"
 
 namespace hosttest {
@@ -46,6 +49,18 @@ inline std::unique_ptr<host::Session> Open(const host::AppFolder& app,
     auto session = host::Session::Open(plan, handles, &error);
     EXPECT_TRUE(session) << error;
     return session;
+}
+
+// Runs f as session's module, with the GL service's table the module would get.
+inline void AsModuleWithGl(host::Session& session,
+                           const std::function<void(const GLServiceOps&)>& f) {
+    host::SessionTesting testing(session);
+    testing.callAsModule([&] {
+        void* service = nullptr;
+        ASSERT_EQ(Shell_CreateInstance(testing.shell(), ClsGLService, &service), StatusSuccess);
+        f(*static_cast<GLService*>(service)->ops);
+        Object_Release(service);
+    });
 }
 
 inline int CountOf(const std::vector<std::string>& lines, const std::string& line) {

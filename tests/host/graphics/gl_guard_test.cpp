@@ -52,16 +52,10 @@ class HandsetGl : public ::testing::Test {
     }
     // Runs f as the module with the GL table, the pending errors taken first.
     void asModule(const std::function<void(const GLServiceOps&)>& f) {
-        host::SessionTesting(*session_).callAsModule([&] {
-            void* service = nullptr;
-            ASSERT_EQ(Shell_CreateInstance(host::SessionTesting(*session_).shell(), ClsGLService,
-                                           &service),
-                      StatusSuccess);
-            const GLServiceOps& gl = *static_cast<GLService*>(service)->ops;
+        hosttest::AsModuleWithGl(*session_, [&](const GLServiceOps& gl) {
             while (gl.glGetError() != GL_NO_ERROR) {
             }
             f(gl);
-            Object_Release(service);
         });
     }
     std::unique_ptr<host::Session> session_;

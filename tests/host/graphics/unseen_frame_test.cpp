@@ -29,14 +29,7 @@ class UnseenFrames : public ::testing::Test {
         if (session_) session_->stop();
     }
     void asModule(const std::function<void(const GLServiceOps&)>& f) {
-        host::SessionTesting(*session_).callAsModule([&] {
-            void* service = nullptr;
-            ASSERT_EQ(Shell_CreateInstance(host::SessionTesting(*session_).shell(), ClsGLService,
-                                           &service),
-                      StatusSuccess);
-            f(*static_cast<GLService*>(service)->ops);
-            Object_Release(service);
-        });
+        hosttest::AsModuleWithGl(*session_, f);
     }
     // The red byte GL holds at (x, y), bottom-up as GL counts.
     static int RedAt(const GLServiceOps& gl, int x, int y) {

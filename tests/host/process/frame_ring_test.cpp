@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -22,6 +23,39 @@ host::SharedLayout Small(int slots) {
     layout.depth = 32;
     layout.slots = slots;
     return layout;
+}
+
+// A ring of slots with its publisher and reader, the channel the publisher's wake-ups go on,
+// and a picture to publish.
+struct WakingRing {
+    std::unique_ptr<host::SharedRegion> region;
+    int ends[2] = {-1, -1};
+    std::unique_ptr<host::FramePublisher> publisher;
+    std::unique_ptr<host::FrameReader> reader;
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(32, 1);
+    host::ScreenView view{pixels.data(), 8, 4, 32};
+    host::ReceivedMessage message;
+    std::string fault;
+
+    WakingRing() = default;
+    WakingRing(const WakingRing&) = delete;
+    ~WakingRing() {
+        for (int end : ends)
+            if (end >= 0) close(end);
+    }
+    // What waits on velkar's end of the channel within timeoutMs (a message is taken).
+    host::ReceiveResult received(int timeoutMs = 0) {
+        return host::Receive(ends[1], &message, timeoutMs, &fault);
+    }
+};
+
+void Open(int slots, WakingRing* ring) {
+    std::string error;
+    ring->region = host::SharedRegion::Create(Small(slots), &error);
+    ASSERT_TRUE(ring->region) << error;
+    ASSERT_TRUE(host::MakeChannelPair(ring->ends, &error));
+    ring->publisher = std::make_unique<host::FramePublisher>(*ring->region, ring->ends[0]);
+    ring->reader = std::make_unique<host::FrameReader>(*ring->region);
 }
 
 TEST(FrameRing, EveryPictureArrivesWholeAndInOrderThoughTheReaderLags) {
@@ -59,32 +93,22 @@ TEST(FrameRing, EveryPictureArrivesWholeAndInOrderThoughTheReaderLags) {
 }
 
 TEST(FrameRing, ASleepingReaderIsWokenOnTheChannelAndABusyOneIsNot) {
-    std::string error;
-    auto region = host::SharedRegion::Create(Small(3), &error);
-    ASSERT_TRUE(region) << error;
-    int ends[2];
-    ASSERT_TRUE(host::MakeChannelPair(ends, &error));
-    host::FramePublisher publisher(*region, ends[0]);
-    host::FrameReader reader(*region);
-    std::vector<uint32_t> pixels(32, 1);
-    host::ScreenView view{pixels.data(), 8, 4, 32};
-    host::ReceivedMessage message;
-    std::string fault;
+    WakingRing ring;
+    ASSERT_NO_FATAL_FAILURE(Open(3, &ring));
     // Not asleep: no message for the picture.
-    ASSERT_TRUE(publisher.publish(view, 1, 0, host::FrameReason::Swap));
-    EXPECT_EQ(host::Receive(ends[1], &message, 0, &fault), host::ReceiveResult::Nothing);
+    ASSERT_TRUE(ring.publisher->publish(ring.view, 1, 0, host::FrameReason::Swap));
+    EXPECT_EQ(ring.received(), host::ReceiveResult::Nothing);
     // A picture waits: the reader may not sleep.
-    EXPECT_TRUE(reader.sleepUnlessWaiting());
-    ASSERT_TRUE(reader.take([](const host::ScreenView&, const host::FrameSlotInfo&) {}, &fault));
+    EXPECT_TRUE(ring.reader->sleepUnlessWaiting());
+    ASSERT_TRUE(ring.reader->take([](const host::ScreenView&, const host::FrameSlotInfo&) {},
+                                  &ring.fault));
     // Asleep: the next picture sends one wake-up.
-    EXPECT_FALSE(reader.sleepUnlessWaiting());
-    ASSERT_TRUE(publisher.publish(view, 2, 0, host::FrameReason::Changed));
-    ASSERT_EQ(host::Receive(ends[1], &message, 1000, &fault), host::ReceiveResult::Message);
-    EXPECT_EQ(message.kind(), host::kFramesMessage);
-    ASSERT_TRUE(publisher.publish(view, 3, 0, host::FrameReason::Swap));
-    EXPECT_EQ(host::Receive(ends[1], &message, 0, &fault), host::ReceiveResult::Nothing);
-    close(ends[0]);
-    close(ends[1]);
+    EXPECT_FALSE(ring.reader->sleepUnlessWaiting());
+    ASSERT_TRUE(ring.publisher->publish(ring.view, 2, 0, host::FrameReason::Changed));
+    ASSERT_EQ(ring.received(1000), host::ReceiveResult::Message);
+    EXPECT_EQ(ring.message.kind(), host::kFramesMessage);
+    ASSERT_TRUE(ring.publisher->publish(ring.view, 3, 0, host::FrameReason::Swap));
+    EXPECT_EQ(ring.received(), host::ReceiveResult::Nothing);
 }
 
 // A window's publisher keeps a sleeping reader's wake-up until the applet is about to wait
@@ -104,57 +128,35 @@ TEST(FrameRing, ADeferringPublisherWakesASleepingReaderOnlyWhenToldUnlessItMustA
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string error;
-        auto region = host::SharedRegion::Create(Small(c.slots), &error);
-        ASSERT_TRUE(region) << error;
-        int ends[2];
-        ASSERT_TRUE(host::MakeChannelPair(ends, &error));
-        host::FramePublisher publisher(*region, ends[0]);
-        publisher.deferWakes(true);
-        host::FrameReader reader(*region);
-        std::vector<uint32_t> pixels(32, 1);
-        host::ScreenView view{pixels.data(), 8, 4, 32};
-        host::ReceivedMessage message;
-        std::string fault;
-        EXPECT_FALSE(reader.sleepUnlessWaiting());
-        ASSERT_TRUE(publisher.publish(view, 1, 0, c.reason));
-        EXPECT_EQ(host::Receive(ends[1], &message, 0, &fault) == host::ReceiveResult::Message,
-                  c.wokenAtPublish);
+        WakingRing ring;
+        ASSERT_NO_FATAL_FAILURE(Open(c.slots, &ring));
+        ring.publisher->deferWakes(true);
+        EXPECT_FALSE(ring.reader->sleepUnlessWaiting());
+        ASSERT_TRUE(ring.publisher->publish(ring.view, 1, 0, c.reason));
+        EXPECT_EQ(ring.received() == host::ReceiveResult::Message, c.wokenAtPublish);
         // The applet is about to wait: the kept wake-up goes now, once.
-        publisher.sendDueWake();
+        ring.publisher->sendDueWake();
         if (!c.wokenAtPublish) {
-            ASSERT_EQ(host::Receive(ends[1], &message, 0, &fault), host::ReceiveResult::Message);
-            EXPECT_EQ(message.kind(), host::kFramesMessage);
+            ASSERT_EQ(ring.received(), host::ReceiveResult::Message);
+            EXPECT_EQ(ring.message.kind(), host::kFramesMessage);
         }
-        publisher.sendDueWake();
-        EXPECT_EQ(host::Receive(ends[1], &message, 0, &fault), host::ReceiveResult::Nothing);
-        close(ends[0]);
-        close(ends[1]);
+        ring.publisher->sendDueWake();
+        EXPECT_EQ(ring.received(), host::ReceiveResult::Nothing);
     }
 }
 
 // A wake-up kept for a reader that has woken by itself meanwhile is not sent.
 TEST(FrameRing, AKeptWakeUpIsDroppedWhenTheReaderWokeMeanwhile) {
-    std::string error;
-    auto region = host::SharedRegion::Create(Small(3), &error);
-    ASSERT_TRUE(region) << error;
-    int ends[2];
-    ASSERT_TRUE(host::MakeChannelPair(ends, &error));
-    host::FramePublisher publisher(*region, ends[0]);
-    publisher.deferWakes(true);
-    host::FrameReader reader(*region);
-    std::vector<uint32_t> pixels(32, 1);
-    host::ScreenView view{pixels.data(), 8, 4, 32};
-    host::ReceivedMessage message;
-    std::string fault;
-    EXPECT_FALSE(reader.sleepUnlessWaiting());
-    ASSERT_TRUE(publisher.publish(view, 1, 0, host::FrameReason::Swap));
-    reader.awake();  // its own look (a timeout, input) woke it
-    ASSERT_TRUE(reader.take([](const host::ScreenView&, const host::FrameSlotInfo&) {}, &fault));
-    publisher.sendDueWake();
-    EXPECT_EQ(host::Receive(ends[1], &message, 0, &fault), host::ReceiveResult::Nothing);
-    close(ends[0]);
-    close(ends[1]);
+    WakingRing ring;
+    ASSERT_NO_FATAL_FAILURE(Open(3, &ring));
+    ring.publisher->deferWakes(true);
+    EXPECT_FALSE(ring.reader->sleepUnlessWaiting());
+    ASSERT_TRUE(ring.publisher->publish(ring.view, 1, 0, host::FrameReason::Swap));
+    ring.reader->awake();  // its own look (a timeout, input) woke it
+    ASSERT_TRUE(ring.reader->take([](const host::ScreenView&, const host::FrameSlotInfo&) {},
+                                  &ring.fault));
+    ring.publisher->sendDueWake();
+    EXPECT_EQ(ring.received(), host::ReceiveResult::Nothing);
 }
 
 TEST(FrameRing, APublisherRefusesAPictureOfAnotherSize) {
